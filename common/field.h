@@ -1,0 +1,24 @@
+// A field of a fixed-length record: a run of bytes at a fixed offset, taken
+// exactly as stored, trailing blanks and control bytes included.
+#ifndef BBS_COMMON_FIELD_H_
+#define BBS_COMMON_FIELD_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace bbs {
+
+struct FieldSpec {
+  std::string_view name;
+  size_t offset;
+  size_t width;
+};
+
+// The field's bytes within a record image.
+inline std::string_view FieldOf(const char* image, const FieldSpec& field) {
+  return {image + field.offset, field.width};
+}
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_FIELD_H_

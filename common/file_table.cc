@@ -1,0 +1,115 @@
+#include "common/file_table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/dos_path.h"
+#include "common/failure.h"
+#include "common/opening.h"
+#include "common/os.h"
+#include "common/os_error.h"
+
+namespace bbs {
+namespace {
+
+constexpr size_t kAppendWindow = 128;
+constexpr char kCtrlZ = 26;
+
+// Where appended text starts: at the first Ctrl-Z among the file's last 128
+// bytes, else at its end.
+off_t AppendPosition(int fd, off_t size, const std::string& place) {
+  if (size == 0) return 0;
+  off_t start = size > off_t(kAppendWindow) ? size - off_t(kAppendWindow) : 0;
+  char tail[kAppendWindow];
+  size_t want = size_t(size - start);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t k = os().Pread(fd, tail + got, want - got, start + off_t(got));
+    if (k < 0) {
+      int err = errno;
+      os().Close(fd);
+      Fail(ErrorMessage(err, Action::kRead), place);
+    }
+    if (k == 0) break;
+    got += size_t(k);
+  }
+  for (size_t i = 0; i < got; ++i) {
+    if (tail[i] == kCtrlZ) return start + off_t(i);
+  }
+  return size;
+}
+
+}  // namespace
+
+FileTable::~FileTable() = default;
+
+std::string FileTable::Prepare(std::string_view name, Role role,
+                               const std::string& place) const {
+  CheckFileName(name, place);
+  std::string path = HostPath(name, place);
+  if (role == Role::kWriting || role == Role::kAppending) {
+    FileIdentity target = IdentityOf(path);
+    for (const auto& file : open_) {
+      if (file->identity().SameFileAs(target)) Fail(msg::kAlreadyOpen, place);
+    }
+  }
+  return path;
+}
+
+template <typename File>
+File& FileTable::Keep(std::unique_ptr<File> file) {
+  File& kept = *file;
+  open_.push_back(std::move(file));
+  return kept;
+}
+
+RecordFile& FileTable::OpenRecord(std::string_view name, int record_length) {
+  std::string place = "opening " + std::string(name);
+  if (record_length < 1 || record_length > 32767) {
+    Fail(msg::kIllegalFunctionCall, place);
+  }
+  std::string path = Prepare(name, Role::kRecord, place);
+  Opened opened = OpenInRole(path, Role::kRecord, kNormalMode, place);
+  return Keep(std::make_unique<RecordFile>(
+      std::string(name), opened.fd, std::move(opened.identity), record_length));
+}
+
+ReportWriter& FileTable::OpenForWriting(std::string_view name,
+                                        mode_t create_mode) {
+  std::string place = "opening " + std::string(name);
+  std::string path = Prepare(name, Role::kWriting, place);
+  Opened opened = OpenInRole(path, Role::kWriting, create_mode, place);
+  return Keep(std::make_unique<ReportWriter>(Role::kWriting, std::string(name),
+                                             opened.fd,
+                                             std::move(opened.identity), 0));
+}
+
+ReportWriter& FileTable::OpenForAppending(std::string_view name,
+                                          mode_t create_mode) {
+  std::string place = "opening " + std::string(name);
+  std::string path = Prepare(name, Role::kAppending, place);
+  Opened opened = OpenInRole(path, Role::kAppending, create_mode, place);
+  off_t position = AppendPosition(opened.fd, opened.size, place);
+  return Keep(std::make_unique<ReportWriter>(
+      Role::kAppending, std::string(name), opened.fd,
+      std::move(opened.identity), position));
+}
+
+void FileTable::Close(OpenFile& file) {
+  auto it = std::find_if(open_.begin(), open_.end(),
+                         [&](const auto& open) { return open.get() == &file; });
+  if (it == open_.end()) return;
+  std::unique_ptr<OpenFile> closing = std::move(*it);
+  open_.erase(it);
+  closing->Close();
+}
+
+void FileTable::Close(std::initializer_list<OpenFile*> files) {
+  for (OpenFile* file : files) Close(*file);
+}
+
+void FileTable::CloseAll() {
+  while (!open_.empty()) Close(*open_.front());
+}
+
+}  // namespace bbs

@@ -1,0 +1,68 @@
+// The program's open files. Every file is opened here in its role and stays
+// owned here until it is closed; the program ends close whatever is left.
+#ifndef BBS_COMMON_FILE_TABLE_H_
+#define BBS_COMMON_FILE_TABLE_H_
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/open_file.h"
+#include "common/record_file.h"
+#include "common/report_writer.h"
+
+namespace bbs {
+
+class FileTable {
+ public:
+  // New files get read and write rights for all, less the umask.
+  static constexpr mode_t kNormalMode = 0666;
+  // For files that hold secrets: the owner alone.
+  static constexpr mode_t kOwnerOnlyMode = 0600;
+
+  FileTable() = default;
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+  ~FileTable();
+
+  // Each open fails as the opening rules say (opening.h), and before that
+  // with "Bad file name..." for a bad name (dos_path.h). A returned
+  // reference stays valid until the file is closed.
+
+  // A file of `record_length`-byte records (1 to 32767, else "Illegal
+  // function call"); created empty when missing, never changed.
+  RecordFile& OpenRecord(std::string_view name, int record_length);
+  // Emptied at its first write-out; created when missing.
+  ReportWriter& OpenForWriting(std::string_view name,
+                               mode_t create_mode = kNormalMode);
+  // Continued at the append position: the first Ctrl-Z among the last 128
+  // bytes, else the end. Created when missing.
+  ReportWriter& OpenForAppending(std::string_view name,
+                                 mode_t create_mode = kNormalMode);
+
+  // Closing writes out what is buffered. Closing a file that is not open
+  // does nothing. A file whose closing fails is closed all the same.
+  void Close(OpenFile& file);
+  void Close(std::initializer_list<OpenFile*> files);
+  // Closes every open file in the order of opening; stops at the first
+  // failure and throws it, leaving the rest open for another call.
+  void CloseAll();
+  bool empty() const { return open_.empty(); }
+
+ private:
+  // The checked host path of `name` for an open in `role`; fails with "File
+  // already open" when it is to be written and is open already.
+  std::string Prepare(std::string_view name, Role role,
+                      const std::string& place) const;
+  template <typename File>
+  File& Keep(std::unique_ptr<File> file);
+
+  std::vector<std::unique_ptr<OpenFile>> open_;
+};
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_FILE_TABLE_H_

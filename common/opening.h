@@ -1,0 +1,45 @@
+// Opening a host path in one of the four roles: which access is asked for,
+// which fallbacks are tried, when a missing file is created, and which
+// message a refusal gives.
+//
+//   reading    read access; a missing file is "File not found"
+//   writing    write access; a missing file is created
+//   appending  read and write access; a missing file is created; when only
+//              write access would be granted the opening fails with
+//              "Path/File access error", so a read-only file is never
+//              appended to
+//   record     read and write access, else write alone, else read alone, so
+//              a read-only input still opens; a missing file is created
+//
+// A missing file is created empty with `create_mode` (less the umask),
+// closed, and opened again with the role's access. Only regular files open:
+// a directory gives "Path/File access error", a device or pipe "Device
+// unavailable".
+#ifndef BBS_COMMON_OPENING_H_
+#define BBS_COMMON_OPENING_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "common/open_file.h"
+
+namespace bbs {
+
+struct Opened {
+  int fd;
+  FileIdentity identity;
+  off_t size;  // at the moment of opening
+};
+
+// `host_path` opened in `role`; fails with the message of the refusal,
+// `place` naming the operation.
+Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
+                  const std::string& place);
+
+// The identity of the file at `host_path`, whether it exists or not.
+FileIdentity IdentityOf(const std::string& host_path);
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_OPENING_H_

@@ -1,0 +1,73 @@
+#include "common/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace bbs {
+namespace {
+
+// Retries a call that a signal interrupted; the library's signal handlers
+// only set flags, so the call is simply made again.
+template <typename F>
+auto Restarting(F call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+class PosixOs : public Os {
+ public:
+  int Open(const char* path, int flags, mode_t mode) override {
+    return Restarting([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+  }
+  int Close(int fd) override { return ::close(fd); }
+  ssize_t Pread(int fd, void* buf, size_t n, off_t offset) override {
+    return Restarting([&] { return ::pread(fd, buf, n, offset); });
+  }
+  ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) override {
+    return Restarting([&] { return ::pwrite(fd, buf, n, offset); });
+  }
+  int Ftruncate(int fd, off_t length) override {
+    return Restarting([&] { return ::ftruncate(fd, length); });
+  }
+  int Fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
+  int Stat(const char* path, struct stat* st) override {
+    return ::stat(path, st);
+  }
+  bool ListDirectory(const char* path,
+                     std::vector<std::string>* names) override {
+    DIR* dir = ::opendir(path);
+    if (dir == nullptr) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 &&
+          std::strcmp(entry->d_name, "..") != 0) {
+        names->push_back(entry->d_name);
+      }
+    }
+    int err = errno;
+    ::closedir(dir);
+    errno = err;
+    return err == 0;
+  }
+};
+
+Os* installed = nullptr;
+
+}  // namespace
+
+Os& RealOs() {
+  static PosixOs real;
+  return real;
+}
+
+Os& os() { return installed != nullptr ? *installed : RealOs(); }
+
+void SetOsForTesting(Os* replacement) { installed = replacement; }
+
+}  // namespace bbs

@@ -1,0 +1,46 @@
+// The operating-system calls the library makes, behind one narrow interface.
+//
+// Everything that touches the disk goes through os(), so a test can install
+// an Os that makes the Nth call of some kind fail with a chosen errno (see
+// faulty_os.h). Each call returns what its POSIX namesake returns and leaves
+// the reason in errno; nothing here interprets errors.
+#ifndef BBS_COMMON_OS_H_
+#define BBS_COMMON_OS_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bbs {
+
+class Os {
+ public:
+  virtual ~Os() = default;
+  virtual int Open(const char* path, int flags, mode_t mode) = 0;
+  virtual int Close(int fd) = 0;
+  virtual ssize_t Pread(int fd, void* buf, size_t n, off_t offset) = 0;
+  virtual ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) = 0;
+  virtual int Ftruncate(int fd, off_t length) = 0;
+  virtual int Fstat(int fd, struct stat* st) = 0;
+  virtual int Stat(const char* path, struct stat* st) = 0;
+  // The names in a directory, without "." and ".."; false (errno set) when
+  // the directory cannot be listed.
+  virtual bool ListDirectory(const char* path,
+                             std::vector<std::string>* names) = 0;
+};
+
+// The Os in use: the real one unless a test installed another.
+Os& os();
+
+// Installs `replacement` (not owned) for the calls that follow; nullptr puts
+// the real one back.
+void SetOsForTesting(Os* replacement);
+
+// The real calls, for an Os in a test that forwards to them.
+Os& RealOs();
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_OS_H_

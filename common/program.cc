@@ -1,0 +1,67 @@
+#include "common/program.h"
+
+#include <csignal>
+#include <new>
+#include <string>
+
+#include "common/console.h"
+#include "common/failure.h"
+
+namespace bbs {
+namespace {
+
+void ShowFailure(std::string_view program, const Failure& failure) {
+  std::string text = "\r\n" + failure.message + " in " + std::string(program);
+  if (!failure.place.empty()) text += " " + failure.place;
+  text += "\r\n";
+  ShowOnScreen(text);
+}
+
+// Closes every file; each failure on the way is shown and the closing goes
+// on with the next file. Returns whether all closed cleanly.
+bool CloseAllShowingFailures(std::string_view program, FileTable& files) {
+  bool clean = true;
+  while (!files.empty()) {
+    try {
+      files.CloseAll();
+    } catch (const Failure& failure) {
+      ShowFailure(program, failure);
+      clean = false;
+    }
+  }
+  return clean;
+}
+
+int StopOnError(std::string_view program, const Failure& failure,
+                FileTable& files) {
+  ShowFailure(program, failure);
+  CloseAllShowingFailures(program, files);
+  ShowClosingPrompt();
+  return kExitStopOnError;
+}
+
+}  // namespace
+
+int RunProgram(std::string_view program_name,
+               void (*procedure)(FileTable& files)) {
+  DecideInteractiveConsole();
+  // A file-size limit makes a write fail ("Disk full") instead of killing
+  // the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  FileTable files;
+  try {
+    procedure(files);
+  } catch (const Failure& failure) {
+    return StopOnError(program_name, failure, files);
+  } catch (const std::bad_alloc&) {
+    return StopOnError(program_name,
+                       Failure{std::string(msg::kOutOfMemory), ""}, files);
+  }
+  if (!CloseAllShowingFailures(program_name, files)) {
+    ShowClosingPrompt();
+    return kExitStopOnError;
+  }
+  return kExitNormal;
+}
+
+}  // namespace bbs

@@ -1,0 +1,33 @@
+// The two ends of every run, and the run between them.
+//
+//   int main() { return bbs::RunProgram("signups", Signups); }
+//
+// The procedure opens its files through the FileTable, writes, and returns;
+// any failure it meets is a Failure thrown by the library, which ends the
+// run here with the stop on error.
+#ifndef BBS_COMMON_PROGRAM_H_
+#define BBS_COMMON_PROGRAM_H_
+
+#include <string_view>
+
+#include "common/file_table.h"
+
+namespace bbs {
+
+constexpr int kExitNormal = 0;
+// A stop on error reports failure to the shell and to cron.
+constexpr int kExitStopOnError = 1;
+
+// Starts the run, calls `procedure`, and ends the run:
+//   normal program end: close all files; exit status 0; nothing shown.
+//   stop on error: on standard output a line end, the message with a
+//     location suffix (" in PROGRAM PLACE"), a line end; all files closed
+//     (a failure while closing shows its message too and the closing goes
+//     on); the closing prompt at an interactive console; exit status 1.
+// Returns the exit status.
+int RunProgram(std::string_view program_name,
+               void (*procedure)(FileTable& files));
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_PROGRAM_H_

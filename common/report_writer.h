@@ -1,0 +1,60 @@
+// Writes the lines of a report or letter to a file opened for writing or
+// appending.
+//
+// Items are written exactly as given. The column count follows every byte:
+// a carriage return sets it to 0, a byte of code 32 or above adds one, any
+// other control byte leaves it; it runs modulo 256. Output collects in a
+// 512-byte buffer and is written out when the buffer is full and at closing.
+// A file opened for writing is emptied at its first write-out (at the
+// latest at closing), so until then it keeps its old content.
+#ifndef BBS_COMMON_REPORT_WRITER_H_
+#define BBS_COMMON_REPORT_WRITER_H_
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/open_file.h"
+
+namespace bbs {
+
+class ReportWriter : public OpenFile {
+ public:
+  static constexpr size_t kBufferSize = 512;
+  static constexpr int kZoneWidth = 14;
+
+  // `position` is where writing starts: 0, or the append position.
+  ReportWriter(Role role, std::string name, int fd, FileIdentity identity,
+               off_t position);
+
+  // The item, joined: nothing after it.
+  ReportWriter& Write(std::string_view item);
+  // The item, then blanks up to the next column of the form 14 × k + 1:
+  // from 1 to 14 of them.
+  ReportWriter& Zone(std::string_view item = {});
+  // The item, then carriage return and line feed.
+  ReportWriter& Line(std::string_view item = {});
+  // Blanks up to column c (from 1), so the next byte lands there; a line end
+  // first when the line is already beyond it. A column below 1 counts as 1.
+  ReportWriter& ColumnStop(int c);
+
+  // The column count; the next byte lands in column column() + 1.
+  int column() const { return column_; }
+
+ private:
+  void Put(char c);
+  void WriteOut();
+  void Close() override;
+
+  std::array<char, kBufferSize> buffer_;
+  size_t used_ = 0;
+  off_t position_;
+  bool pending_emptying_;
+  uint8_t column_ = 0;
+};
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_REPORT_WRITER_H_
