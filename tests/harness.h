@@ -1,0 +1,49 @@
+// End-to-end tests: running a built program in a directory of its own and
+// looking at what it left there.
+#ifndef BBS_TESTS_HARNESS_H_
+#define BBS_TESTS_HARNESS_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bbs::e2e {
+
+// The clock every run sees unless told otherwise: dates read 03-05-1996.
+inline constexpr std::string_view kDefaultClock = "1996-03-05 10:11:12.34";
+
+struct RunOptions {
+  std::string clock = std::string(kDefaultClock);  // "" for the real clock
+  std::vector<std::string> env;                    // extra NAME=VALUE
+  // Runs in the child just before the program starts (drop privileges,
+  // set limits, mount...). Return false to have the child give up.
+  std::function<bool()> in_child;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the built program `program` with `dir` as its current directory,
+// standard input from /dev/null.
+RunResult RunProgram(std::string_view program, const std::string& dir,
+                     const RunOptions& options = {});
+
+// Binary files from readable sources (tools/source_text.h).
+std::string NewUserRecords(std::string_view source);
+std::string UserIdRecords(std::string_view source);
+std::string Bytes(std::string_view source);
+
+// Drops root's privileges to the unprivileged user `nobody`, so permission
+// bits apply; true when running as that user afterwards.
+bool BecomeNobody();
+
+// Whether this process may mount file systems (root in CI).
+bool CanMount();
+
+}  // namespace bbs::e2e
+
+#endif  // BBS_TESTS_HARNESS_H_
