@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the programs and runs them on a scratch copy of the sample board in
+# examples/board, then says where each report landed.
+#
+#   bash examples/run_board.sh [SCRATCH_DIR]
+#
+# The scratch directory (default: scratch/board under the repository) is
+# made anew each time; the sources in examples/board are never touched.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+scratch=${1:-$root/scratch/board}
+programs=(signups replies)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target mkrecords "${programs[@]}" >/dev/null
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+scratch=$(cd "$scratch" && pwd)
+
+# Binary files from their readable sources; other files as they are.
+for source in "$root"/examples/board/*; do
+  name=$(basename "$source")
+  case "$name" in
+    *.new-user) "$build/bin/mkrecords" new-user "$source" "$scratch/${name%.new-user}" ;;
+    *.user-id) "$build/bin/mkrecords" user-id "$source" "$scratch/${name%.user-id}" ;;
+    *.bytes) "$build/bin/mkrecords" bytes "$source" "$scratch/${name%.bytes}" ;;
+    *) cp "$source" "$scratch/$name" ;;
+  esac
+done
+# replies reads the same registrations under the name the board gives them
+# for the question-answer export.
+cp "$scratch/bbssup.txt" "$scratch/wgssup.txt"
+
+cd "$scratch"
+for program in "${programs[@]}"; do
+  status=0
+  "$build/bin/$program" </dev/null || status=$?
+  echo "$program: exit status $status"
+done
+
+echo
+echo "Reports in $scratch:"
+for report in newusr.rpt replies.rpt; do
+  [ -f "$report" ] && printf '  %-13s %6d bytes\n' "$report" "$(wc -c <"$report")"
+done
