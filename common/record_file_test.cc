@@ -1,0 +1,117 @@
+#include "common/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/failure.h"
+#include "common/file_table.h"
+#include "common/scratch_dir.h"
+
+namespace bbs {
+namespace {
+
+constexpr int kLength = 1018;
+constexpr size_t kImage = 1015;
+
+// A file of `size` bytes in which byte i holds 'A' + i % 26.
+std::string Pattern(size_t size) {
+  std::string bytes(size, ' ');
+  for (size_t i = 0; i < size; ++i) bytes[i] = char('A' + i % 26);
+  return bytes;
+}
+
+std::string FailureOf(auto operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.message;
+  }
+  return "(no failure)";
+}
+
+TEST(RecordFileTest, ReadsRecordsByNumber) {
+  struct Case {
+    const char* what;
+    size_t file_size;
+    long record;
+    size_t obtained;  // bytes from the file; the rest of the image is zero
+  };
+  const Case cases[] = {
+      {"whole record", 2 * kLength, 2, kImage},
+      {"wholly beyond the end", 2 * kLength, 3, 0},
+      {"far beyond the end", 2 * kLength, 1000, 0},
+      {"last part of 10 bytes", 2 * kLength + 10, 3, 10},
+      {"last part one short of the image", 2 * kLength + 1014, 3, 1014},
+      {"last part of 1015 bytes fills the image", 2 * kLength + 1015, 3,
+       kImage},
+      {"last part of 1016 bytes", 2 * kLength + 1016, 3, kImage},
+      {"last part of 1017 bytes", 2 * kLength + 1017, 3, kImage},
+      {"empty file", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string content = Pattern(c.file_size);
+    dir.WriteFile("records.dat", content);
+    FileTable files;
+    RecordFile& file = files.OpenRecord("records.dat", kLength);
+    EXPECT_FALSE(file.eof()) << "after opening";
+
+    std::string image(kImage, '?');
+    EXPECT_EQ(file.Read(c.record, image), c.obtained);
+    if (c.obtained > 0) {
+      size_t start = size_t(c.record - 1) * kLength;
+      EXPECT_EQ(image.substr(0, c.obtained), content.substr(start, c.obtained));
+    }
+    EXPECT_EQ(image.substr(c.obtained), std::string(kImage - c.obtained, '\0'));
+    EXPECT_EQ(file.eof(), c.obtained < kImage);
+    EXPECT_EQ(file.last_record(), c.record);
+
+    files.CloseAll();
+    EXPECT_EQ(dir.ReadFile("records.dat"), content) << "the file changed";
+  }
+}
+
+TEST(RecordFileTest, FullReadClearsTheEndOfFileIndication) {
+  ScratchDir dir;
+  dir.WriteFile("records.dat", Pattern(2 * kLength));
+  FileTable files;
+  RecordFile& file = files.OpenRecord("records.dat", kLength);
+  std::string image(kImage, '\0');
+  file.Read(3, image);
+  EXPECT_TRUE(file.eof());
+  file.Read(1, image);
+  EXPECT_FALSE(file.eof());
+}
+
+TEST(RecordFileTest, RefusesBadNumbersAndLengths) {
+  ScratchDir dir;
+  dir.WriteFile("records.dat", Pattern(kLength));
+  FileTable files;
+  RecordFile& file = files.OpenRecord("records.dat", kLength);
+  std::string image(kImage, '\0');
+  std::string too_long(kLength + 1, '\0');
+  std::string exact(kLength, '\0');
+  EXPECT_EQ(FailureOf([&] { file.Read(0, image); }), "Bad record number");
+  EXPECT_EQ(FailureOf([&] { file.Read(-1, image); }), "Bad record number");
+  EXPECT_EQ(FailureOf([&] { file.Read(1, too_long); }), "Bad record length");
+  EXPECT_EQ(file.Read(1, exact), size_t(kLength));
+}
+
+TEST(RecordFileTest, MissingFileIsCreatedEmpty) {
+  ScratchDir dir;
+  FileTable files;
+  RecordFile& file = files.OpenRecord("missing.dat", 143);
+  EXPECT_TRUE(dir.Exists("missing.dat"));
+  EXPECT_FALSE(file.eof());
+  std::string image(143, 'x');
+  EXPECT_EQ(file.Read(1, image), 0u);
+  EXPECT_EQ(image, std::string(143, '\0'));
+  EXPECT_TRUE(file.eof());
+  files.CloseAll();
+  EXPECT_EQ(dir.ReadFile("missing.dat"), "");
+}
+
+}  // namespace
+}  // namespace bbs
