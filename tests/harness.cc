@@ -23,8 +23,7 @@ namespace {
 
 std::string BuildDir() {
   const char* dir = std::getenv("BBS_BUILD_DIR");
-  if (dir == nullptr) throw std::runtime_error("BBS_BUILD_DIR is not set");
-  return dir;
+  return dir != nullptr && *dir ? dir : BBS_DEFAULT_BUILD_DIR;
 }
 
 // Reads both pipes to their ends without letting either fill up.
@@ -94,8 +93,9 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
     ::dup2(null, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
+    for (int fd : {null, out[0], out[1], err[0], err[1]}) {
+      if (fd > STDERR_FILENO) ::close(fd);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
     if (options.in_child && !options.in_child()) ::_exit(124);
     char* argv[] = {path.data(), nullptr};
