@@ -93,9 +93,9 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
     ::dup2(null, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {null, out[0], out[1], err[0], err[1]}) {
-      if (fd > STDERR_FILENO) ::close(fd);
-    }
+    // The program starts with the three standard descriptors alone, also
+    // when the test runner left others open.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
     if (options.in_child && !options.in_child()) ::_exit(124);
     char* argv[] = {path.data(), nullptr};
