@@ -63,6 +63,14 @@ File& FileTable::Keep(std::unique_ptr<File> file) {
   return kept;
 }
 
+TextReader& FileTable::OpenForReading(std::string_view name) {
+  std::string place = "opening " + std::string(name);
+  std::string path = Prepare(name, Role::kReading, place);
+  Opened opened = OpenInRole(path, Role::kReading, kNormalMode, place);
+  return Keep(std::make_unique<TextReader>(std::string(name), opened.fd,
+                                           std::move(opened.identity)));
+}
+
 RecordFile& FileTable::OpenRecord(std::string_view name, int record_length) {
   std::string place = "opening " + std::string(name);
   if (record_length < 1 || record_length > 32767) {

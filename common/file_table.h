@@ -13,6 +13,7 @@
 #include "common/open_file.h"
 #include "common/record_file.h"
 #include "common/report_writer.h"
+#include "common/text_reader.h"
 
 namespace bbs {
 
@@ -32,6 +33,8 @@ class FileTable {
   // with "Bad file name..." for a bad name (dos_path.h). A returned
   // reference stays valid until the file is closed.
 
+  // Read from its first byte; a missing file is "File not found".
+  TextReader& OpenForReading(std::string_view name);
   // A file of `record_length`-byte records (1 to 32767, else "Illegal
   // function call"); created empty when missing, never changed.
   RecordFile& OpenRecord(std::string_view name, int record_length);

@@ -34,8 +34,8 @@ std::string OpenFailure(Role role, const std::string& name) {
   return FailureOf([&] {
     switch (role) {
       case Role::kReading:
-        // The reading role comes with the text reader; a record open with
-        // the same access stands in until then.
+        files.OpenForReading(name);
+        break;
       case Role::kRecord:
         files.OpenRecord(name, 10);
         break;
@@ -105,6 +105,35 @@ TEST(OpenTest, MissingDirectoriesAreMissingPaths) {
     EXPECT_EQ(OpenFailure(role, "nodir/deeper/x.rpt"), "Path not found");
   }
   EXPECT_FALSE(dir.Exists("nodir"));
+}
+
+TEST(OpenTest, ReadingNeverCreates) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.PathOf("sub"));
+  EXPECT_EQ(OpenFailure(Role::kReading, "board.inf"), "File not found");
+  EXPECT_EQ(OpenFailure(Role::kReading, "nodir/board.inf"), "Path not found");
+  EXPECT_EQ(OpenFailure(Role::kReading, "sub"), "Path/File access error");
+  EXPECT_FALSE(dir.Exists("board.inf"));
+  EXPECT_FALSE(dir.Exists("nodir"));
+
+  // Refusals of no other kind read as a missing file.
+  dir.WriteFile("board.inf", "x");
+  FaultyOs os;
+  os.FailNth(FaultyOs::kOpen, 1, EMFILE);
+  EXPECT_EQ(OpenFailure(Role::kReading, "board.inf"), "File not found");
+  os.FailNth(FaultyOs::kOpen, 1, EACCES);
+  EXPECT_EQ(OpenFailure(Role::kReading, "board.inf"), "Path/File access error");
+}
+
+TEST(OpenTest, FileOpenForReadingIsNotToBeWritten) {
+  ScratchDir dir;
+  dir.WriteFile("letter.txt", "x");
+  FileTable files;
+  files.OpenForReading("letter.txt");
+  EXPECT_EQ(FailureOf([&] { files.OpenForAppending("LETTER.TXT"); }),
+            "File already open");
+  EXPECT_EQ(FailureOf([&] { files.OpenForReading("letter.txt"); }),
+            "(no failure)");
 }
 
 TEST(OpenTest, DirectoryOfTheNameIsAnAccessError) {
