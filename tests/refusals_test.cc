@@ -138,6 +138,9 @@ TEST_P(RefusalTest, NoDescriptorLeftForTheReport) {
   // Four descriptors: standard input, output and error, and the input file.
   // (The program loader needs the fourth for a moment before the program
   // starts, so the input itself always gets one.)
+#ifdef BBS_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizer runtime holds descriptors of its own";
+#endif
   const Program& p = GetParam();
   ScratchDir dir;
   std::string board = Board(3);
