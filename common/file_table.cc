@@ -5,6 +5,7 @@
 
 #include "common/dos_path.h"
 #include "common/failure.h"
+#include "common/keyboard_watch.h"
 #include "common/opening.h"
 #include "common/os.h"
 #include "common/os_error.h"
@@ -45,6 +46,7 @@ FileTable::~FileTable() = default;
 
 std::string FileTable::Prepare(std::string_view name, Role role,
                                const std::string& place) const {
+  WatchKeyboard();
   CheckFileName(name, place);
   std::string path = HostPath(name, place);
   if (role == Role::kWriting || role == Role::kAppending) {

@@ -40,28 +40,45 @@ int StopOnError(std::string_view program, const Failure& failure,
   return kExitStopOnError;
 }
 
-}  // namespace
+int KeyboardBreakEnd(std::string_view program, FileTable& files) {
+  DiscardTypedKeys();
+  ShowOnScreen("*Break*");
+  bool clean = CloseAllShowingFailures(program, files);
+  ShowClosingPrompt();
+  return clean ? kExitNormal : kExitStopOnError;
+}
 
-int RunProgram(std::string_view program_name,
-               void (*procedure)(FileTable& files)) {
-  DecideInteractiveConsole();
-  // A file-size limit makes a write fail ("Disk full") instead of killing
-  // the run.
-  std::signal(SIGXFSZ, SIG_IGN);
+int Run(std::string_view program, void (*procedure)(FileTable& files)) {
   FileTable files;
   try {
     procedure(files);
   } catch (const Failure& failure) {
-    return StopOnError(program_name, failure, files);
+    return StopOnError(program, failure, files);
   } catch (const std::bad_alloc&) {
-    return StopOnError(program_name,
-                       Failure{std::string(msg::kOutOfMemory), ""}, files);
+    return StopOnError(program, Failure{std::string(msg::kOutOfMemory), ""},
+                       files);
+  } catch (const KeyboardBreak&) {
+    return KeyboardBreakEnd(program, files);
   }
-  if (!CloseAllShowingFailures(program_name, files)) {
+  if (!CloseAllShowingFailures(program, files)) {
     ShowClosingPrompt();
     return kExitStopOnError;
   }
   return kExitNormal;
+}
+
+}  // namespace
+
+int RunProgram(std::string_view program_name,
+               void (*procedure)(FileTable& files), Keys keys) {
+  DecideInteractiveConsole();
+  StartBreakChecking(keys);
+  // A file-size limit makes a write fail ("Disk full") instead of killing
+  // the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  int status = Run(program_name, procedure);
+  RestoreBreakChecking();
+  return status;
 }
 
 }  // namespace bbs

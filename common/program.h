@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/file_table.h"
+#include "common/keyboard_watch.h"
 
 namespace bbs {
 
@@ -18,15 +19,22 @@ constexpr int kExitNormal = 0;
 // A stop on error reports failure to the shell and to cron.
 constexpr int kExitStopOnError = 1;
 
-// Starts the run, calls `procedure`, and ends the run:
+// Starts the run (the break and pause keys taken over as `keys` says, see
+// keyboard_watch.h), calls `procedure`, and ends the run in one of three
+// ways:
 //   normal program end: close all files; exit status 0; nothing shown.
 //   stop on error: on standard output a line end, the message with a
 //     location suffix (" in PROGRAM PLACE"), a line end; all files closed
 //     (a failure while closing shows its message too and the closing goes
 //     on); the closing prompt at an interactive console; exit status 1.
-// Returns the exit status.
+//   keyboard break: typed-ahead keys dropped; "*Break*" on standard output
+//     with no line end before it; all files closed, so every output ends
+//     with the last whole line written; the closing prompt at an
+//     interactive console; exit status 0.
+// Every end puts the break and pause keys back as its last act. Returns
+// the exit status.
 int RunProgram(std::string_view program_name,
-               void (*procedure)(FileTable& files));
+               void (*procedure)(FileTable& files), Keys keys = Keys::kWatched);
 
 }  // namespace bbs
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/keyboard_watch.h"
 #include "common/os.h"
 #include "common/os_error.h"
 
@@ -16,6 +17,7 @@ RecordFile::RecordFile(std::string name, int fd, FileIdentity identity,
       record_length_(record_length) {}
 
 size_t RecordFile::Read(long n, std::span<char> image) {
+  WatchKeyboard();
   auto place = [&] {
     return Place("reading record " + std::to_string(n) + " of");
   };

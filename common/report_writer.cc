@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
+#include "common/keyboard_watch.h"
 #include "common/os.h"
 #include "common/os_error.h"
 
@@ -13,6 +14,12 @@ ReportWriter::ReportWriter(Role role, std::string name, int fd,
     : OpenFile(role, std::move(name), fd, std::move(identity)),
       position_(position),
       pending_emptying_(role == Role::kWriting) {}
+
+void ReportWriter::BeginStep() {
+  if (in_line_) return;
+  WatchKeyboard();
+  in_line_ = true;
+}
 
 void ReportWriter::Put(char c) {
   if (used_ == buffer_.size()) WriteOut();
@@ -25,6 +32,7 @@ void ReportWriter::Put(char c) {
 }
 
 ReportWriter& ReportWriter::Write(std::string_view item) {
+  BeginStep();
   for (char c : item) Put(c);
   return *this;
 }
@@ -39,12 +47,17 @@ ReportWriter& ReportWriter::Line(std::string_view item) {
   Write(item);
   Put('\r');
   Put('\n');
+  in_line_ = false;
   return *this;
 }
 
 ReportWriter& ReportWriter::ColumnStop(int c) {
+  BeginStep();
   int target = c < 1 ? 0 : c - 1;
-  if (column_ > target) Line();
+  if (column_ > target) {
+    Put('\r');
+    Put('\n');
+  }
   for (int n = target - column_; n > 0; --n) Put(' ');
   return *this;
 }

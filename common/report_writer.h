@@ -7,6 +7,9 @@
 // 512-byte buffer and is written out when the buffer is full and at closing.
 // A file opened for writing is emptied at its first write-out (at the
 // latest at closing), so until then it keeps its old content.
+//
+// Writing one line is one step of a run: the keyboard watch runs before
+// the first byte of each line, never inside one.
 #ifndef BBS_COMMON_REPORT_WRITER_H_
 #define BBS_COMMON_REPORT_WRITER_H_
 
@@ -44,6 +47,8 @@ class ReportWriter : public OpenFile {
   int column() const { return column_; }
 
  private:
+  // The keyboard watch, when a new line begins.
+  void BeginStep();
   void Put(char c);
   void WriteOut();
   void Close() override;
@@ -53,6 +58,7 @@ class ReportWriter : public OpenFile {
   off_t position_;
   bool pending_emptying_;
   uint8_t column_ = 0;
+  bool in_line_ = false;
 };
 
 }  // namespace bbs

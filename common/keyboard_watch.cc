@@ -1,0 +1,106 @@
+#include "common/keyboard_watch.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace bbs {
+namespace keyboard_internal {
+
+volatile std::sig_atomic_t keys_pending = 0;
+
+}  // namespace keyboard_internal
+namespace {
+
+using keyboard_internal::keys_pending;
+
+volatile std::sig_atomic_t break_pending = 0;
+volatile std::sig_atomic_t pause_pending = 0;
+
+struct Saved {
+  bool taken = false;
+  struct sigaction on_break;
+  struct sigaction on_pause;
+} saved;
+
+void OnBreak(int) {
+  break_pending = 1;
+  keys_pending = 1;
+}
+
+void OnPause(int) {
+  pause_pending = 1;
+  keys_pending = 1;
+}
+
+// Installs `handler` for `signal` unless the run was started with it
+// ignored; returns the disposition found.
+struct sigaction TakeOver(int signal, void (*handler)(int)) {
+  struct sigaction found;
+  sigaction(signal, nullptr, &found);
+  if (found.sa_handler == SIG_IGN) return found;
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = handler;
+  sigaction(signal, &action, nullptr);
+  return found;
+}
+
+// Stops the process as a job until it is continued. A break or pause that
+// arrives meanwhile only ends the halt: both signals are held back during
+// the halt and dropped after it.
+void Halt() {
+  sigset_t held, before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  raise(SIGSTOP);
+  const timespec no_wait = {0, 0};
+  while (sigtimedwait(&held, nullptr, &no_wait) > 0) {
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+namespace keyboard_internal {
+
+void ActOnKeys() {
+  keys_pending = 0;
+  if (pause_pending) {
+    pause_pending = 0;
+    Halt();
+  }
+  if (break_pending) {
+    break_pending = 0;
+    throw KeyboardBreak{};
+  }
+}
+
+}  // namespace keyboard_internal
+
+void StartBreakChecking(Keys keys) {
+  bool watched = keys == Keys::kWatched;
+  saved.on_break = TakeOver(SIGINT, watched ? OnBreak : SIG_IGN);
+  saved.on_pause = TakeOver(SIGTSTP, watched ? OnPause : SIG_IGN);
+  saved.taken = true;
+}
+
+void RestoreBreakChecking() {
+  if (!saved.taken) return;
+  sigaction(SIGINT, &saved.on_break, nullptr);
+  sigaction(SIGTSTP, &saved.on_pause, nullptr);
+  saved.taken = false;
+  break_pending = 0;
+  pause_pending = 0;
+  keys_pending = 0;
+}
+
+void DiscardTypedKeys() {
+  if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace bbs

@@ -1,0 +1,51 @@
+// The break and pause keys, acted on only between two steps of a run.
+//
+//   Ctrl+C (SIGINT)   break: the run ends before its next step ("*Break*")
+//   Ctrl+Z (SIGTSTP)  pause: the run halts before its next step, stopped as
+//                     a job until it is continued (fg, bg, kill -CONT)
+//
+// The signal handlers only set flags. The library's operations that begin
+// a step (opening a file, reading a record, a line or an item, starting a
+// line of output) call WatchKeyboard() first, so a report never ends inside
+// a line; the check is a load of one flag, with no system call.
+#ifndef BBS_COMMON_KEYBOARD_WATCH_H_
+#define BBS_COMMON_KEYBOARD_WATCH_H_
+
+#include <csignal>
+
+namespace bbs {
+
+enum class Keys {
+  kWatched,  // break and pause act between steps
+  kIgnored,  // neither has any effect: the run always goes to its end
+};
+
+// Takes SIGINT and SIGTSTP over for the run, saving their dispositions. A
+// signal the run was started with ignored (a background job, nohup) stays
+// ignored.
+void StartBreakChecking(Keys keys);
+
+// Puts the saved dispositions back: the last act of every end.
+void RestoreBreakChecking();
+
+// Thrown by WatchKeyboard for a pending break; only the program's end
+// catches it.
+struct KeyboardBreak {};
+
+namespace keyboard_internal {
+extern volatile std::sig_atomic_t keys_pending;
+void ActOnKeys();
+}  // namespace keyboard_internal
+
+// Before each step: halts for a pending pause, then ends the run for a
+// pending break.
+inline void WatchKeyboard() {
+  if (keyboard_internal::keys_pending) keyboard_internal::ActOnKeys();
+}
+
+// Drops keys typed ahead when standard input is a terminal.
+void DiscardTypedKeys();
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_KEYBOARD_WATCH_H_
