@@ -8,14 +8,14 @@
 
 namespace bbs {
 
-struct FieldSpec {
+struct FieldLayout {
   std::string_view name;
   size_t offset;
   size_t width;
 };
 
 // The field's bytes within a record image.
-inline std::string_view FieldOf(const char* image, const FieldSpec& field) {
+inline std::string_view FieldOf(const char* image, const FieldLayout& field) {
   return {image + field.offset, field.width};
 }
 

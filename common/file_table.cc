@@ -118,6 +118,10 @@ void FileTable::Close(std::initializer_list<OpenFile*> files) {
   for (OpenFile* file : files) Close(*file);
 }
 
+void FileTable::WriteOutAll() {
+  for (const auto& file : open_) file->WriteOutPending();
+}
+
 void FileTable::CloseAll() {
   while (!open_.empty()) Close(*open_.front());
 }

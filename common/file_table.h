@@ -54,6 +54,9 @@ class FileTable {
   // failure and throws it, leaving the rest open for another call.
   void CloseAll();
   bool empty() const { return open_.empty(); }
+  // Writes out every buffer, so the files on the disk hold everything
+  // written so far; the files stay open.
+  void WriteOutAll();
 
  private:
   // The checked host path of `name` for an open in `role`; fails with "File

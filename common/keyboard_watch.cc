@@ -24,6 +24,9 @@ struct Saved {
   struct sigaction on_pause;
 } saved;
 
+void (*before_halt)(void*) = nullptr;
+void* before_halt_context = nullptr;
+
 void OnBreak(int) {
   break_pending = 1;
   keys_pending = 1;
@@ -52,6 +55,7 @@ struct sigaction TakeOver(int signal, void (*handler)(int)) {
 // arrives meanwhile only ends the halt: both signals are held back during
 // the halt and dropped after it.
 void Halt() {
+  if (before_halt != nullptr) before_halt(before_halt_context);
   sigset_t held, before;
   sigemptyset(&held);
   sigaddset(&held, SIGINT);
@@ -89,11 +93,17 @@ void StartBreakChecking(Keys keys) {
   saved.taken = true;
 }
 
+void SetBeforeHalt(void (*hook)(void* context), void* context) {
+  before_halt = hook;
+  before_halt_context = context;
+}
+
 void RestoreBreakChecking() {
   if (!saved.taken) return;
   sigaction(SIGINT, &saved.on_break, nullptr);
   sigaction(SIGTSTP, &saved.on_pause, nullptr);
   saved.taken = false;
+  SetBeforeHalt(nullptr, nullptr);
   break_pending = 0;
   pause_pending = 0;
   keys_pending = 0;

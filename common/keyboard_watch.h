@@ -25,6 +25,10 @@ enum class Keys {
 // ignored.
 void StartBreakChecking(Keys keys);
 
+// Called before every halt, so the outputs on the disk end with the last
+// whole line written while the run is halted; nullptr for nothing.
+void SetBeforeHalt(void (*before_halt)(void* context), void* context);
+
 // Puts the saved dispositions back: the last act of every end.
 void RestoreBreakChecking();
 

@@ -19,20 +19,20 @@ struct NewUserRecord {
   static constexpr size_t kMapped = 1015;
   static constexpr size_t kMappedInDupfinder = 1016;
 
-  static constexpr FieldSpec kLeadA{"lead_a", 0, 9};
-  static constexpr FieldSpec kLeadB{"lead_b", 9, 9};
-  static constexpr FieldSpec kUserId{"user_id", 18, 29};
-  static constexpr FieldSpec kMailLine2{"mail_line2", 47, 29};
-  static constexpr FieldSpec kCidPhone{"cid_phone", 76, 29};
-  static constexpr FieldSpec kStreetAddress{"street_address", 105, 29};
-  static constexpr FieldSpec kMailLine4{"mail_line4", 134, 29};
-  static constexpr FieldSpec kPhone{"phone", 192, 15};
-  static constexpr FieldSpec kSysType{"sys_type", 207, 3};
-  static constexpr FieldSpec kBirthday{"birthday", 216, 8};
-  static constexpr FieldSpec kSex{"sex", 224, 2};
-  static constexpr FieldSpec kQuestion1Answer{"question1_answer", 225, 79};
-  static constexpr FieldSpec kReferredBy{"referred_by", 226, 78};
-  static constexpr FieldSpec kVoicePhone{"voice_phone", 304, 79};
+  static constexpr FieldLayout kLeadA{"lead_a", 0, 9};
+  static constexpr FieldLayout kLeadB{"lead_b", 9, 9};
+  static constexpr FieldLayout kUserId{"user_id", 18, 29};
+  static constexpr FieldLayout kMailLine2{"mail_line2", 47, 29};
+  static constexpr FieldLayout kCidPhone{"cid_phone", 76, 29};
+  static constexpr FieldLayout kStreetAddress{"street_address", 105, 29};
+  static constexpr FieldLayout kMailLine4{"mail_line4", 134, 29};
+  static constexpr FieldLayout kPhone{"phone", 192, 15};
+  static constexpr FieldLayout kSysType{"sys_type", 207, 3};
+  static constexpr FieldLayout kBirthday{"birthday", 216, 8};
+  static constexpr FieldLayout kSex{"sex", 224, 2};
+  static constexpr FieldLayout kQuestion1Answer{"question1_answer", 225, 79};
+  static constexpr FieldLayout kReferredBy{"referred_by", 226, 78};
+  static constexpr FieldLayout kVoicePhone{"voice_phone", 304, 79};
 
   static constexpr std::array kFields = {
       kLeadA,         kLeadB,           kUserId,     kMailLine2, kCidPhone,
@@ -46,7 +46,7 @@ struct NewUserRecord {
   std::span<char> Image(size_t mapped = kMapped) {
     return std::span(bytes).first(mapped);
   }
-  std::string_view Field(const FieldSpec& field) const {
+  std::string_view Field(const FieldLayout& field) const {
     return FieldOf(bytes.data(), field);
   }
 

@@ -54,6 +54,8 @@ class OpenFile {
   // Writes out what is pending and releases the descriptor; the descriptor
   // is released even when this throws a Failure.
   virtual void Close();
+  // Writes out what is pending and keeps the file open.
+  virtual void WriteOutPending() {}
 
   Role role_;
   std::string name_;

@@ -50,6 +50,9 @@ int KeyboardBreakEnd(std::string_view program, FileTable& files) {
 
 int Run(std::string_view program, void (*procedure)(FileTable& files)) {
   FileTable files;
+  SetBeforeHalt(
+      [](void* table) { static_cast<FileTable*>(table)->WriteOutAll(); },
+      &files);
   try {
     procedure(files);
   } catch (const Failure& failure) {

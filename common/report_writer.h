@@ -52,6 +52,7 @@ class ReportWriter : public OpenFile {
   void Put(char c);
   void WriteOut();
   void Close() override;
+  void WriteOutPending() override { WriteOut(); }
 
   std::array<char, kBufferSize> buffer_;
   size_t used_ = 0;

@@ -1,5 +1,8 @@
 // One existing user of a user-ID file ("userid.dta", "userid.dup"): the
-// whole 143-byte record. `phone4` is taken as stored.
+// whole 143-byte record, seven fixed-width fields that tile it exactly.
+// Two of them are read by no program; they are named only so that a test
+// source can fill them. `phone4` is taken as stored: no program derives it
+// from `phone` in this file.
 #ifndef BBS_COMMON_USER_ID_RECORD_H_
 #define BBS_COMMON_USER_ID_RECORD_H_
 
@@ -14,19 +17,23 @@ namespace bbs {
 struct UserIdRecord {
   static constexpr int kRecordLength = 143;
 
-  static constexpr FieldSpec kUserId{"user_id", 0, 29};
-  static constexpr FieldSpec kBirthday{"birthday", 58, 8};
-  static constexpr FieldSpec kStreetAddress{"street_address", 66, 29};
-  static constexpr FieldSpec kPhone{"phone", 124, 15};
-  static constexpr FieldSpec kPhone4{"phone4", 139, 4};
+  static constexpr FieldLayout kUserId{"user_id", 0, 29};
+  static constexpr FieldLayout kUnread29{"unread_29", 29, 29};
+  static constexpr FieldLayout kBirthday{"birthday", 58, 8};
+  static constexpr FieldLayout kStreetAddress{"street_address", 66, 29};
+  static constexpr FieldLayout kUnread95{"unread_95", 95, 29};
+  static constexpr FieldLayout kPhone{"phone", 124, 15};
+  static constexpr FieldLayout kPhone4{"phone4", 139, 4};
 
-  static constexpr std::array kFields = {kUserId, kBirthday, kStreetAddress,
-                                         kPhone, kPhone4};
+  // In the order of their offsets.
+  static constexpr std::array kFields = {kUserId,        kUnread29, kBirthday,
+                                         kStreetAddress, kUnread95, kPhone,
+                                         kPhone4};
 
   std::array<char, kRecordLength> bytes{};
 
   std::span<char> Image() { return std::span(bytes); }
-  std::string_view Field(const FieldSpec& field) const {
+  std::string_view Field(const FieldLayout& field) const {
     return FieldOf(bytes.data(), field);
   }
 
@@ -36,6 +43,16 @@ struct UserIdRecord {
   std::string_view phone() const { return Field(kPhone); }
   std::string_view phone4() const { return Field(kPhone4); }
 };
+
+// The fields follow one another without a gap and end with the record.
+static_assert([] {
+  size_t end = 0;
+  for (const FieldLayout& field : UserIdRecord::kFields) {
+    if (field.offset != end) return false;
+    end += field.width;
+  }
+  return end == size_t(UserIdRecord::kRecordLength);
+}());
 
 }  // namespace bbs
 

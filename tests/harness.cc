@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "common/new_user_record.h"
@@ -104,6 +105,7 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   }
   ::close(out[1]);
   ::close(err[1]);
+  if (options.while_running) options.while_running(pid);
   RunResult result;
   Drain(out[0], err[0], &result);
   ::close(out[0]);
@@ -146,6 +148,47 @@ bool CanMount() {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  size_t paren = line.rfind(')');
+  return paren + 2 < line.size() ? line[paren + 2] : 0;
+}
+
+bool AwaitState(pid_t pid, char state, double seconds) {
+  for (double waited = 0; waited < seconds; waited += 0.001) {
+    if (ProcessState(pid) == state) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+namespace {
+
+// The signals process `pid` blocks, from its /proc status; 0 once it has
+// gone.
+unsigned long long BlockedSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigBlk:"))
+      return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool AwaitUnblocked(pid_t pid, int signal, double seconds) {
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (double waited = 0; waited < seconds; waited += 0.001) {
+    if ((BlockedSignals(pid) & bit) == 0) return true;
+    ::usleep(1000);
+  }
+  return false;
 }
 
 }  // namespace bbs::e2e

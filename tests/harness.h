@@ -3,6 +3,8 @@
 #ifndef BBS_TESTS_HARNESS_H_
 #define BBS_TESTS_HARNESS_H_
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,9 @@ struct RunOptions {
   // Runs in the child just before the program starts (drop privileges,
   // set limits, mount...). Return false to have the child give up.
   std::function<bool()> in_child;
+  // Runs in the test while the program runs (to send it signals, say);
+  // the program's output is collected after it returns.
+  std::function<void(pid_t)> while_running;
 };
 
 struct RunResult {
@@ -43,6 +48,16 @@ bool BecomeNobody();
 
 // Whether this process may mount file systems (root in CI).
 bool CanMount();
+
+// The state letter of process `pid` in /proc ('R', 'S', 'T' for stopped,
+// ...), or 0 once it has gone.
+char ProcessState(pid_t pid);
+
+// Waits up to `seconds` for process `pid` to reach `state`.
+bool AwaitState(pid_t pid, char state, double seconds);
+
+// Waits up to `seconds` until process `pid` no longer blocks `signal`.
+bool AwaitUnblocked(pid_t pid, int signal, double seconds);
 
 }  // namespace bbs::e2e
 

@@ -145,7 +145,7 @@ std::string DecodeBytes(std::string_view source) {
 }
 
 std::string DecodeRecords(std::string_view source, size_t record_length,
-                          std::span<const FieldSpec> fields) {
+                          std::span<const FieldLayout> fields) {
   std::string out;
   std::vector<Record> records;
   int line_number = 0;
@@ -169,8 +169,8 @@ std::string DecodeRecords(std::string_view source, size_t record_length,
         Place(records.back(), offset, value.size(), value);
         continue;
       }
-      const FieldSpec* field = nullptr;
-      for (const FieldSpec& f : fields) {
+      const FieldLayout* field = nullptr;
+      for (const FieldLayout& f : fields) {
         if (f.name == name) field = &f;
       }
       if (field == nullptr) {

@@ -39,7 +39,7 @@ std::string DecodeBytes(std::string_view source);
 // The records a record source stands for, for records of `record_length`
 // bytes whose named fields are `fields`.
 std::string DecodeRecords(std::string_view source, size_t record_length,
-                          std::span<const FieldSpec> fields);
+                          std::span<const FieldLayout> fields);
 
 }  // namespace bbs
 
