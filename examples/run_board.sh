@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 scratch=${1:-$root/scratch/board}
-programs=(signups replies)
+programs=(signups replies dupfinder crosscheck)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target mkrecords "${programs[@]}" >/dev/null
@@ -43,6 +43,6 @@ done
 
 echo
 echo "Reports in $scratch:"
-for report in newusr.rpt replies.rpt; do
+for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt; do
   [ -f "$report" ] && printf '  %-13s %6d bytes\n' "$report" "$(wc -c <"$report")"
 done

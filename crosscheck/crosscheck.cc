@@ -1,0 +1,80 @@
+// crosscheck: the current-user duplicate report "cuposdup.rpt". Every
+// record of "userid.dup" (the new user) is compared with every record of
+// "userid.dta" (the old user); a pair of different user IDs that shares the
+// birthday, the stored `phone4` or the first four characters of the street
+// address is listed, once for each field it shares.
+#include "common/program.h"
+#include "common/user_id_record.h"
+
+namespace bbs {
+namespace {
+
+constexpr size_t kStreetPrefix = 4;
+
+void WriteUserLines(ReportWriter& report, const UserIdRecord& fresh,
+                    const UserIdRecord& old) {
+  report.Write("New user: ").Line(fresh.user_id());
+  report.Write("Old user: ").Line(old.user_id());
+}
+
+void WriteBirthdayGroup(ReportWriter& report, const UserIdRecord& fresh,
+                        const UserIdRecord& old) {
+  WriteUserLines(report, fresh, old);
+  report.Write("Match on Birthday ").Line(fresh.birthday());
+  report.Line(" ");
+}
+
+void WritePhoneGroup(ReportWriter& report, const UserIdRecord& fresh,
+                     const UserIdRecord& old) {
+  WriteUserLines(report, fresh, old);
+  report.Write("Match on Phone4 ").Line(old.phone4());
+  report.Line(" ");
+}
+
+void WriteStreetGroup(ReportWriter& report, const UserIdRecord& fresh,
+                      const UserIdRecord& old) {
+  WriteUserLines(report, fresh, old);
+  report.Write("Match on Left Addr (4) ");
+  report.Line(old.street_address().substr(0, kStreetPrefix));
+  report.Write("New User Addr. ").Line(fresh.street_address());
+  report.Write("Old User Addr. ").Line(old.street_address());
+  report.Line(" ");
+}
+
+void Crosscheck(FileTable& files) {
+  // The report first: when an input then fails to open, the stop on error
+  // closes the report unwritten, which leaves an earlier one empty.
+  ReportWriter& report = files.OpenForWriting("cuposdup.rpt");
+  RecordFile& olds =
+      files.OpenRecord("userid.dta", UserIdRecord::kRecordLength);
+  RecordFile& news =
+      files.OpenRecord("userid.dup", UserIdRecord::kRecordLength);
+
+  UserIdRecord fresh;
+  UserIdRecord old;
+  for (long n = 1;; ++n) {
+    // A record wholly beyond the end of the file ends the walk unread.
+    if (news.Read(n, fresh.Image()) == 0) break;
+    for (long m = 1;; ++m) {
+      if (olds.Read(m, old.Image()) == 0) break;
+      if (fresh.user_id() != old.user_id()) {
+        if (fresh.birthday() == old.birthday()) {
+          WriteBirthdayGroup(report, fresh, old);
+        }
+        if (fresh.phone4() == old.phone4()) WritePhoneGroup(report, fresh, old);
+        if (fresh.street_address().substr(0, kStreetPrefix) ==
+            old.street_address().substr(0, kStreetPrefix)) {
+          WriteStreetGroup(report, fresh, old);
+        }
+      }
+      // A record cut short by the end of the file is the walk's last.
+      if (olds.eof()) break;
+    }
+    if (news.eof()) break;
+  }
+}
+
+}  // namespace
+}  // namespace bbs
+
+int main() { return bbs::RunProgram("crosscheck", bbs::Crosscheck); }

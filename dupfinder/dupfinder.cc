@@ -1,0 +1,81 @@
+// dupfinder: the possible-duplicate report "possdup.rpt". Every registration
+// of "bbssup.txt" is compared with every existing user of "userid.dta"; a
+// pair that shares the birthday, the last four characters of the telephone
+// number or the first three characters of the street address is listed,
+// once for each field it shares.
+#include <string>
+
+#include "common/clock.h"
+#include "common/new_user_record.h"
+#include "common/program.h"
+#include "common/user_id_record.h"
+#include "dupfinder/phone4.h"
+
+namespace bbs {
+namespace {
+
+constexpr size_t kStreetPrefix = 3;
+
+void WriteBirthdayGroup(ReportWriter& report, const NewUserRecord& fresh,
+                        const UserIdRecord& old) {
+  report.Write("New user: ").Write(fresh.user_id()).Line(fresh.birthday());
+  report.Write("Old user: ").Write(old.user_id()).Line(old.birthday());
+  report.Line(" ");
+}
+
+void WritePhoneGroup(ReportWriter& report, const NewUserRecord& fresh,
+                     const UserIdRecord& old) {
+  report.Write("New user: ").Write(fresh.user_id()).Line(fresh.phone());
+  report.Write("Old user: ").Write(old.user_id()).Line(old.phone());
+  report.Write("Match on Phone4: ").Line(old.phone4());
+  report.Line(" ");
+}
+
+void WriteStreetGroup(ReportWriter& report, const NewUserRecord& fresh,
+                      const UserIdRecord& old) {
+  report.Write("New user: ").Write(fresh.user_id());
+  report.Line(fresh.street_address());
+  report.Write("Old user: ").Write(old.user_id()).Line(old.street_address());
+  report.Write("Match on Left Address (3): ");
+  report.Line(old.street_address().substr(0, kStreetPrefix));
+  report.Line(" ");
+}
+
+void Dupfinder(FileTable& files) {
+  RecordFile& board =
+      files.OpenRecord("bbssup.txt", NewUserRecord::kRecordLength);
+  RecordFile& users =
+      files.OpenRecord("userid.dta", UserIdRecord::kRecordLength);
+  ReportWriter& report = files.OpenForWriting("possdup.rpt");
+
+  report.Write("POSSIBLE DUPLICATE REPORT FOR ").Line(CurrentDateText());
+
+  NewUserRecord fresh;
+  UserIdRecord old;
+  for (long n = 1;; ++n) {
+    // A record wholly beyond the end of the file ends the walk unread.
+    if (board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+      break;
+    }
+    const std::string new_phone4 = DerivePhone4(fresh.phone());
+    for (long m = 1;; ++m) {
+      if (users.Read(m, old.Image()) == 0) break;
+      if (fresh.birthday() == old.birthday()) {
+        WriteBirthdayGroup(report, fresh, old);
+      }
+      if (old.phone4() == new_phone4) WritePhoneGroup(report, fresh, old);
+      if (fresh.street_address().substr(0, kStreetPrefix) ==
+          old.street_address().substr(0, kStreetPrefix)) {
+        WriteStreetGroup(report, fresh, old);
+      }
+      // A record cut short by the end of the file is the walk's last.
+      if (users.eof()) break;
+    }
+    if (board.eof()) break;
+  }
+}
+
+}  // namespace
+}  // namespace bbs
+
+int main() { return bbs::RunProgram("dupfinder", bbs::Dupfinder); }
