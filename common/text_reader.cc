@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/failure.h"
+#include "common/keyboard_watch.h"
 #include "common/os.h"
 #include "common/os_error.h"
 
@@ -71,6 +72,7 @@ bool TextReader::TakeLineEnd(bool after_line_feed) {
 }
 
 std::string TextReader::ReadLine() {
+  WatchKeyboard();
   if (!MoreData()) Fail(msg::kInputPastEnd, Place("reading"));
   return OutOfStringSpaceAsFailure(
       [&] {
@@ -88,6 +90,7 @@ std::string TextReader::ReadLine() {
 }
 
 std::string TextReader::ReadItem() {
+  WatchKeyboard();
   SkipBlanks();
   int c = Peek();
   if (c == kEnd) Fail(msg::kInputPastEnd, Place("reading"));

@@ -77,4 +77,8 @@ void Crosscheck(FileTable& files) {
 }  // namespace
 }  // namespace bbs
 
-int main() { return bbs::RunProgram("crosscheck", bbs::Crosscheck); }
+// The run cannot be broken or paused from the keyboard: it always goes on
+// to its end.
+int main() {
+  return bbs::RunProgram("crosscheck", bbs::Crosscheck, bbs::Keys::kIgnored);
+}
