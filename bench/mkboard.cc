@@ -360,7 +360,8 @@ class Board {
   std::unordered_set<std::string> ids_;
 };
 
-void Put(std::string& record, const FieldLayout& field, std::string_view value) {
+void Put(std::string& record, const FieldLayout& field,
+         std::string_view value) {
   std::string text(value.substr(0, field.width));
   text.resize(field.width, ' ');
   record.replace(field.offset, field.width, text);

@@ -7,48 +7,35 @@
 namespace bbs {
 namespace {
 
-// The table of Part 3.1: t trailing blanks give characters 12 - t to 15 - t,
-// and from t = 8 on characters 4 to 7.
-TEST(DerivePhone4, BracketedThirteenCharactersWithTwoBlanks) {
-  EXPECT_EQ(DerivePhone4("(217)555-1234  "), "1234");
-}
+struct Phone4Case {
+  const char* what;
+  std::string phone;  // 15 characters
+  std::string phone4;
+};
 
-TEST(DerivePhone4, EightCharactersWithSevenBlanks) {
-  EXPECT_EQ(DerivePhone4("555-1234       "), "1234");
-}
-
-TEST(DerivePhone4, SevenDigitsWithEightBlanks) {
-  EXPECT_EQ(DerivePhone4("5551234        "), "1234");
-}
-
-TEST(DerivePhone4, FifteenCharactersWithoutATrailingBlank) {
-  EXPECT_EQ(DerivePhone4("+1 217 555-1234"), "1234");
-}
-
-TEST(DerivePhone4, SixDigitsWithNineBlanksTakesInABlank) {
-  EXPECT_EQ(DerivePhone4("555123         "), "123 ");
-}
-
-TEST(DerivePhone4, FifteenBlanksGiveFourBlanks) {
-  EXPECT_EQ(DerivePhone4(std::string(15, ' ')), "    ");
-}
-
-TEST(DerivePhone4, ANulByteInTheTrailingRunIsNotABlank) {
-  // Blanks after the NUL are counted (t = 2); the NUL itself ends the run.
-  EXPECT_EQ(DerivePhone4(std::string("555-12345678\0  ", 15)),
-            std::string("678\0", 4));
-  // A NUL at the very end: t = 0, whatever blanks stand before it.
-  EXPECT_EQ(DerivePhone4(std::string("555-1234      \0", 15)),
-            std::string("   \0", 4));
-}
-
-TEST(DerivePhone4, OnlyCode32CountsAsABlank) {
-  EXPECT_EQ(DerivePhone4("555-1234\t      "), "234\t");
-}
-
-TEST(DerivePhone4, InnerBlanksAndPunctuationStay) {
-  EXPECT_EQ(DerivePhone4("(217) 555-12 34"), "2 34");
-  EXPECT_EQ(DerivePhone4("555-12-        "), "-12-");
+// t trailing blanks give characters 12 - t to 15 - t, and from t = 8 on
+// characters 4 to 7.
+TEST(DerivePhone4, Table) {
+  const Phone4Case cases[] = {
+      {"bracketed 13 characters, 2 blanks", "(217)555-1234  ", "1234"},
+      {"8 characters, 7 blanks", "555-1234       ", "1234"},
+      {"7 digits, 8 blanks", "5551234        ", "1234"},
+      {"15 characters, no blank", "+1 217 555-1234", "1234"},
+      {"6 digits, 9 blanks: a blank taken in", "555123         ", "123 "},
+      {"15 blanks", std::string(15, ' '), "    "},
+      // Blanks after the NUL are counted (t = 2); the NUL ends the run.
+      {"NUL inside the trailing run", std::string("555-12345678\0  ", 15),
+       std::string("678\0", 4)},
+      // A NUL at the very end: t = 0, whatever blanks stand before it.
+      {"NUL at the end", std::string("555-1234      \0", 15),
+       std::string("   \0", 4)},
+      {"a tab is not a blank", "555-1234\t      ", "234\t"},
+      {"inner blanks stay", "(217) 555-12 34", "2 34"},
+      {"punctuation stays", "555-12-        ", "-12-"},
+  };
+  for (const Phone4Case& c : cases) {
+    EXPECT_EQ(DerivePhone4(c.phone), c.phone4) << c.what;
+  }
 }
 
 // Every t from 0 to 15 on one number whose characters name their positions.
