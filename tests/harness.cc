@@ -168,27 +168,37 @@ bool AwaitState(pid_t pid, char state, double seconds) {
 
 namespace {
 
-// The signals process `pid` blocks, from its /proc status; 0 once it has
-// gone.
-unsigned long long BlockedSignals(pid_t pid) {
+// A signal mask of process `pid` ("SigBlk", "SigCgt") from its /proc
+// status; 0 once it has gone.
+unsigned long long SignalMask(pid_t pid, std::string_view name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("SigBlk:"))
-      return std::stoull(line.substr(7), nullptr, 16);
+    if (line.starts_with(name) && line[name.size()] == ':') {
+      return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+    }
   }
   return 0;
+}
+
+bool AwaitMask(pid_t pid, std::string_view name, int signal, bool set,
+               double seconds) {
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (double waited = 0; waited < seconds; waited += 0.001) {
+    if (((SignalMask(pid, name) & bit) != 0) == set) return true;
+    ::usleep(1000);
+  }
+  return false;
 }
 
 }  // namespace
 
 bool AwaitUnblocked(pid_t pid, int signal, double seconds) {
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (double waited = 0; waited < seconds; waited += 0.001) {
-    if ((BlockedSignals(pid) & bit) == 0) return true;
-    ::usleep(1000);
-  }
-  return false;
+  return AwaitMask(pid, "SigBlk", signal, false, seconds);
+}
+
+bool AwaitCaught(pid_t pid, int signal, double seconds) {
+  return AwaitMask(pid, "SigCgt", signal, true, seconds);
 }
 
 }  // namespace bbs::e2e

@@ -59,6 +59,10 @@ bool AwaitState(pid_t pid, char state, double seconds);
 // Waits up to `seconds` until process `pid` no longer blocks `signal`.
 bool AwaitUnblocked(pid_t pid, int signal, double seconds);
 
+// Waits up to `seconds` until process `pid` has a handler for `signal`:
+// before that, a program that catches the signal is still starting.
+bool AwaitCaught(pid_t pid, int signal, double seconds);
+
 }  // namespace bbs::e2e
 
 #endif  // BBS_TESTS_HARNESS_H_

@@ -3,6 +3,7 @@
 // middle of a run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/new_user_record.h"
 #include "common/scratch_dir.h"
+#include "common/user_id_record.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -22,52 +25,148 @@ namespace {
 using std::chrono::duration;
 using std::chrono::steady_clock;
 
+// A file of a board: its path in the run directory and its bytes.
+struct File {
+  const char* path;
+  const std::string& (*bytes)();
+};
+
+struct Report {
+  const char* name;
+  bool appends;  // else replaced
+};
+
 struct Program {
   const char* name;
-  const char* input;
-  const char* report;
-  bool appends;  // else the report is replaced
+  std::vector<File> inputs;
+  std::vector<Report> reports;
+  bool drive_c = false;  // reads its registrations through drive C:
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
-const Program kWatched[] = {
-    {"signups", "bbssup.txt", "newusr.rpt", false},
-    {"replies", "wgssup.txt", "replies.rpt", true},
-};
-
 constexpr char kOldReport[] = "A LINE FROM AN EARLIER RUN\r\n";
 
-// `count` registrations, each with its own user ID.
-const std::string& LargeBoard() {
-  static const std::string board = [] {
-    constexpr int kCount = 50000;
-    std::string bytes;
-    bytes.reserve(size_t(kCount) * NewUserRecord::kRecordLength);
-    for (int i = 0; i < kCount; ++i) {
-      std::string record(NewUserRecord::kRecordLength, ' ');
-      std::string lead = std::to_string(100000 + i);
-      std::string id = "USER NUMBER " + std::to_string(i);
-      record.replace(NewUserRecord::kLeadA.offset, lead.size(), lead);
-      record.replace(NewUserRecord::kUserId.offset, id.size(), id);
-      bytes += record;
-    }
-    return bytes;
-  }();
-  return board;
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
 }
 
+void Put(std::string& record, const FieldLayout& field, std::string text) {
+  record.replace(field.offset, field.width,
+                 Padded(std::move(text), field.width));
+}
+
+// `count` registrations, each with its own user ID; registration i was born
+// on day 50 * i of the old users' calendar below.
+std::string Registrations(int count) {
+  std::string bytes;
+  bytes.reserve(size_t(count) * NewUserRecord::kRecordLength);
+  for (int i = 0; i < count; ++i) {
+    std::string record(NewUserRecord::kRecordLength, ' ');
+    Put(record, NewUserRecord::kLeadA, std::to_string(100000 + i));
+    Put(record, NewUserRecord::kUserId, "USER NUMBER " + std::to_string(i));
+    Put(record, NewUserRecord::kStreetAddress, "NEW ROAD " + std::to_string(i));
+    Put(record, NewUserRecord::kBirthday, std::to_string(10000000 + 50 * i));
+    bytes += record;
+  }
+  return bytes;
+}
+
+// `count` existing users of one kind ("OLD", "DUP"), user j born on day j;
+// users of different kinds share no phone4 and no street prefix, and no
+// registration's either.
+std::string Users(int count, std::string_view kind) {
+  std::string bytes;
+  for (int j = 0; j < count; ++j) {
+    std::string record(UserIdRecord::kRecordLength, ' ');
+    Put(record, UserIdRecord::kUserId,
+        std::string(kind) + " USER " + std::to_string(j));
+    Put(record, UserIdRecord::kBirthday, std::to_string(10000000 + j));
+    Put(record, UserIdRecord::kStreetAddress,
+        std::string(kind) + " LANE " + std::to_string(j));
+    Put(record, UserIdRecord::kPhone4, std::string(kind));
+    bytes += record;
+  }
+  return bytes;
+}
+
+#define BOARD_FILE(name, expression)             \
+  const std::string& name() {                    \
+    static const std::string bytes = expression; \
+    return bytes;                                \
+  }
+
+BOARD_FILE(ManyRegistrations, Registrations(50000))
+BOARD_FILE(SomeRegistrations, Registrations(100))
+BOARD_FILE(OldUsers, Users(10000, "OLD"))
+BOARD_FILE(DuplicateUsers, Users(100, "DUP"))
+BOARD_FILE(FewerRegistrations, Registrations(10000))
+BOARD_FILE(BoardInfo,
+           std::string("THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n"))
+BOARD_FILE(Opening,
+           std::string("Your account is ready.\r\nRead the rules.\r\n"))
+BOARD_FILE(Closing, std::string("See you online.\r\n"))
+
+const Program kWatched[] = {
+    {"signups", {{"bbssup.txt", ManyRegistrations}}, {{"newusr.rpt", false}}},
+    {"replies", {{"wgssup.txt", ManyRegistrations}}, {{"replies.rpt", true}}},
+    {"dupfinder",
+     {{"bbssup.txt", SomeRegistrations}, {"userid.dta", OldUsers}},
+     {{"possdup.rpt", false}}},
+    {"welcomer",
+     {{"drive-c/zara6/bbssup.txt", FewerRegistrations},
+      {"board.inf", BoardInfo},
+      {"letter.txt", Opening},
+      {"letter2.txt", Closing}},
+     {{"password.dat", true}, {"usrltr.txt", true}},
+     true},
+};
+
+const Program kCrosscheck = {
+    "crosscheck",
+    {{"userid.dup", DuplicateUsers}, {"userid.dta", OldUsers}},
+    {{"cuposdup.rpt", false}}};
+
+// A board for one run of `p`: its inputs, and a report left by an earlier
+// run in place of each of its reports.
 struct Board {
+  const Program& program;
   ScratchDir dir;
-  explicit Board(const Program& p) {
-    dir.WriteFile(p.input, LargeBoard());
-    dir.WriteFile(p.report, kOldReport);
+  RunOptions options;
+
+  explicit Board(const Program& p) : program(p) {
+    if (p.drive_c) {
+      ::mkdir(dir.PathOf("drive-c").c_str(), 0777);
+      ::mkdir(dir.PathOf("drive-c/zara6").c_str(), 0777);
+    }
+    for (const File& input : p.inputs) dir.WriteFile(input.path, input.bytes());
+    for (const Report& report : p.reports)
+      dir.WriteFile(report.name, kOldReport);
+    if (p.drive_c)
+      options.env.push_back("DOS_DRIVE_C=" + dir.PathOf("drive-c"));
+  }
+
+  RunResult Run() { return RunProgram(program.name, dir.path(), options); }
+
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> reports;
+    for (const Report& report : program.reports) {
+      reports.push_back(dir.ReadFile(report.name));
+    }
+    return reports;
+  }
+
+  void ExpectInputsUnchanged() const {
+    for (const File& input : program.inputs) {
+      EXPECT_EQ(dir.ReadFile(input.path), input.bytes()) << input.path;
+    }
   }
 };
 
-// The report of an uninterrupted run, and how long the run took.
+// The reports of an uninterrupted run, and how long the run took.
 struct FullRun {
-  std::string report;
+  std::vector<std::string> reports;
   double seconds;
 };
 
@@ -77,10 +176,11 @@ const FullRun& Uninterrupted(const Program& p) {
   if (found != runs.end()) return found->second;
   Board board(p);
   auto start = steady_clock::now();
-  RunResult result = RunProgram(p.name, board.dir.path());
+  RunResult result = board.Run();
   double seconds = duration<double>(steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0);
-  return runs[p.name] = {board.dir.ReadFile(p.report), seconds};
+  EXPECT_EQ(result.out, "");
+  return runs[p.name] = {board.Reports(), seconds};
 }
 
 void Signal(pid_t pid, int signal) { ASSERT_EQ(::kill(pid, signal), 0); }
@@ -89,79 +189,81 @@ void Sleep(double seconds) {
   std::this_thread::sleep_for(duration<double>(seconds));
 }
 
-// A report left by a broken or halted run: the old one untouched, or a
-// run of whole lines that begins the uninterrupted run's report.
-void ExpectWholeLinePrefix(const std::string& report, const std::string& full,
-                           const Program& p) {
-  if (report == kOldReport) return;
-  EXPECT_TRUE(report.empty() || report.ends_with("\r\n"))
-      << "ends inside a line after " << report.size() << " bytes";
-  EXPECT_TRUE(full.starts_with(report))
-      << report.size() << " bytes are not a prefix of the full report";
-  if (p.appends) {
-    EXPECT_TRUE(report.starts_with(kOldReport));
+// The reports left by a broken or halted run: each one the old report
+// untouched, or a run of whole lines that begins the uninterrupted run's
+// report (after the old one, for a report appended to).
+void ExpectWholeLinePrefixes(const Board& board, const FullRun& full) {
+  std::vector<std::string> reports = board.Reports();
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const std::string& report = reports[i];
+    const std::string& whole = full.reports[i];
+    SCOPED_TRACE(board.program.reports[i].name);
+    if (report == kOldReport) continue;
+    EXPECT_TRUE(report.empty() || report.ends_with("\r\n"))
+        << "ends inside a line after " << report.size() << " bytes";
+    EXPECT_TRUE(whole.starts_with(report))
+        << report.size() << " bytes are not a prefix of the full report";
+    if (board.program.reports[i].appends) {
+      EXPECT_TRUE(report.starts_with(kOldReport));
+    }
   }
 }
 
 class KeyboardTest : public testing::TestWithParam<Program> {};
 
 TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
-  const Program& p = GetParam();
-  const FullRun& full = Uninterrupted(p);
+  const FullRun& full = Uninterrupted(GetParam());
   std::mt19937 random(20261222);
   std::uniform_real_distribution<double> delay(0, full.seconds);
   int broken = 0;
   for (int i = 0; i < 8; ++i) {
     double after = delay(random);
     SCOPED_TRACE("SIGINT after " + std::to_string(after) + " s");
-    Board board(p);
-    RunOptions options;
-    options.while_running = [&](pid_t pid) {
+    Board board(GetParam());
+    board.options.while_running = [&](pid_t pid) {
+      ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
       Sleep(after);
       ::kill(pid, SIGINT);
     };
-    RunResult result = RunProgram(p.name, board.dir.path(), options);
+    RunResult result = board.Run();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    std::string report = board.dir.ReadFile(p.report);
+    board.ExpectInputsUnchanged();
     if (result.out.empty()) {
-      EXPECT_EQ(report, full.report) << "finished before the break";
+      EXPECT_EQ(board.Reports(), full.reports) << "finished before the break";
       continue;
     }
     ++broken;
     EXPECT_EQ(result.out, "*Break*");
-    ExpectWholeLinePrefix(report, full.report, p);
-    EXPECT_EQ(board.dir.ReadFile(p.input), LargeBoard());
+    ExpectWholeLinePrefixes(board, full);
   }
   EXPECT_GT(broken, 0) << "no run was caught by its break";
 }
 
 TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
-  const Program& p = GetParam();
-  const FullRun& full = Uninterrupted(p);
-  Board board(p);
-  RunOptions options;
-  options.while_running = [&](pid_t pid) {
+  const FullRun& full = Uninterrupted(GetParam());
+  Board board(GetParam());
+  board.options.while_running = [&](pid_t pid) {
+    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
     Sleep(full.seconds / 4);
     Signal(pid, SIGTSTP);
     ASSERT_TRUE(AwaitState(pid, 'T', 10)) << "not halted";
     Sleep(0.05);
     EXPECT_EQ(ProcessState(pid), 'T') << "the halt did not last";
-    ExpectWholeLinePrefix(board.dir.ReadFile(p.report), full.report, p);
+    ExpectWholeLinePrefixes(board, full);
     Signal(pid, SIGCONT);
   };
-  RunResult result = RunProgram(p.name, board.dir.path(), options);
+  RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(board.dir.ReadFile(p.report), full.report);
+  EXPECT_EQ(board.Reports(), full.reports);
 }
 
 TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
-  const Program& p = GetParam();
-  const FullRun& full = Uninterrupted(p);
-  Board board(p);
-  RunOptions options;
-  options.while_running = [&](pid_t pid) {
+  const FullRun& full = Uninterrupted(GetParam());
+  Board board(GetParam());
+  board.options.while_running = [&](pid_t pid) {
+    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
     Sleep(full.seconds / 4);
     Signal(pid, SIGTSTP);
     ASSERT_TRUE(AwaitState(pid, 'T', 10));
@@ -169,18 +271,17 @@ TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
     Signal(pid, SIGTSTP);  // a pause during the halt has no effect either
     Signal(pid, SIGCONT);
   };
-  RunResult result = RunProgram(p.name, board.dir.path(), options);
+  RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "") << "the run did not go on to its end";
-  EXPECT_EQ(board.dir.ReadFile(p.report), full.report);
+  EXPECT_EQ(board.Reports(), full.reports);
 }
 
 TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
-  const Program& p = GetParam();
-  const FullRun& full = Uninterrupted(p);
-  Board board(p);
-  RunOptions options;
-  options.while_running = [&](pid_t pid) {
+  const FullRun& full = Uninterrupted(GetParam());
+  Board board(GetParam());
+  board.options.while_running = [&](pid_t pid) {
+    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
     Sleep(full.seconds / 4);
     Signal(pid, SIGTSTP);
     ASSERT_TRUE(AwaitState(pid, 'T', 10));
@@ -191,17 +292,36 @@ TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
     ASSERT_TRUE(AwaitUnblocked(pid, SIGINT, 10));
     Signal(pid, SIGINT);
   };
-  RunResult result = RunProgram(p.name, board.dir.path(), options);
+  RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "*Break*");
-  ExpectWholeLinePrefix(board.dir.ReadFile(p.report), full.report, p);
-  EXPECT_NE(board.dir.ReadFile(p.report), full.report);
+  ExpectWholeLinePrefixes(board, full);
+  EXPECT_NE(board.Reports(), full.reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KeyboardTest, testing::ValuesIn(kWatched),
                          [](const testing::TestParamInfo<Program>& info) {
                            return std::string(info.param.name);
                          });
+
+// crosscheck always runs to its end: neither key has any effect on it.
+TEST(CrosscheckKeysTest, BreakAndPauseAreIgnored) {
+  const FullRun& full = Uninterrupted(kCrosscheck);
+  Board board(kCrosscheck);
+  board.options.while_running = [&](pid_t pid) {
+    for (int i = 0; i < 4; ++i) {
+      Sleep(full.seconds / 8);
+      ::kill(pid, SIGINT);
+      ::kill(pid, SIGTSTP);
+      EXPECT_NE(ProcessState(pid), 'T');
+    }
+  };
+  RunResult result = board.Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(board.Reports(), full.reports);
+  EXPECT_NE(full.reports[0], "") << "the board has no match to report";
+}
 
 }  // namespace
 }  // namespace bbs::e2e
