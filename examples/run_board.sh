@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 scratch=${1:-$root/scratch/board}
-programs=(signups replies dupfinder crosscheck)
+programs=(signups replies dupfinder crosscheck welcomer)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target mkrecords "${programs[@]}" >/dev/null
@@ -33,6 +33,11 @@ done
 # replies reads the same registrations under the name the board gives them
 # for the question-answer export.
 cp "$scratch/bbssup.txt" "$scratch/wgssup.txt"
+# welcomer reads them from c:\zara6\bbssup.txt, drive C: being the directory
+# that DOS_DRIVE_C names.
+mkdir -p "$scratch/drive-c/zara6"
+cp "$scratch/bbssup.txt" "$scratch/drive-c/zara6/bbssup.txt"
+export DOS_DRIVE_C="$scratch/drive-c"
 
 cd "$scratch"
 for program in "${programs[@]}"; do
@@ -43,6 +48,6 @@ done
 
 echo
 echo "Reports in $scratch:"
-for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt; do
+for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat usrltr.txt; do
   [ -f "$report" ] && printf '  %-13s %6d bytes\n' "$report" "$(wc -c <"$report")"
 done
