@@ -38,7 +38,8 @@ void ShowClosingPrompt() {
   bool have_settings = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (have_settings) {
     termios raw = saved;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    // Signal keys off too: Ctrl+C or Ctrl+Z is a key like any other here.
+    raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);  // also drops typed-ahead keys

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,9 +92,16 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(options.stdin_fd >= 0 ? options.stdin_fd : null, STDIN_FILENO);
+    ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+      if (::isatty(fd)) {
+        ::setsid();
+        ::ioctl(fd, TIOCSCTTY, 0);
+        break;
+      }
+    }
     // The program starts with the three standard descriptors alone, also
     // when the test runner left others open.
     ::close_range(STDERR_FILENO + 1, ~0U, 0);

@@ -24,6 +24,12 @@ struct RunOptions {
   // Runs in the test while the program runs (to send it signals, say);
   // the program's output is collected after it returns.
   std::function<void(pid_t)> while_running;
+  // Descriptors of the test to give the program as its standard input and
+  // output in place of /dev/null and the pipe that collects `out`. A
+  // terminal among them becomes the program's controlling terminal, in a
+  // session of its own.
+  int stdin_fd = -1;
+  int stdout_fd = -1;
 };
 
 struct RunResult {
