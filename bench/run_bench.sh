@@ -28,11 +28,8 @@ users=${USERS:-200000}
 dup_users=${DUP_USERS:-100}
 seed=${SEED:-1996}
 
-# Release, but at -O2: g++ 12 at -O3 gives false -Wrestrict warnings in the
-# shared library's string code, and warnings are errors.
 echo "building in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" \
   --target mkboard benchrun dupfinder crosscheck >/dev/null
 bin=$build/bin
