@@ -1,11 +1,6 @@
-// End-to-end tests of crosscheck that the data-driven cases cannot express:
-// a report that the system refuses (a read-only file, made real for root by
-// running the program as `nobody`), a disk that fills in mid-report, and
-// the symmetry of a run whose two inputs are the same file of many users.
+// crosscheck on a file of many users compared with itself: every pair of
+// different users is reported both ways round, no user against itself.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -33,52 +28,6 @@ std::string Users(int count) {
     if (i % 7 != 0) source += "phone4: 000" + std::to_string(i % 3) + "\n";
   }
   return UserIdRecords(source);
-}
-
-TEST(CrosscheckTest, ReadOnlyReportIsRefused) {
-  ScratchDir dir;
-  std::string users = Users(3);
-  dir.WriteFile("userid.dta", users);
-  dir.WriteFile("cuposdup.rpt", "old report\r\n");
-  ::chmod(dir.PathOf("cuposdup.rpt").c_str(), 0444);
-  RunOptions options;
-  if (::geteuid() == 0) {
-    ::chmod(dir.path().c_str(), 0755);
-    options.in_child = BecomeNobody;
-  }
-  RunResult result = RunProgram("crosscheck", dir.path(), options);
-  if (result.status == 124) GTEST_SKIP() << "cannot run as nobody here";
-  EXPECT_EQ(result.out,
-            "\r\nPath/File access error in crosscheck opening "
-            "cuposdup.rpt\r\n");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(dir.ReadFile("cuposdup.rpt"), "old report\r\n");
-  EXPECT_EQ(dir.ReadFile("userid.dta"), users);
-  // The report is opened first: the stop on error comes before the inputs.
-  EXPECT_FALSE(dir.Exists("userid.dup"));
-}
-
-TEST(CrosscheckTest, FileSizeLimitIsDiskFull) {
-  ScratchDir dir;
-  std::string users = Users(30);
-  dir.WriteFile("userid.dta", users);
-  dir.WriteFile("userid.dup", users);
-  RunResult whole = RunProgram("crosscheck", dir.path());
-  ASSERT_EQ(whole.status, 0);
-  std::string full_report = dir.ReadFile("cuposdup.rpt");
-  ASSERT_GT(full_report.size(), 3000u);
-
-  RunOptions options;
-  options.in_child = [] {
-    rlimit limit{1000, 1000};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  };
-  RunResult result = RunProgram("crosscheck", dir.path(), options);
-  EXPECT_EQ(result.out, "\r\nDisk full in crosscheck writing cuposdup.rpt\r\n");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(dir.ReadFile("cuposdup.rpt"), full_report.substr(0, 1000));
-  EXPECT_EQ(dir.ReadFile("userid.dta"), users);
-  EXPECT_EQ(dir.ReadFile("userid.dup"), users);
 }
 
 // One match group as read back from the report.

@@ -1,4 +1,4 @@
-// How signups and replies end when the system refuses them something: a
+// How the programs end when the system refuses them something: a
 // read-only or write-protected report, a write-protected input, no file
 // descriptor left, a file-size limit. CI runs as root, which ignores
 // permission bits, so each refusal here is made real by other means.
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/scratch_dir.h"
 #include "tests/harness.h"
@@ -20,29 +22,87 @@
 namespace bbs::e2e {
 namespace {
 
+// Registrations enough for a report of several kilobytes, all born on the
+// day of the one existing user below.
+std::string Registrations(int count) {
+  std::string source;
+  for (int i = 1; i <= count; ++i) {
+    source += "record\nlead_a: " + std::to_string(10000 + i) +
+              "\nuser_id: USER " + std::to_string(i) + "\nbirthday: 04/12/61\n";
+  }
+  return NewUserRecords(source);
+}
+
+std::string DuplicateUsers(int count) {
+  std::string source;
+  for (int i = 1; i <= count; ++i) {
+    source += "record\nuser_id: USER " + std::to_string(i) +
+              "\nbirthday: 04/12/61\nphone4: 8888\n";
+  }
+  return UserIdRecords(source);
+}
+
+std::string OneOldUser(int) {
+  return UserIdRecords(
+      "record\nuser_id: OLD USER\nbirthday: 04/12/61\nphone4: 9999\n");
+}
+
+struct Input {
+  const char* name;
+  std::string (*bytes)(int count);
+};
+
 struct Program {
   const char* name;
-  const char* input;
+  std::vector<Input> inputs;  // in the order the program opens them
   const char* report;
-  const char* report_open_role;  // what no descriptor for the report gives
+  bool report_first;  // opened before the inputs
+  // What no descriptor left for the last file opened gives.
+  const char* no_descriptor_left;
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 const Program kPrograms[] = {
-    {"signups", "bbssup.txt", "newusr.rpt", "Too many files"},
-    {"replies", "wgssup.txt", "replies.rpt", "Path/File access error"},
+    {"signups",
+     {{"bbssup.txt", Registrations}},
+     "newusr.rpt",
+     false,
+     "Too many files"},
+    {"replies",
+     {{"wgssup.txt", Registrations}},
+     "replies.rpt",
+     false,
+     "Path/File access error"},
+    {"dupfinder",
+     {{"bbssup.txt", Registrations}, {"userid.dta", OneOldUser}},
+     "possdup.rpt",
+     false,
+     "Too many files"},
+    {"crosscheck",
+     {{"userid.dta", OneOldUser}, {"userid.dup", DuplicateUsers}},
+     "cuposdup.rpt",
+     true,
+     "Path/File access error"},
 };
 
-// Registrations enough for a report of several kilobytes.
-std::string Board(int count) {
-  std::string source;
-  for (int i = 1; i <= count; ++i) {
-    source += "record\nlead_a: " + std::to_string(10000 + i) +
-              "\nuser_id: USER " + std::to_string(i) + "\n";
+// The inputs of `p` for a board of `count` registrations or users, written
+// into `dir`; what they hold, to compare with afterwards.
+struct Inputs {
+  std::vector<std::pair<std::string, std::string>> files;
+
+  Inputs(const Program& p, const ScratchDir& dir, int count) {
+    for (const Input& input : p.inputs) {
+      files.emplace_back(input.name, input.bytes(count));
+      dir.WriteFile(input.name, files.back().second);
+    }
   }
-  return NewUserRecords(source);
-}
+  void ExpectUnchanged(const ScratchDir& dir) const {
+    for (const auto& [name, bytes] : files) {
+      EXPECT_EQ(dir.ReadFile(name), bytes) << name;
+    }
+  }
+};
 
 std::string Message(const Program& p, const std::string& text,
                     const std::string& place) {
@@ -60,16 +120,22 @@ bool SetImmutable(const std::string& path, bool on) {
   return ok;
 }
 
-// In the child: `path` becomes a read-only bind mount of itself, in a
-// mount namespace of the child's own.
-std::function<bool()> WriteProtect(std::string path) {
-  return [path] {
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) ==
-               0 &&
-           ::mount("none", path.c_str(), nullptr,
-                   MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+// In the child: each of `paths` becomes a read-only bind mount of itself,
+// in a mount namespace of the child's own.
+std::function<bool()> WriteProtect(std::vector<std::string> paths) {
+  return [paths] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return false;
+    }
+    for (const std::string& path : paths) {
+      if (::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount("none", path.c_str(), nullptr,
+                  MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        return false;
+      }
+    }
+    return true;
   };
 }
 
@@ -85,8 +151,7 @@ class RefusalTest : public testing::TestWithParam<Program> {};
 TEST_P(RefusalTest, ReadOnlyReportIsAnAccessError) {
   const Program& p = GetParam();
   ScratchDir dir;
-  std::string board = Board(3);
-  dir.WriteFile(p.input, board);
+  Inputs inputs(p, dir, 3);
   dir.WriteFile(p.report, "old report\r\n");
   std::string report = dir.PathOf(p.report);
   ::chmod(report.c_str(), 0444);
@@ -99,67 +164,73 @@ TEST_P(RefusalTest, ReadOnlyReportIsAnAccessError) {
                                 "opening " + std::string(p.report)));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.ReadFile(p.report), "old report\r\n");
-  EXPECT_EQ(dir.ReadFile(p.input), board);
+  inputs.ExpectUnchanged(dir);
 }
 
 TEST_P(RefusalTest, WriteProtectedReportIsPermissionDenied) {
   const Program& p = GetParam();
   if (!CanMount()) GTEST_SKIP() << "needs root to mount";
   ScratchDir dir;
-  std::string board = Board(3);
-  dir.WriteFile(p.input, board);
+  Inputs inputs(p, dir, 3);
   dir.WriteFile(p.report, "old report\r\n");
   RunOptions options;
-  options.in_child = WriteProtect(dir.PathOf(p.report));
+  options.in_child = WriteProtect({dir.PathOf(p.report)});
   RunResult result = RunProgram(p.name, dir.path(), options);
   EXPECT_EQ(result.out, Message(p, "Permission denied",
                                 "opening " + std::string(p.report)));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.ReadFile(p.report), "old report\r\n");
-  EXPECT_EQ(dir.ReadFile(p.input), board);
+  inputs.ExpectUnchanged(dir);
 }
 
 TEST_P(RefusalTest, WriteProtectedInputIsStillRead) {
   const Program& p = GetParam();
   if (!CanMount()) GTEST_SKIP() << "needs root to mount";
   ScratchDir dir;
-  std::string board = Board(3);
-  dir.WriteFile(p.input, board);
+  Inputs inputs(p, dir, 3);
   RunOptions options;
-  options.in_child = WriteProtect(dir.PathOf(p.input));
+  std::vector<std::string> paths;
+  for (const Input& input : p.inputs) paths.push_back(dir.PathOf(input.name));
+  options.in_child = WriteProtect(paths);
   RunResult result = RunProgram(p.name, dir.path(), options);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(dir.ReadFile(p.report).find("USER 3 "), std::string::npos);
-  EXPECT_EQ(dir.ReadFile(p.input), board);
+  inputs.ExpectUnchanged(dir);
 }
 
-TEST_P(RefusalTest, NoDescriptorLeftForTheReport) {
-  // Four descriptors: standard input, output and error, and the input file.
-  // (The program loader needs the fourth for a moment before the program
-  // starts, so the input itself always gets one.)
+TEST_P(RefusalTest, NoDescriptorLeftForTheLastFile) {
+  // The standard three and one for each file opened before the last. (The
+  // program loader needs the fourth for a moment before the program starts,
+  // so the first file opened always gets one.)
 #ifdef BBS_SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizer runtime holds descriptors of its own";
 #endif
   const Program& p = GetParam();
   ScratchDir dir;
-  std::string board = Board(3);
-  dir.WriteFile(p.input, board);
+  Inputs inputs(p, dir, 3);
   RunOptions options;
-  options.in_child = Limit(RLIMIT_NOFILE, 4);
+  options.in_child = Limit(RLIMIT_NOFILE, 3 + p.inputs.size());
   RunResult result = RunProgram(p.name, dir.path(), options);
-  EXPECT_EQ(result.out,
-            Message(p, p.report_open_role, "opening " + std::string(p.report)));
+  std::string last = p.report_first ? p.inputs.back().name : p.report;
+  EXPECT_EQ(result.out, Message(p, p.no_descriptor_left, "opening " + last));
   EXPECT_EQ(result.status, 1);
-  EXPECT_FALSE(dir.Exists(p.report));
-  EXPECT_EQ(dir.ReadFile(p.input), board);
+  if (p.report_first) {
+    EXPECT_EQ(dir.ReadFile(p.report), "");
+  } else {
+    EXPECT_FALSE(dir.Exists(p.report));
+  }
+  inputs.ExpectUnchanged(dir);
 }
 
 TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
   const Program& p = GetParam();
   ScratchDir dir;
-  std::string board = Board(40);
-  dir.WriteFile(p.input, board);
+  Inputs inputs(p, dir, 40);
+  ASSERT_EQ(RunProgram(p.name, dir.path()).status, 0);
+  const std::string whole = dir.ReadFile(p.report);
+  ASSERT_GT(whole.size(), 2000u);
+  dir.WriteFile(p.report, "");
   RunOptions options;
   options.in_child = Limit(RLIMIT_FSIZE, 1000);
   RunResult result = RunProgram(p.name, dir.path(), options);
@@ -168,8 +239,8 @@ TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(result.status, 1);
   // The first write-out of 512 bytes is whole; the second was cut at the
   // limit, and nothing more reached the file.
-  EXPECT_EQ(dir.ReadFile(p.report).size(), 1000u);
-  EXPECT_EQ(dir.ReadFile(p.input), board);
+  EXPECT_EQ(dir.ReadFile(p.report), whole.substr(0, 1000));
+  inputs.ExpectUnchanged(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RefusalTest, testing::ValuesIn(kPrograms),
