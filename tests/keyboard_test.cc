@@ -209,6 +209,14 @@ void ExpectWholeLinePrefixes(const Board& board, const FullRun& full) {
   }
 }
 
+// Presses the pause key a quarter of the way through the run; true once
+// the run is halted.
+bool HaltAfterAQuarter(pid_t pid, const FullRun& full) {
+  if (!AwaitCaught(pid, SIGTSTP, 10)) return false;
+  Sleep(full.seconds / 4);
+  return ::kill(pid, SIGTSTP) == 0 && AwaitState(pid, 'T', 10);
+}
+
 class KeyboardTest : public testing::TestWithParam<Program> {};
 
 TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
@@ -244,10 +252,7 @@ TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
-    Sleep(full.seconds / 4);
-    Signal(pid, SIGTSTP);
-    ASSERT_TRUE(AwaitState(pid, 'T', 10)) << "not halted";
+    ASSERT_TRUE(HaltAfterAQuarter(pid, full)) << "not halted";
     Sleep(0.05);
     EXPECT_EQ(ProcessState(pid), 'T') << "the halt did not last";
     ExpectWholeLinePrefixes(board, full);
@@ -263,10 +268,7 @@ TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
-    Sleep(full.seconds / 4);
-    Signal(pid, SIGTSTP);
-    ASSERT_TRUE(AwaitState(pid, 'T', 10));
+    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
     Signal(pid, SIGINT);
     Signal(pid, SIGTSTP);  // a pause during the halt has no effect either
     Signal(pid, SIGCONT);
@@ -281,10 +283,7 @@ TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(AwaitCaught(pid, SIGTSTP, 10));
-    Sleep(full.seconds / 4);
-    Signal(pid, SIGTSTP);
-    ASSERT_TRUE(AwaitState(pid, 'T', 10));
+    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
     Signal(pid, SIGINT);
     Signal(pid, SIGCONT);
     // The halt holds both keys back until it ends; the second break must
