@@ -234,13 +234,16 @@ TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
       ::kill(pid, SIGINT);
     };
     RunResult result = board.Run();
-    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     board.ExpectInputsUnchanged();
-    if (result.out.empty()) {
+    // A break that comes after the program has given the key back, in the
+    // moment before it exits, ends the process the default way: but only
+    // once every file is closed.
+    if (result.out.empty() || result.status == 128 + SIGINT) {
       EXPECT_EQ(board.Reports(), full.reports) << "finished before the break";
       continue;
     }
+    EXPECT_EQ(result.status, 0);
     ++broken;
     EXPECT_EQ(result.out, "*Break*");
     ExpectWholeLinePrefixes(board, full);
