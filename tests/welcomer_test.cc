@@ -1,7 +1,8 @@
 // End-to-end tests of welcomer that the data-driven cases cannot express:
 // the modes of the password list and the letter file, which hold passwords
-// in the clear.
+// in the clear, and a text line too long for the memory of the run.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -63,6 +64,29 @@ TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
     EXPECT_TRUE(dir.ReadFile(name).starts_with("earlier run\r\n")) << name;
     EXPECT_GT(dir.ReadFile(name).size(), 13u) << name;
   }
+}
+
+// A line longer than the memory the run may take: the reader gives up with
+// the message for it, and the run ends as any stop on error does.
+TEST(WelcomerMemoryTest, ImmenselyLongLineIsOutOfStringSpace) {
+#ifdef BBS_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitizer runtime needs more address space than this";
+#endif
+  ScratchDir dir;
+  RunOptions options = OneRegistration(dir);
+  const std::string line(64 << 20, 'x');
+  dir.WriteFile("letter.txt", line + "\r\n");
+  options.in_child = [] {
+    rlimit limit{48 << 20, 48 << 20};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+  };
+  RunResult result = RunProgram("welcomer", dir.path(), options);
+  EXPECT_EQ(result.out,
+            "\r\nOut of string space in welcomer reading letter.txt\r\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      dir.ReadFile("usrltr.txt").ends_with("Welcome to Board\r\n \r\n"));
+  EXPECT_EQ(dir.ReadFile("letter.txt").size(), line.size() + 2);
 }
 
 }  // namespace
