@@ -12,20 +12,12 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/failure_of.h"
 #include "common/faulty_os.h"
 #include "common/scratch_dir.h"
 
 namespace bbs {
 namespace {
-
-std::string FailureOf(auto operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
-}
 
 // Opens `name` in `role` with a fresh table and returns the failure's
 // message, or "(no failure)".

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/failure.h"
+#include "common/failure_of.h"
 #include "common/file_table.h"
 #include "common/scratch_dir.h"
 
@@ -19,15 +19,6 @@ std::string Pattern(size_t size) {
   std::string bytes(size, ' ');
   for (size_t i = 0; i < size; ++i) bytes[i] = char('A' + i % 26);
   return bytes;
-}
-
-std::string FailureOf(auto operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.message;
-  }
-  return "(no failure)";
 }
 
 TEST(RecordFileTest, ReadsRecordsByNumber) {

@@ -1,0 +1,24 @@
+// Test support: the message of the Failure an operation throws.
+#ifndef BBS_COMMON_FAILURE_OF_H_
+#define BBS_COMMON_FAILURE_OF_H_
+
+#include <string>
+
+#include "common/failure.h"
+
+namespace bbs {
+
+// Runs `operation` and returns the message of the Failure it throws, or
+// "(no failure)".
+std::string FailureOf(auto operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.message;
+  }
+  return "(no failure)";
+}
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_FAILURE_OF_H_
