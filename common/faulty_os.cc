@@ -56,6 +56,9 @@ int FaultyOs::Fstat(int fd, struct stat* st) {
 int FaultyOs::Stat(const char* path, struct stat* st) {
   return Fails(kStat) ? -1 : RealOs().Stat(path, st);
 }
+int FaultyOs::Flock(int fd, int operation) {
+  return Fails(kFlock) ? -1 : RealOs().Flock(fd, operation);
+}
 bool FaultyOs::ListDirectory(const char* path,
                              std::vector<std::string>* names) {
   return Fails(kListDirectory) ? false : RealOs().ListDirectory(path, names);

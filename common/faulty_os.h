@@ -21,6 +21,7 @@ class FaultyOs : public Os {
     kFtruncate,
     kFstat,
     kStat,
+    kFlock,
     kListDirectory,
     kCallKinds
   };
@@ -41,6 +42,7 @@ class FaultyOs : public Os {
   int Ftruncate(int fd, off_t length) override;
   int Fstat(int fd, struct stat* st) override;
   int Stat(const char* path, struct stat* st) override;
+  int Flock(int fd, int operation) override;
   bool ListDirectory(const char* path,
                      std::vector<std::string>* names) override;
 

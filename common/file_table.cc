@@ -45,14 +45,24 @@ off_t AppendPosition(int fd, off_t size, const std::string& place) {
 FileTable::~FileTable() = default;
 
 std::string FileTable::Prepare(std::string_view name, Role role,
-                               const std::string& place) const {
+                               const std::string& place) {
   WatchKeyboard();
   CheckFileName(name, place);
   std::string path = HostPath(name, place);
-  if (role == Role::kWriting || role == Role::kAppending) {
-    FileIdentity target = IdentityOf(path);
-    for (const auto& file : open_) {
-      if (file->identity().SameFileAs(target)) Fail(msg::kAlreadyOpen, place);
+  // One file, one opening: a file being written is open under no other name
+  // (a symbolic or hard link included), in no role; one to be written is
+  // compared with every open file.
+  bool writing = role == Role::kWriting || role == Role::kAppending;
+  FileIdentity target = IdentityOf(path);
+  for (const auto& file : open_) {
+    bool written =
+        file->role() == Role::kWriting || file->role() == Role::kAppending;
+    if ((writing || written) && file->identity().SameFileAs(target)) {
+      // The open file is the one now asked for under another name: if it
+      // has changed nothing yet, it is left as it was, or the stop on error
+      // would empty what the program means to read.
+      file->LeaveIfUntouched();
+      Fail(msg::kAlreadyOpen, place);
     }
   }
   return path;
@@ -102,7 +112,7 @@ ReportWriter& FileTable::OpenForAppending(std::string_view name,
   off_t position = AppendPosition(opened.fd, opened.size, place);
   return Keep(std::make_unique<ReportWriter>(
       Role::kAppending, std::string(name), opened.fd,
-      std::move(opened.identity), position));
+      std::move(opened.identity), position, opened.size));
 }
 
 void FileTable::Close(OpenFile& file) {

@@ -60,9 +60,10 @@ class FileTable {
 
  private:
   // The checked host path of `name` for an open in `role`; fails with "File
-  // already open" when it is to be written and is open already.
+  // already open" when the same file (whatever the name) is open already
+  // and either opening writes to it.
   std::string Prepare(std::string_view name, Role role,
-                      const std::string& place) const;
+                      const std::string& place);
   template <typename File>
   File& Keep(std::unique_ptr<File> file);
 

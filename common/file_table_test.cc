@@ -334,9 +334,13 @@ TEST(OpenTest, FileAlreadyOpenWhateverItsSpelling) {
     EXPECT_EQ(FailureOf([&] { files.OpenForAppending(c.second); }),
               "File already open")
         << c.second;
-    // A record file may be opened beside anything.
-    EXPECT_EQ(FailureOf([&] { files.OpenRecord(c.second, 1); }),
-              "(no failure)");
+    // A file to be read may be opened beside other readers only.
+    const char* beside =
+        c.first_is_record ? "(no failure)" : "File already open";
+    EXPECT_EQ(FailureOf([&] { files.OpenRecord(c.second, 1); }), beside)
+        << c.second;
+    EXPECT_EQ(FailureOf([&] { files.OpenForReading(c.second); }), beside)
+        << c.second;
   }
 }
 
@@ -428,7 +432,19 @@ TEST(AppendTest, MissingFileIsCreated) {
   EXPECT_EQ(dir.ReadFile("log.txt"), "first\r\n");
 }
 
-TEST(WriteTest, FailedWriteOutLosesItsBytesAndNothingMore) {
+// Lines of varied length, so a write-out seldom ends on a line end.
+std::string NumberedLine(int i) {
+  return "row " + std::string(size_t(i % 7), '-') + std::to_string(i) + "\r\n";
+}
+
+// The part of `text` up to the end of its last whole line within the first
+// `held` bytes.
+std::string WholeLinesOf(const std::string& text, size_t held) {
+  size_t end = text.rfind("\r\n", held < 2 ? 0 : held - 2);
+  return end == std::string::npos || held < 2 ? "" : text.substr(0, end + 2);
+}
+
+TEST(WriteTest, FailedWriteOutIsCutBackToItsLastWholeLine) {
   struct Case {
     const char* what;
     int err;  // 0: the write stores fewer bytes than asked
@@ -443,33 +459,95 @@ TEST(WriteTest, FailedWriteOutLosesItsBytesAndNothingMore) {
       {"held by another program", EAGAIN, "Permission denied"},
       {"refused", EBADF, "Path/File access error"},
   };
+  constexpr size_t kStored = 100;  // of a short write
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     FaultyOs os;
     FileTable files;
     ReportWriter& first = files.OpenForWriting("a.rpt");
     ReportWriter& second = files.OpenForWriting("b.rpt");
     second.Line("kept");
-    first.Write(std::string(ReportWriter::kBufferSize, 'x'));
-    if (c.err == 0) {
-      os.ShortWriteNth(2, 100);
-    } else {
-      os.FailNth(FaultyOs::kPwrite, 2, c.err);
+    std::string text;
+    int i = 0;
+    while (os.count(FaultyOs::kPwrite) == 0) {  // up to write-out 1
+      text += NumberedLine(++i);
+      first.Write(NumberedLine(i));
     }
-    first.Write(std::string(ReportWriter::kBufferSize, 'y'));  // write-out 1
-    EXPECT_EQ(FailureOf([&] { first.Write(std::string(600, 'z')); }), c.message)
-        << c.what;
+    size_t held = ReportWriter::kBufferSize;
+    if (c.err == 0) {
+      os.ShortWriteNth(1, kStored);
+      held += kStored;
+    } else {
+      os.FailNth(FaultyOs::kPwrite, 1, c.err);
+    }
+    std::string message = FailureOf([&] {
+      for (;;) {
+        text += NumberedLine(++i);
+        first.Write(NumberedLine(i));
+      }
+    });
+    EXPECT_EQ(message, c.message);
     int writes = os.count(FaultyOs::kPwrite);
     files.CloseAll();
     // Only the other file is written at closing.
-    EXPECT_EQ(os.count(FaultyOs::kPwrite), writes + 1) << c.what;
+    EXPECT_EQ(os.count(FaultyOs::kPwrite), writes + 1);
     EXPECT_EQ(dir.ReadFile("b.rpt"), "kept\r\n");
     std::string a = dir.ReadFile("a.rpt");
-    EXPECT_EQ(a.substr(0, ReportWriter::kBufferSize),
-              std::string(ReportWriter::kBufferSize, 'x'));
-    EXPECT_EQ(a.size(), ReportWriter::kBufferSize + (c.err == 0 ? 100 : 0))
-        << c.what;
+    EXPECT_TRUE(a.ends_with("\r\n")) << a.size();
+    // What the disk took of the failed write-out, as far as it holds whole
+    // lines, stays.
+    EXPECT_EQ(a, WholeLinesOf(text, held));
   }
+}
+
+TEST(WriteTest, FailedWriteOutNeverCutsWhatAnAppendedFileHeld) {
+  struct Case {
+    const char* what;
+    const char* old;  // the file before, ending inside a line or not
+    size_t stored;    // of the failed write-out; ~0 for none
+    const char* after;
+  };
+  const Case cases[] = {
+      {"nothing stored", "old\r\npartial", ~size_t(0), "old\r\npartial"},
+      {"no whole line stored", "old\r\npartial", 3, "old\r\npartial"},
+      {"a whole line stored", "old\r\n", 9, "old\r\nnew one\r\n"},
+      {"written over a Ctrl-Z", "old\r\n\x1a-----------------", 2,
+       "old\r\nne----------------"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.WriteFile("log.txt", c.old);
+    FaultyOs os;
+    FileTable files;
+    ReportWriter& log = files.OpenForAppending("log.txt");
+    log.Line("new one").Line("new two");
+    if (c.stored == ~size_t(0)) {
+      os.FailNth(FaultyOs::kPwrite, 1, ENOSPC);
+    } else {
+      os.ShortWriteNth(1, c.stored);
+    }
+    EXPECT_EQ(FailureOf([&] { files.CloseAll(); }), "Disk full");
+    files.CloseAll();
+    EXPECT_EQ(dir.ReadFile("log.txt"), c.after);
+  }
+}
+
+TEST(WriteTest, FailedCutBackIsAFailureOfItsOwnAtClosing) {
+  ScratchDir dir;
+  FaultyOs os;
+  FileTable files;
+  ReportWriter& report = files.OpenForWriting("a.rpt");
+  report.Line("whole").Write("half");
+  files.WriteOutAll();  // the emptying, then "whole\r\nhalf"
+  report.Line(" of a line");
+  os.FailNth(FaultyOs::kPwrite, 1, EIO);
+  os.FailNth(FaultyOs::kFtruncate, 1, EIO);
+  EXPECT_EQ(FailureOf([&] { files.WriteOutAll(); }), "Device I/O error");
+  EXPECT_EQ(FailureOf([&] { files.CloseAll(); }), "Device I/O error");
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(dir.ReadFile("a.rpt"), "whole\r\nhalf");
 }
 
 TEST(CloseTest, ClosingTwiceOrWithNothingOpenDoesNothing) {

@@ -17,11 +17,14 @@ using keyboard_internal::keys_pending;
 
 volatile std::sig_atomic_t break_pending = 0;
 volatile std::sig_atomic_t pause_pending = 0;
+volatile std::sig_atomic_t kill_pending = 0;  // the signal's number
 
 struct Saved {
   bool taken = false;
   struct sigaction on_break;
   struct sigaction on_pause;
+  struct sigaction on_term;
+  struct sigaction on_hangup;
 } saved;
 
 void (*before_halt)(void*) = nullptr;
@@ -34,6 +37,11 @@ void OnBreak(int) {
 
 void OnPause(int) {
   pause_pending = 1;
+  keys_pending = 1;
+}
+
+void OnKill(int signal) {
+  kill_pending = signal;
   keys_pending = 1;
 }
 
@@ -78,6 +86,10 @@ void ActOnKeys() {
     pause_pending = 0;
     Halt();
   }
+  if (int signal = kill_pending; signal != 0) {
+    kill_pending = 0;
+    throw KillSignal{signal};
+  }
   if (break_pending) {
     break_pending = 0;
     throw KeyboardBreak{};
@@ -90,6 +102,8 @@ void StartBreakChecking(Keys keys) {
   bool watched = keys == Keys::kWatched;
   saved.on_break = TakeOver(SIGINT, watched ? OnBreak : SIG_IGN);
   saved.on_pause = TakeOver(SIGTSTP, watched ? OnPause : SIG_IGN);
+  saved.on_term = TakeOver(SIGTERM, OnKill);
+  saved.on_hangup = TakeOver(SIGHUP, OnKill);
   saved.taken = true;
 }
 
@@ -102,10 +116,13 @@ void RestoreBreakChecking() {
   if (!saved.taken) return;
   sigaction(SIGINT, &saved.on_break, nullptr);
   sigaction(SIGTSTP, &saved.on_pause, nullptr);
+  sigaction(SIGTERM, &saved.on_term, nullptr);
+  sigaction(SIGHUP, &saved.on_hangup, nullptr);
   saved.taken = false;
   SetBeforeHalt(nullptr, nullptr);
   break_pending = 0;
   pause_pending = 0;
+  kill_pending = 0;
   keys_pending = 0;
 }
 

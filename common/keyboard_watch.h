@@ -3,6 +3,12 @@
 //   Ctrl+C (SIGINT)   break: the run ends before its next step ("*Break*")
 //   Ctrl+Z (SIGTSTP)  pause: the run halts before its next step, stopped as
 //                     a job until it is continued (fg, bg, kill -CONT)
+//   SIGTERM, SIGHUP   kill: the run ends before its next step, silently
+//                     (shutdown, a closed terminal, systemctl stop, kill)
+//
+// The kill signals are taken in every run, also where the keys are ignored,
+// so every output ends on a whole line however the run is stopped short of
+// SIGKILL. SIGQUIT and SIGKILL keep their default.
 //
 // The signal handlers only set flags. The library's operations that begin
 // a step (opening a file, reading a record, a line or an item, starting a
@@ -20,9 +26,9 @@ enum class Keys {
   kIgnored,  // neither has any effect: the run always goes to its end
 };
 
-// Takes SIGINT and SIGTSTP over for the run, saving their dispositions. A
-// signal the run was started with ignored (a background job, nohup) stays
-// ignored.
+// Takes SIGINT and SIGTSTP (unless `keys` says ignored), SIGTERM and SIGHUP
+// over for the run, saving their dispositions. A signal the run was started
+// with ignored (a background job, nohup) stays ignored.
 void StartBreakChecking(Keys keys);
 
 // Called before every halt, so the outputs on the disk end with the last
@@ -36,13 +42,19 @@ void RestoreBreakChecking();
 // catches it.
 struct KeyboardBreak {};
 
+// Thrown by WatchKeyboard for a pending SIGTERM or SIGHUP; only the
+// program's end catches it.
+struct KillSignal {
+  int signal;
+};
+
 namespace keyboard_internal {
 extern volatile std::sig_atomic_t keys_pending;
 void ActOnKeys();
 }  // namespace keyboard_internal
 
 // Before each step: halts for a pending pause, then ends the run for a
-// pending break.
+// pending kill signal or break.
 inline void WatchKeyboard() {
   if (keyboard_internal::keys_pending) keyboard_internal::ActOnKeys();
 }

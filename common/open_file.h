@@ -56,6 +56,9 @@ class OpenFile {
   virtual void Close();
   // Writes out what is pending and keeps the file open.
   virtual void WriteOutPending() {}
+  // When nothing of this opening has reached the disk yet, gives the file
+  // up so that closing it writes nothing, empties nothing.
+  virtual void LeaveIfUntouched() {}
 
   Role role_;
   std::string name_;

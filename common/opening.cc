@@ -1,6 +1,7 @@
 #include "common/opening.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -116,6 +117,18 @@ Opened RequireDiskFile(int fd, const std::string& path,
   return Opened{fd, std::move(id), st.st_size};
 }
 
+// Holds a file to be written for the rest of the run: another run of these
+// programs that wants it is refused at once ("Permission denied") and
+// writes nothing to it. The lock goes with the descriptor. A file system
+// that keeps no locks lets the run go on unlocked.
+void LockForWriting(int fd, const std::string& place) {
+  if (os().Flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  int err = errno;
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return;
+  os().Close(fd);
+  Fail(ErrorMessage(err == EWOULDBLOCK ? EAGAIN : err, Action::kWrite), place);
+}
+
 }  // namespace
 
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
@@ -127,6 +140,11 @@ Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
     fd = OpenWithAccess(host_path, role);
   }
   if (fd < 0) Refused(errno, host_path, role, place);
+  // Locked before its size is taken, so an append position is never
+  // computed while another run still writes.
+  if (role == Role::kWriting || role == Role::kAppending) {
+    LockForWriting(fd, place);
+  }
   return RequireDiskFile(fd, host_path, place);
 }
 

@@ -15,6 +15,10 @@
 // closed, and opened again with the role's access. Only regular files open:
 // a directory gives "Path/File access error", a device or pipe "Device
 // unavailable".
+//
+// A file opened for writing or appending is locked (flock, exclusive) for
+// as long as it stays open; when another program holds the lock the
+// opening fails at once with "Permission denied".
 #ifndef BBS_COMMON_OPENING_H_
 #define BBS_COMMON_OPENING_H_
 

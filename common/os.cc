@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,9 @@ class PosixOs : public Os {
   int Fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
   int Stat(const char* path, struct stat* st) override {
     return ::stat(path, st);
+  }
+  int Flock(int fd, int operation) override {
+    return Restarting([&] { return ::flock(fd, operation); });
   }
   bool ListDirectory(const char* path,
                      std::vector<std::string>* names) override {

@@ -25,6 +25,8 @@ class Os {
   virtual int Ftruncate(int fd, off_t length) = 0;
   virtual int Fstat(int fd, struct stat* st) = 0;
   virtual int Stat(const char* path, struct stat* st) = 0;
+  // flock(2): LOCK_EX | LOCK_NB and the like.
+  virtual int Flock(int fd, int operation) = 0;
   // The names in a directory, without "." and ".."; false (errno set) when
   // the directory cannot be listed.
   virtual bool ListDirectory(const char* path,

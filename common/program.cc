@@ -48,6 +48,11 @@ int KeyboardBreakEnd(std::string_view program, FileTable& files) {
   return clean ? kExitNormal : kExitStopOnError;
 }
 
+int KillSignalEnd(std::string_view program, int signal, FileTable& files) {
+  bool clean = CloseAllShowingFailures(program, files);
+  return clean ? 128 + signal : kExitStopOnError;
+}
+
 int Run(std::string_view program, void (*procedure)(FileTable& files)) {
   FileTable files;
   SetBeforeHalt(
@@ -62,6 +67,8 @@ int Run(std::string_view program, void (*procedure)(FileTable& files)) {
                        files);
   } catch (const KeyboardBreak&) {
     return KeyboardBreakEnd(program, files);
+  } catch (const KillSignal& kill) {
+    return KillSignalEnd(program, kill.signal, files);
   }
   if (!CloseAllShowingFailures(program, files)) {
     ShowClosingPrompt();
@@ -74,11 +81,13 @@ int Run(std::string_view program, void (*procedure)(FileTable& files)) {
 
 int RunProgram(std::string_view program_name,
                void (*procedure)(FileTable& files), Keys keys) {
+  SecureStandardDescriptors();
+  // A file-size limit makes a write fail ("Disk full") instead of killing
+  // the run; a screen that went away makes a message go nowhere.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   DecideInteractiveConsole();
   StartBreakChecking(keys);
-  // A file-size limit makes a write fail ("Disk full") instead of killing
-  // the run.
-  std::signal(SIGXFSZ, SIG_IGN);
   int status = Run(program_name, procedure);
   RestoreBreakChecking();
   return status;

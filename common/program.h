@@ -31,8 +31,16 @@ constexpr int kExitStopOnError = 1;
 //     with no line end before it; all files closed, so every output ends
 //     with the last whole line written; the closing prompt at an
 //     interactive console; exit status 0.
-// Every end puts the break and pause keys back as its last act. Returns
-// the exit status.
+//   kill signal (SIGTERM, SIGHUP): nothing shown; all files closed, so
+//     every output ends with the last whole line written; no closing
+//     prompt; exit status 128 + the signal's number.
+// A failure while closing at a keyboard break or a kill signal is shown
+// and makes the exit status 1. Every end puts the break and pause keys and
+// the kill signals back as its last act. Returns the exit status.
+//
+// Before anything else the run gets standard descriptors (console.h) and
+// ignores SIGPIPE, so a screen that is closed or gone costs only the
+// messages shown on it.
 int RunProgram(std::string_view program_name,
                void (*procedure)(FileTable& files), Keys keys = Keys::kWatched);
 

@@ -141,6 +141,37 @@ TEST(ProgramTest, IgnoredKeysLetTheRunEnd) {
   EXPECT_EQ(dir.ReadFile("a.rpt"), "to the end\r\n");
 }
 
+// SIGTERM and SIGHUP end every run before its next step, keys ignored or
+// not: nothing shown, every file closed on its last whole line.
+TEST(ProgramTest, KillSignalEndsTheRunSilentlyBeforeTheNextLine) {
+  static int signal_sent;
+  for (int signal : {SIGTERM, SIGHUP}) {
+    for (Keys keys : {Keys::kWatched, Keys::kIgnored}) {
+      SCOPED_TRACE(std::to_string(signal) +
+                   (keys == Keys::kIgnored ? ", keys ignored" : ""));
+      ScratchDir dir;
+      dir.WriteFile("b.rpt", "from before\r\n");
+      signal_sent = signal;
+      std::string shown;
+      int status = RunCapturing(
+          [](FileTable& files) {
+            ReportWriter& a = files.OpenForWriting("a.rpt");
+            ReportWriter& b = files.OpenForAppending("b.rpt");
+            a.Write("whole ");
+            ::raise(signal_sent);  // inside a line: it ends first
+            a.Line("line");
+            b.Line("appended");
+            a.Write("never ").Line("written");
+          },
+          &shown, keys);
+      EXPECT_EQ(status, 128 + signal);
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(dir.ReadFile("a.rpt"), "whole line\r\n");
+      EXPECT_EQ(dir.ReadFile("b.rpt"), "from before\r\n");
+    }
+  }
+}
+
 void (*HandlerOf(int signal))(int) {
   struct sigaction action;
   sigaction(signal, nullptr, &action);

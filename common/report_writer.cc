@@ -1,5 +1,6 @@
 #include "common/report_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/failure.h"
@@ -10,9 +11,12 @@
 namespace bbs {
 
 ReportWriter::ReportWriter(Role role, std::string name, int fd,
-                           FileIdentity identity, off_t position)
+                           FileIdentity identity, off_t position,
+                           off_t kept_length)
     : OpenFile(role, std::move(name), fd, std::move(identity)),
       position_(position),
+      kept_length_(kept_length),
+      whole_lines_end_(position),
       pending_emptying_(role == Role::kWriting) {}
 
 void ReportWriter::BeginStep() {
@@ -62,27 +66,54 @@ ReportWriter& ReportWriter::ColumnStop(int c) {
   return *this;
 }
 
-// A failed write-out loses its bytes and the file receives nothing more:
-// the descriptor is given up before the failure is raised.
 void ReportWriter::WriteOut() {
-  auto failed = [&](std::string_view message) {
-    used_ = 0;
-    Abandon();
-    Fail(message, Place("writing"));
-  };
   if (fd() < 0) return;
   if (pending_emptying_) {
     if (os().Ftruncate(fd(), 0) != 0) {
-      failed(ErrorMessage(errno, Action::kWrite));
+      WriteOutFailed(ErrorMessage(errno, Action::kWrite), 0);
     }
     pending_emptying_ = false;
   }
   if (used_ == 0) return;
   ssize_t stored = os().Pwrite(fd(), buffer_.data(), used_, position_);
-  if (stored < 0) failed(ErrorMessage(errno, Action::kWrite));
-  if (size_t(stored) < used_) failed(msg::kDiskFull);
+  if (stored < 0) WriteOutFailed(ErrorMessage(errno, Action::kWrite), 0);
+  if (size_t(stored) < used_) WriteOutFailed(msg::kDiskFull, size_t(stored));
+  NoteStored(used_);
   position_ += stored;
   used_ = 0;
+}
+
+void ReportWriter::NoteStored(size_t stored) {
+  for (size_t i = stored; i > 0; --i) {
+    char before = i >= 2 ? buffer_[i - 2] : last_stored_;
+    if (buffer_[i - 1] == '\n' && before == '\r') {
+      whole_lines_end_ = position_ + off_t(i);
+      break;
+    }
+  }
+  if (stored > 0) last_stored_ = buffer_[stored - 1];
+}
+
+// The bytes of the failed write-out are lost except the whole lines the
+// disk took of them; the file receives nothing more.
+void ReportWriter::WriteOutFailed(std::string_view message, size_t stored) {
+  NoteStored(stored);
+  off_t end = position_ + off_t(stored);
+  off_t cut = std::max(whole_lines_end_, kept_length_);
+  used_ = 0;
+  if (end > cut && os().Ftruncate(fd(), cut) != 0) {
+    cut_back_failure_ =
+        Failure{std::string(ErrorMessage(errno, Action::kWrite)),
+                Place("cutting back")};
+  }
+  Abandon();
+  Fail(message, Place("writing"));
+}
+
+void ReportWriter::LeaveIfUntouched() {
+  if (!pending_emptying_) return;
+  used_ = 0;
+  Abandon();
 }
 
 void ReportWriter::Close() {
@@ -91,6 +122,11 @@ void ReportWriter::Close() {
   // may not have reached the disk.
   if (ReleaseDescriptor() != 0) {
     Fail(ErrorMessage(errno, Action::kClose), Place("closing"));
+  }
+  if (cut_back_failure_) {
+    Failure failure = std::move(*cut_back_failure_);
+    cut_back_failure_.reset();
+    throw failure;
   }
 }
 

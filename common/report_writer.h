@@ -8,6 +8,12 @@
 // A file opened for writing is emptied at its first write-out (at the
 // latest at closing), so until then it keeps its old content.
 //
+// A write-out that fails (a full disk, the file-size limit, an I/O error)
+// leaves the file ending with a whole line: it is cut back to the end of the
+// last whole line it holds, never below the length an appended file had at
+// opening, and receives nothing more. A cut-back that fails is raised as a
+// failure of its own when the file is closed.
+//
 // Writing one line is one step of a run: the keyboard watch runs before
 // the first byte of each line, never inside one.
 #ifndef BBS_COMMON_REPORT_WRITER_H_
@@ -17,8 +23,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/open_file.h"
 
 namespace bbs {
@@ -28,9 +36,11 @@ class ReportWriter : public OpenFile {
   static constexpr size_t kBufferSize = 512;
   static constexpr int kZoneWidth = 14;
 
-  // `position` is where writing starts: 0, or the append position.
+  // `position` is where writing starts: 0, or the append position;
+  // `kept_length` what of the file a failed write-out never cuts (its
+  // length at opening, for a file appended to).
   ReportWriter(Role role, std::string name, int fd, FileIdentity identity,
-               off_t position);
+               off_t position, off_t kept_length = 0);
 
   // The item, joined: nothing after it.
   ReportWriter& Write(std::string_view item);
@@ -51,12 +61,23 @@ class ReportWriter : public OpenFile {
   void BeginStep();
   void Put(char c);
   void WriteOut();
+  // Notes where the last line end among the first `stored` bytes of the
+  // buffer lands in the file, once they are there.
+  void NoteStored(size_t stored);
+  // Ends a failed write-out that stored `stored` bytes: the file is cut back
+  // to its last whole line and given up, and `message` raised.
+  [[noreturn]] void WriteOutFailed(std::string_view message, size_t stored);
   void Close() override;
   void WriteOutPending() override { WriteOut(); }
+  void LeaveIfUntouched() override;
 
   std::array<char, kBufferSize> buffer_;
   size_t used_ = 0;
   off_t position_;
+  off_t kept_length_;
+  off_t whole_lines_end_;  // in the file: the end of its last whole line
+  char last_stored_ = 0;   // the byte before position_, when one was written
+  std::optional<Failure> cut_back_failure_;
   bool pending_emptying_;
   uint8_t column_ = 0;
   bool in_line_ = false;

@@ -237,9 +237,10 @@ TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(result.out,
             Message(p, "Disk full", "writing " + std::string(p.report)));
   EXPECT_EQ(result.status, 1);
-  // The first write-out of 512 bytes is whole; the second was cut at the
-  // limit, and nothing more reached the file.
-  EXPECT_EQ(dir.ReadFile(p.report), whole.substr(0, 1000));
+  // The disk took the first 1000 bytes; the file is cut back to the last
+  // whole line among them, and nothing more reached it.
+  EXPECT_EQ(dir.ReadFile(p.report),
+            whole.substr(0, whole.rfind("\r\n", 998) + 2));
   inputs.ExpectUnchanged(dir);
 }
 
