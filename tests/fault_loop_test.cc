@@ -1,0 +1,98 @@
+// Every file operation of a real run, made to fail in turn: for each
+// program on a small board the Nth operation fails (N = 1, 2, ... until a
+// run meets no fault), once with an I/O error and once with a disk that is
+// full from the Nth write or creation on. Each run ends with its message
+// and exit status 1, or goes on to its end when the failure costs nothing
+// (a failed close of a file that was only read); the inputs are never
+// changed and every output is left as it was or ends with a whole line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/board.h"
+#include "tests/harness.h"
+
+namespace bbs::e2e {
+namespace {
+
+std::string BuildDir() {
+  const char* dir = std::getenv("BBS_BUILD_DIR");
+  return dir != nullptr && *dir ? dir : BBS_BUILD_DIR_DEFAULT;
+}
+
+struct Fault {
+  const char* kind;      // BBS_FAULT_KIND
+  const char* messages;  // what a run may show, as a pattern
+};
+
+const Fault kFaults[] = {
+    {"io", "Device I/O error"},
+    {"full", "Disk full|Too many files"},
+};
+
+// The run of `board` with the fault at operation `at` (0: none).
+RunResult RunWithFault(Board& board, const Fault& fault, long at) {
+  board.options.clock = "";  // the preloads are set here, both of them
+  board.options.env = {"LD_PRELOAD=" + BuildDir() +
+                           "/tests/libbbs_fake_clock.so " + BuildDir() +
+                           "/tests/libbbs_fault_inject.so",
+                       "BBS_FAKE_TIME=" + std::string(kDefaultClock),
+                       "ASAN_OPTIONS=verify_asan_link_order=0",
+                       "BBS_FAULT_KIND=" + std::string(fault.kind),
+                       "BBS_FAULT_AT=" + std::to_string(at)};
+  if (board.program() == "welcomer") {
+    board.options.env.push_back("DOS_DRIVE_C=" + board.dir().PathOf("drive-c"));
+  }
+  return board.Run();
+}
+
+class FaultLoopTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
+  const char* program = GetParam();
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(fault.kind);
+    Board clean(program, Size::kSmall);
+    RunResult whole = RunWithFault(clean, fault, 0);
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    const auto full = clean.Outputs();
+    const std::regex shown("(\r\n(" + std::string(fault.messages) + ") in " +
+                           program + " [^\r\n]+\r\n)+");
+    long runs = 0;
+    for (long at = 1;; ++at) {
+      SCOPED_TRACE("operation " + std::to_string(at));
+      Board board(program, Size::kSmall);
+      RunResult result = RunWithFault(board, fault, at);
+      ++runs;
+      board.ExpectInputsUnchanged();
+      if (result.err.find("bbs-fault: ") == std::string::npos) {
+        // Past the run's last operation: a run like any other.
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(board.Outputs() == full);
+        break;
+      }
+      if (result.status == 0) {
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(board.Outputs() == full) << result.err;
+      } else {
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_TRUE(std::regex_match(result.out, shown))
+            << result.out << result.err;
+        ExpectWholeLinePrefixes(board, full);
+      }
+      if (HasFailure() || at > 100000) break;
+    }
+    std::cout << program << ", " << fault.kind << ": " << runs << " runs\n";
+    RecordProperty(std::string(fault.kind) + "_runs", int(runs));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FaultLoopTest, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
+}  // namespace bbs::e2e
