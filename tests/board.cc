@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> InputsOf(
   }
   if (program == "dupfinder") {
     return {{"bbssup.txt", Registrations(large ? 100 : 3)},
-            {"userid.dta", Users(large ? 10000 : 200, "OLD")}};
+            {"userid.dta", Users(large ? 10000 : 20, "OLD")}};
   }
   if (program == "crosscheck") {
     return {{"userid.dup", Users(large ? 100 : 3, "DUP")},

@@ -20,3 +20,5 @@ echo "== tests"
 run "$root/build"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run "$root/build-sanitize" -DBBS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+echo "== fuzzing, a bounded run of each target"
+bash "$root/fuzz/run.sh"
