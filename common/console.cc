@@ -1,11 +1,15 @@
 #include "common/console.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "common/keyboard_watch.h"
 
 namespace bbs {
 namespace {
@@ -13,6 +17,28 @@ namespace {
 bool interactive = false;
 
 constexpr timespec kPauseBeforeKey = {0, 250'000'000};
+
+// Waits for one key and takes it. A SIGTERM or SIGHUP ends the wait as a
+// key does: the kill signals are held back except inside the wait itself,
+// so one that comes just before it is seen too.
+void ReadOneKey() {
+  sigset_t kill_signals, before;
+  sigemptyset(&kill_signals);
+  sigaddset(&kill_signals, SIGTERM);
+  sigaddset(&kill_signals, SIGHUP);
+  sigprocmask(SIG_BLOCK, &kill_signals, &before);
+  while (!KillSignalPending()) {
+    pollfd key_pressed = {STDIN_FILENO, POLLIN, 0};
+    int ready = ::ppoll(&key_pressed, 1, nullptr, &before);
+    if (ready < 0 && errno == EINTR) continue;
+    char key;
+    if (ready > 0 && ::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+      continue;
+    }
+    break;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 }  // namespace
 
@@ -59,9 +85,7 @@ void ShowClosingPrompt() {
   } else {
     ::tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
+  ReadOneKey();
   if (have_settings) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   ShowOnScreen("\r\n");
 }

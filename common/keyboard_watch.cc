@@ -46,14 +46,17 @@ void OnKill(int signal) {
 }
 
 // Installs `handler` for `signal` unless the run was started with it
-// ignored; returns the disposition found.
-struct sigaction TakeOver(int signal, void (*handler)(int)) {
+// ignored; returns the disposition found. With `restart` a call the signal
+// interrupts goes on; without it a wait for a key (the closing prompt) is
+// cut short, so a kill signal is never held up there.
+struct sigaction TakeOver(int signal, void (*handler)(int),
+                          bool restart = true) {
   struct sigaction found;
   sigaction(signal, nullptr, &found);
   if (found.sa_handler == SIG_IGN) return found;
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = restart ? SA_RESTART : 0;
   action.sa_handler = handler;
   sigaction(signal, &action, nullptr);
   return found;
@@ -98,12 +101,14 @@ void ActOnKeys() {
 
 }  // namespace keyboard_internal
 
+bool KillSignalPending() { return kill_pending != 0; }
+
 void StartBreakChecking(Keys keys) {
   bool watched = keys == Keys::kWatched;
   saved.on_break = TakeOver(SIGINT, watched ? OnBreak : SIG_IGN);
   saved.on_pause = TakeOver(SIGTSTP, watched ? OnPause : SIG_IGN);
-  saved.on_term = TakeOver(SIGTERM, OnKill);
-  saved.on_hangup = TakeOver(SIGHUP, OnKill);
+  saved.on_term = TakeOver(SIGTERM, OnKill, false);
+  saved.on_hangup = TakeOver(SIGHUP, OnKill, false);
   saved.taken = true;
 }
 

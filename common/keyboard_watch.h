@@ -59,6 +59,9 @@ inline void WatchKeyboard() {
   if (keyboard_internal::keys_pending) keyboard_internal::ActOnKeys();
 }
 
+// Whether a SIGTERM or SIGHUP has come and not been acted on yet.
+bool KillSignalPending();
+
 // Drops keys typed ahead when standard input is a terminal.
 void DiscardTypedKeys();
 
