@@ -66,6 +66,8 @@ bool BrokenPipe() {
   return ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
 }
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.what; }
+
 const Screen kScreens[] = {
     {"closed_output", ClosedOutput},
     {"all_three_closed", AllClosed},
@@ -102,13 +104,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadScreenTest,
 
 // A break whose "*Break*" cannot be shown still closes every file on its
 // last whole line, and writes into none of them.
-TEST_P(BadScreenTest, BreakClosesEveryFileOnAWholeLine) {
-  const auto& [stop, screen] = GetParam();
-  if (std::string_view(stop.program) == "crosscheck") {
-    GTEST_SKIP() << "crosscheck ignores the break key";
-  }
-  const auto& full = FullOutputs(stop.program, Size::kLarge);
-  Board board(stop.program, Size::kLarge);
+class BadScreenBreakTest
+    : public testing::TestWithParam<std::tuple<const char*, Screen>> {};
+
+TEST_P(BadScreenBreakTest, ClosesEveryFileOnAWholeLine) {
+  const auto& [program, screen] = GetParam();
+  const auto& full = FullOutputs(program, Size::kLarge);
+  Board board(program, Size::kLarge);
   board.options.in_child = screen.in_child;
   board.options.while_running = [&](pid_t pid) {
     ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
@@ -122,6 +124,15 @@ TEST_P(BadScreenTest, BreakClosesEveryFileOnAWholeLine) {
   ExpectWholeLinePrefixes(board, full);
   EXPECT_FALSE(board.Outputs() == full) << "the break came too late";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadScreenBreakTest,
+                         testing::Combine(testing::Values("signups", "welcomer",
+                                                          "replies"),
+                                          testing::ValuesIn(kScreens)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).what;
+                         });
 
 }  // namespace
 }  // namespace bbs::e2e
