@@ -13,7 +13,22 @@
 
 #include "common/scratch_dir.h"
 
-int bbs_fuzz_program_main();
+// The program's main(), renamed at its compilation; whether it takes the
+// command line or not, the one it has is called.
+int bbs_fuzz_program_main() __attribute__((weak));
+int bbs_fuzz_program_main(int argc, char** argv) __attribute__((weak));
+
+namespace {
+
+int RunTheProgram() {
+  auto without = static_cast<int (*)()>(bbs_fuzz_program_main);
+  if (without != nullptr) return without();
+  char name[] = BBS_FUZZ_PROGRAM;
+  char* argv[] = {name, nullptr};
+  return static_cast<int (*)(int, char**)>(bbs_fuzz_program_main)(1, argv);
+}
+
+}  // namespace
 
 namespace {
 
@@ -22,8 +37,7 @@ std::vector<std::string> InputsOf(std::string_view program) {
   if (program == "replies") return {"wgssup.txt"};
   if (program == "dupfinder") return {"bbssup.txt", "userid.dta"};
   if (program == "crosscheck") return {"userid.dta", "userid.dup"};
-  return {"drive-c/zara6/bbssup.txt", "board.inf", "letter.txt",
-          "letter2.txt"};
+  return {"drive-c/zara6/bbssup.txt", "board.inf", "letter.txt", "letter2.txt"};
 }
 
 std::vector<std::string> OutputsOf(std::string_view program) {
@@ -57,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& output : OutputsOf(BBS_FUZZ_PROGRAM)) {
     dir.WriteFile(output, "A LINE FROM AN EARLIER RUN\r\n");
   }
-  int status = bbs_fuzz_program_main();
+  int status = RunTheProgram();
   if (status != 0 && status != 1) std::abort();
   for (size_t i = 0; i < names.size(); ++i) {
     if (dir.ReadFile(names[i]) != contents[i]) std::abort();
