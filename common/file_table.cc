@@ -121,7 +121,17 @@ void FileTable::Close(OpenFile& file) {
   if (it == open_.end()) return;
   std::unique_ptr<OpenFile> closing = std::move(*it);
   open_.erase(it);
-  closing->Close();
+  try {
+    closing->Close();
+  } catch (const Failure&) {
+    // A file with a second failure to tell (a failed cut-back after its
+    // failed write-out) stays listed, first, until the next closing raises
+    // it; its descriptor is gone already.
+    if (closing->HasFailureToRaise()) {
+      open_.insert(open_.begin(), std::move(closing));
+    }
+    throw;
+  }
 }
 
 void FileTable::Close(std::initializer_list<OpenFile*> files) {

@@ -59,6 +59,8 @@ class OpenFile {
   // When nothing of this opening has reached the disk yet, gives the file
   // up so that closing it writes nothing, empties nothing.
   virtual void LeaveIfUntouched() {}
+  // Whether closing has a failure left to raise after the one it raised.
+  virtual bool HasFailureToRaise() const { return false; }
 
   Role role_;
   std::string name_;

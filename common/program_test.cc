@@ -90,6 +90,31 @@ TEST(ProgramTest, FailuresWhileClosingAreShownAndClosingGoesOn) {
   EXPECT_EQ(dir.ReadFile("b.rpt"), "kept\r\n");
 }
 
+// A write-out that fails is cut back to the last whole line; when even the
+// cut fails, that is shown as a message of its own while closing.
+TEST(ProgramTest, FailedCutBackIsShownAfterTheFailedWriteOut) {
+  ScratchDir dir;
+  FaultyOs os;
+  os.FailNth(FaultyOs::kPwrite, 2, ENOSPC);
+  os.FailNth(FaultyOs::kFtruncate, 2, EIO);  // the first is the emptying
+  std::string shown;
+  int status = RunCapturing(
+      [](FileTable& files) {
+        ReportWriter& a = files.OpenForWriting("a.rpt");
+        a.Line("whole").Write("half");
+        files.WriteOutAll();
+        a.Line(" of a line");
+        files.OpenForWriting("b.rpt").Line("kept");
+      },
+      &shown);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(shown,
+            "\r\nDisk full in test writing a.rpt\r\n"
+            "\r\nDevice I/O error in test cutting back a.rpt\r\n");
+  EXPECT_EQ(dir.ReadFile("a.rpt"), "whole\r\nhalf");
+  EXPECT_EQ(dir.ReadFile("b.rpt"), "kept\r\n");
+}
+
 TEST(ProgramTest, FailureAtTheNormalEndIsAStopOnError) {
   ScratchDir dir;
   FaultyOs os;

@@ -70,6 +70,9 @@ class ReportWriter : public OpenFile {
   void Close() override;
   void WriteOutPending() override { WriteOut(); }
   void LeaveIfUntouched() override;
+  bool HasFailureToRaise() const override {
+    return cut_back_failure_.has_value();
+  }
 
   std::array<char, kBufferSize> buffer_;
   size_t used_ = 0;
