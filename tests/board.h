@@ -54,6 +54,8 @@ class Board {
   // Every input and output by path; a missing output reads as "".
   std::map<std::string, std::string> Files() const;
   std::map<std::string, std::string> Outputs() const;
+  // A board where no run has been before: no outputs.
+  void RemoveOutputs() const;
   // Every input but `except` holds what it held before the run.
   void ExpectInputsUnchanged(std::string_view except = {}) const;
 
@@ -71,7 +73,7 @@ const std::map<std::string, std::string>& FullOutputs(std::string_view program,
 
 // Each output of `board` as a run ended early may leave it: kOldReport
 // untouched, or whole lines that begin the uninterrupted run's output
-// (after kOldReport, for an output appended to).
+// (after kOldReport, for an output appended to that held it).
 void ExpectWholeLinePrefixes(const Board& board,
                              const std::map<std::string, std::string>& full);
 

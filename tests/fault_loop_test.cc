@@ -53,39 +53,48 @@ class FaultLoopTest : public testing::TestWithParam<const char*> {};
 TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
   const char* program = GetParam();
   for (const Fault& fault : kFaults) {
-    SCOPED_TRACE(fault.kind);
-    Board clean(program, Size::kSmall);
-    RunResult whole = RunWithFault(clean, fault, 0);
-    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
-    const auto full = clean.Outputs();
-    const std::regex shown("(\r\n(" + std::string(fault.messages) + ") in " +
-                           program + " [^\r\n]+\r\n)+");
-    long runs = 0;
-    for (long at = 1;; ++at) {
-      SCOPED_TRACE("operation " + std::to_string(at));
-      Board board(program, Size::kSmall);
-      RunResult result = RunWithFault(board, fault, at);
-      ++runs;
-      board.ExpectInputsUnchanged();
-      if (result.err.find("bbs-fault: ") == std::string::npos) {
-        // Past the run's last operation: a run like any other.
-        EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(board.Outputs() == full);
-        break;
+    // On a board with the outputs of an earlier run, and on one where the
+    // outputs are still to be created.
+    for (bool fresh : {false, true}) {
+      SCOPED_TRACE(std::string(fault.kind) + (fresh ? ", fresh board" : ""));
+      Board clean(program, Size::kSmall);
+      if (fresh) clean.RemoveOutputs();
+      RunResult whole = RunWithFault(clean, fault, 0);
+      ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+      const auto full = clean.Outputs();
+      const std::regex shown("(\r\n(" + std::string(fault.messages) + ") in " +
+                             program + " [^\r\n]+\r\n)+");
+      long runs = 0;
+      for (long at = 1;; ++at) {
+        SCOPED_TRACE("operation " + std::to_string(at));
+        Board board(program, Size::kSmall);
+        if (fresh) board.RemoveOutputs();
+        RunResult result = RunWithFault(board, fault, at);
+        ++runs;
+        board.ExpectInputsUnchanged();
+        if (result.err.find("bbs-fault: ") == std::string::npos) {
+          // Past the run's last operation: a run like any other.
+          EXPECT_EQ(result.status, 0);
+          EXPECT_TRUE(board.Outputs() == full);
+          break;
+        }
+        if (result.status == 0) {
+          EXPECT_EQ(result.out, "");
+          EXPECT_TRUE(board.Outputs() == full) << result.err;
+        } else {
+          EXPECT_EQ(result.status, 1) << result.err;
+          EXPECT_TRUE(std::regex_match(result.out, shown))
+              << result.out << result.err;
+          ExpectWholeLinePrefixes(board, full);
+        }
+        if (HasFailure() || at > 100000) break;
       }
-      if (result.status == 0) {
-        EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(board.Outputs() == full) << result.err;
-      } else {
-        EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_TRUE(std::regex_match(result.out, shown))
-            << result.out << result.err;
-        ExpectWholeLinePrefixes(board, full);
-      }
-      if (HasFailure() || at > 100000) break;
+      std::cout << program << ", " << fault.kind
+                << (fresh ? ", fresh board" : "") << ": " << runs << " runs\n";
+      RecordProperty(
+          std::string(fault.kind) + (fresh ? "_fresh" : "") + "_runs",
+          int(runs));
     }
-    std::cout << program << ", " << fault.kind << ": " << runs << " runs\n";
-    RecordProperty(std::string(fault.kind) + "_runs", int(runs));
   }
 }
 
