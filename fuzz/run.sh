@@ -26,6 +26,6 @@ for seeds in "$root"/fuzz/corpus/*/; do
     echo "fuzz: $target failed; the input is in $build" >&2
     exit 1
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  runs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   echo "fuzz: $target: $runs runs in ${seconds} s"
 done
