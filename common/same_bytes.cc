@@ -9,7 +9,7 @@ namespace {
 // How much is shown either side of the first difference: up to two lines,
 // and never more than this many bytes (a record file has no lines at all).
 constexpr size_t kLinesAround = 2;
-constexpr size_t kReach = 240;
+constexpr size_t kReach = 160;
 
 size_t LineNumber(std::string_view s, size_t offset) {
   return 1 + size_t(std::count(s.begin(), s.begin() + long(offset), '\n'));
@@ -43,8 +43,9 @@ std::string Around(std::string_view s, size_t offset) {
     shown += c;
     if (c == '\n') shown += "    ";
   }
+  if (shown.ends_with("\n    ")) shown.resize(shown.size() - 5);
   if (cut_after) shown += "...";
-  if (to == s.size()) shown += "(end)";
+  if (to == s.size()) shown += " (end)";
   return shown;
 }
 
