@@ -72,8 +72,8 @@ class Terminal {
     slave_ = -1;
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration<double>(seconds);
-    while (ReadFor(0.01) || std::chrono::steady_clock::now() < deadline) {
-      if (at_end_) break;
+    while (!at_end_ && std::chrono::steady_clock::now() < deadline) {
+      ReadFor(0.01);
     }
     return screen_;
   }
@@ -106,7 +106,7 @@ void RefusedReport(const ScratchDir& dir) {
   ::mkdir(dir.PathOf("newusr.rpt").c_str(), 0777);
 }
 
-// A board whose report takes many write-outs of any buffer (about 13 MB),
+// A board whose report takes many write-outs of any buffer (megabytes),
 // for signups to be caught in the middle by a typed Ctrl+C.
 void LargeBoard(const ScratchDir& dir) {
   std::string record(NewUserRecord::kRecordLength, ' ');

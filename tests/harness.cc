@@ -84,6 +84,23 @@ std::string MakeHoldDir(const RunOptions& options) {
   return dir;
 }
 
+// Lets the run go on from every hold, now and later: each FIFO gets a
+// writer and a byte (waking a run waiting to open it), then goes, so that a
+// run that comes to it later finds no FIFO and does not wait.
+void ReleaseHolds(const std::string& dir, const RunOptions& options) {
+  std::vector<int> fds;
+  for (int n : options.hold_before_writes) {
+    int fd = ::open(HoldPath(dir, n).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fds.push_back(fd);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  for (int fd : fds) {
+    (void)!::write(fd, "g", 1);
+    ::close(fd);
+  }
+}
+
 std::vector<std::string> ChildEnvironment(const RunOptions& options,
                                           const std::string& hold_dir) {
   std::vector<std::string> env;
@@ -173,6 +190,10 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
       ::kill(pid, SIGKILL);
     }
   }
+  if (!hold_dir.empty()) {
+    hold_dirs.erase(pid);
+    ReleaseHolds(hold_dir, options);
+  }
   RunResult result;
   Drain(out[0], err[0], &result);
   ::close(out[0]);
@@ -182,11 +203,6 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   }
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!hold_dir.empty()) {
-    hold_dirs.erase(pid);
-    std::error_code ignored;
-    std::filesystem::remove_all(hold_dir, ignored);
-  }
   return result;
 }
 
