@@ -164,7 +164,7 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
     EXPECT_NE(screen.find(c.screen_before), std::string::npos) << screen;
     // Waiting for the key, with nothing to read: the keys typed ahead are
     // gone, and did not end the prompt.
-    ASSERT_TRUE(AwaitWaitingToRead(pid, STDIN_FILENO))
+    ASSERT_TRUE(AwaitWaitingForInput(pid, STDIN_FILENO))
         << "the keys typed ahead ended the prompt";
     EXPECT_EQ(terminal.LocalModes() & (ICANON | ECHO | ISIG), 0u);
     terminal.Type(c.key);

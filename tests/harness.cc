@@ -352,19 +352,46 @@ bool AwaitPending(pid_t pid, int signal, double seconds) {
       seconds);
 }
 
-bool AwaitWaitingToRead(pid_t pid, int fd, double seconds) {
+namespace {
+
+// The descriptor of the one pollfd at `address` in process `pid`, read
+// from its memory; -1 when it cannot be read.
+int PolledDescriptor(pid_t pid, unsigned long long address) {
+  int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return -1;
+  pollfd polled{};
+  bool read = ::pread(memory, &polled, sizeof polled, off_t(address)) ==
+              ssize_t(sizeof polled);
+  ::close(memory);
+  return read ? polled.fd : -1;
+}
+
+// Whether process `pid` sleeps waiting for input on `fd`: in a read(2) of
+// it, or in a poll of it alone.
+bool WaitingForInput(pid_t pid, int fd) {
   // /proc/PID/syscall: the call a sleeping process is in and its
   // arguments ("0 0x0 ..." for a read of descriptor 0), else "running".
-  auto reading = [&] {
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string first_argument;
-    if (!(call >> number >> first_argument)) return false;
-    return number == SYS_read &&
-           std::stoll(first_argument, nullptr, 16) == fd &&
-           ProcessState(pid) == 'S';
-  };
-  return AwaitWhileRunning(pid, reading, seconds);
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string first, second;
+  if (!(call >> number >> first >> second)) return false;
+  if (ProcessState(pid) != 'S') return false;
+  unsigned long long argument = std::stoull(first, nullptr, 16);
+  if (number == SYS_read) return argument == static_cast<unsigned>(fd);
+  bool poll = number == SYS_ppoll;
+#ifdef SYS_poll
+  poll = poll || number == SYS_poll;
+#endif
+  return poll && std::stoull(second, nullptr, 16) == 1 &&
+         PolledDescriptor(pid, argument) == fd;
+}
+
+}  // namespace
+
+bool AwaitWaitingForInput(pid_t pid, int fd, double seconds) {
+  return AwaitWhileRunning(
+      pid, [&] { return WaitingForInput(pid, fd); }, seconds);
 }
 
 }  // namespace bbs::e2e

@@ -127,9 +127,10 @@ bool AwaitIgnored(pid_t pid, int signal, double seconds = kPatience);
 // delivered because the process is stopped or blocks it).
 bool AwaitPending(pid_t pid, int signal, double seconds = kPatience);
 
-// Waits until process `pid` sleeps in a read(2) of descriptor `fd`, which
-// means nothing is there to read.
-bool AwaitWaitingToRead(pid_t pid, int fd, double seconds = kPatience);
+// Waits until process `pid` sleeps waiting for input on descriptor `fd`
+// (in a read of it, or a poll of it alone), which means nothing is there
+// to read.
+bool AwaitWaitingForInput(pid_t pid, int fd, double seconds = kPatience);
 
 }  // namespace bbs::e2e
 
