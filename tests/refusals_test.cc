@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "tests/harness.h"
 
@@ -99,7 +100,7 @@ struct Inputs {
   }
   void ExpectUnchanged(const ScratchDir& dir) const {
     for (const auto& [name, bytes] : files) {
-      EXPECT_EQ(dir.ReadFile(name), bytes) << name;
+      EXPECT_SAME_BYTES(dir.ReadFile(name), bytes) << name;
     }
   }
 };
@@ -239,8 +240,8 @@ TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(result.status, 1);
   // The disk took the first 1000 bytes; the file is cut back to the last
   // whole line among them, and nothing more reached it.
-  EXPECT_EQ(dir.ReadFile(p.report),
-            whole.substr(0, whole.rfind("\r\n", 998) + 2));
+  EXPECT_SAME_BYTES(dir.ReadFile(p.report),
+                    whole.substr(0, whole.rfind("\r\n", 998) + 2));
   inputs.ExpectUnchanged(dir);
 }
 
