@@ -1,6 +1,8 @@
 #include "common/report_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/failure.h"
 #include "common/keyboard_watch.h"
@@ -21,32 +23,54 @@ void ReportWriter::BeginStep() {
   in_line_ = true;
 }
 
-void ReportWriter::Put(char c) {
-  if (used_ == buffer_.size()) WriteOut();
-  buffer_[used_++] = c;
-  if (c == '\r') {
+void ReportWriter::Put(std::string_view bytes) {
+  // A carriage return sets the count to 0; every byte of code 32 or above
+  // after the last one adds one.
+  size_t from = 0;
+  if (size_t cr = bytes.rfind('\r'); cr != std::string_view::npos) {
     column_ = 0;
-  } else if (static_cast<unsigned char>(c) >= 32) {
-    ++column_;
+    from = cr + 1;
+  }
+  unsigned counted = 0;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    counted += static_cast<unsigned char>(bytes[i]) >= 32;
+  }
+  column_ = uint8_t(column_ + counted);
+  while (!bytes.empty()) {
+    if (used_ == buffer_.size()) WriteOut();
+    size_t n = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void ReportWriter::PutBlanks(int count) {
+  static constexpr std::string_view kBlanks =
+      "                                                                "
+      "                                                                ";
+  while (count > 0) {
+    size_t n = std::min(size_t(count), kBlanks.size());
+    Put(kBlanks.substr(0, n));
+    count -= int(n);
   }
 }
 
 ReportWriter& ReportWriter::Write(std::string_view item) {
   BeginStep();
-  for (char c : item) Put(c);
+  Put(item);
   return *this;
 }
 
 ReportWriter& ReportWriter::Zone(std::string_view item) {
   Write(item);
-  for (int n = kZoneWidth - column_ % kZoneWidth; n > 0; --n) Put(' ');
+  PutBlanks(kZoneWidth - column_ % kZoneWidth);
   return *this;
 }
 
 ReportWriter& ReportWriter::Line(std::string_view item) {
   Write(item);
-  Put('\r');
-  Put('\n');
+  Put("\r\n");
   in_line_ = false;
   return *this;
 }
@@ -54,11 +78,8 @@ ReportWriter& ReportWriter::Line(std::string_view item) {
 ReportWriter& ReportWriter::ColumnStop(int c) {
   BeginStep();
   int target = c < 1 ? 0 : c - 1;
-  if (column_ > target) {
-    Put('\r');
-    Put('\n');
-  }
-  for (int n = target - column_; n > 0; --n) Put(' ');
+  if (column_ > target) Put("\r\n");
+  PutBlanks(target - column_);
   return *this;
 }
 

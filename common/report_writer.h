@@ -4,7 +4,8 @@
 // Items are written exactly as given. The column count follows every byte:
 // a carriage return sets it to 0, a byte of code 32 or above adds one, any
 // other control byte leaves it; it runs modulo 256. Output collects in a
-// 512-byte buffer and is written out when the buffer is full and at closing.
+// 64 KiB buffer and is written out when a byte finds the buffer full and at
+// closing, all of it with one system call.
 // A file opened for writing is emptied at its first write-out (at the
 // latest at closing), so until then it keeps its old content.
 //
@@ -25,7 +26,7 @@ namespace bbs {
 
 class ReportWriter : public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 512;
+  static constexpr size_t kBufferSize = 64 * 1024;
   static constexpr int kZoneWidth = 14;
 
   // `position` is where writing starts: 0, or the append position.
@@ -49,7 +50,10 @@ class ReportWriter : public OpenFile {
  private:
   // The keyboard watch, when a new line begins.
   void BeginStep();
-  void Put(char c);
+  // Puts `bytes` into the buffer, following them with the column count.
+  void Put(std::string_view bytes);
+  void PutBlanks(int count);
+  // The one place where the buffer goes to the file.
   void WriteOut();
   void Close() override;
   void WriteOutPending() override { WriteOut(); }

@@ -3,13 +3,26 @@
 // "userid.dta" (the old user); a pair of different user IDs that shares the
 // birthday, the stored `phone4` or the first four characters of the street
 // address is listed, once for each field it shares.
+//
+// When an index of "userid.dta" fits the memory budget (memory_budget.h),
+// the records that share a field with a record of "userid.dup" are found
+// through it; otherwise "userid.dta" is read again for every record of
+// "userid.dup". Both give the same report.
+#include <memory>
+
+#include "common/memory_budget.h"
 #include "common/program.h"
+#include "common/record_map.h"
 #include "common/user_id_record.h"
+#include "common/user_key_index.h"
 
 namespace bbs {
 namespace {
 
 constexpr size_t kStreetPrefix = 4;
+// The largest block "userid.dta" is read in when it is walked for every
+// record of "userid.dup".
+constexpr size_t kMostBlockBytes = 1 << 20;
 
 void WriteUserLines(ReportWriter& report, const UserIdRecord& fresh,
                     const UserIdRecord& old) {
@@ -41,6 +54,64 @@ void WriteStreetGroup(ReportWriter& report, const UserIdRecord& fresh,
   report.Line(" ");
 }
 
+bool SameStreet(const UserIdRecord& fresh, const UserIdRecord& old) {
+  return fresh.street_address().substr(0, kStreetPrefix) ==
+         old.street_address().substr(0, kStreetPrefix);
+}
+
+// The groups of one pair, none for a user paired with himself.
+void WriteGroups(ReportWriter& report, const UserIdRecord& fresh,
+                 const UserIdRecord& old, bool birthday, bool phone,
+                 bool street) {
+  if (fresh.user_id() == old.user_id()) return;
+  if (birthday) WriteBirthdayGroup(report, fresh, old);
+  if (phone) WritePhoneGroup(report, fresh, old);
+  if (street) WriteStreetGroup(report, fresh, old);
+}
+
+// Every record of "userid.dup" against every record of "userid.dta",
+// reading "userid.dta" again for each, in blocks that fit the memory
+// budget.
+void CompareEveryPair(RecordFile& news, RecordFile& olds, ReportWriter& report,
+                      UserIdRecord& fresh) {
+  olds.set_block_records(RecordsPerBlock(
+      MemoryBudget(), UserIdRecord::kRecordLength, kMostBlockBytes));
+  UserIdRecord old;
+  for (long n = 1;; ++n) {
+    // A record wholly beyond the end of the file ends the walk unread.
+    if (n > 1 && news.Read(n, fresh.Image()) == 0) break;
+    for (long m = 1;; ++m) {
+      if (olds.Read(m, old.Image()) == 0) break;
+      WriteGroups(report, fresh, old, fresh.birthday() == old.birthday(),
+                  fresh.phone4() == old.phone4(), SameStreet(fresh, old));
+      // A record cut short by the end of the file is the walk's last.
+      if (olds.eof()) break;
+    }
+    if (news.eof()) break;
+  }
+}
+
+// The same report from an index of "userid.dta": for each record of
+// "userid.dup", the records that share one of the three fields, in file
+// order.
+void CompareThroughIndex(RecordFile& news, RecordFile& olds,
+                         const UserKeyIndex& index, ReportWriter& report,
+                         UserIdRecord& fresh) {
+  RecordMap mapped(olds, index.bytes());
+  UserIdRecord old;
+  for (long n = 1;; ++n) {
+    if (n > 1 && news.Read(n, fresh.Image()) == 0) break;
+    ForEachInFileOrder(
+        index.Birthday(fresh.birthday()), index.Phone4(fresh.phone4()),
+        index.Street(fresh.street_address()),
+        [&](long m, bool birthday, bool phone, bool street) {
+          mapped.Read(m, old.Image());
+          WriteGroups(report, fresh, old, birthday, phone, street);
+        });
+    if (news.eof()) break;
+  }
+}
+
 void Crosscheck(FileTable& files) {
   // The report first: when an input then fails to open, the stop on error
   // closes the report unwritten, which leaves an earlier one empty.
@@ -50,27 +121,15 @@ void Crosscheck(FileTable& files) {
   RecordFile& news =
       files.OpenRecord("userid.dup", UserIdRecord::kRecordLength);
 
+  // With nothing in "userid.dup" there is nothing to read of "userid.dta".
   UserIdRecord fresh;
-  UserIdRecord old;
-  for (long n = 1;; ++n) {
-    // A record wholly beyond the end of the file ends the walk unread.
-    if (news.Read(n, fresh.Image()) == 0) break;
-    for (long m = 1;; ++m) {
-      if (olds.Read(m, old.Image()) == 0) break;
-      if (fresh.user_id() != old.user_id()) {
-        if (fresh.birthday() == old.birthday()) {
-          WriteBirthdayGroup(report, fresh, old);
-        }
-        if (fresh.phone4() == old.phone4()) WritePhoneGroup(report, fresh, old);
-        if (fresh.street_address().substr(0, kStreetPrefix) ==
-            old.street_address().substr(0, kStreetPrefix)) {
-          WriteStreetGroup(report, fresh, old);
-        }
-      }
-      // A record cut short by the end of the file is the walk's last.
-      if (olds.eof()) break;
-    }
-    if (news.eof()) break;
+  if (news.Read(1, fresh.Image()) == 0) return;
+  std::unique_ptr<UserKeyIndex> index =
+      UserKeyIndex::Build(olds, kStreetPrefix, MemoryBudget());
+  if (index != nullptr) {
+    CompareThroughIndex(news, olds, *index, report, fresh);
+  } else {
+    CompareEveryPair(news, olds, report, fresh);
   }
 }
 

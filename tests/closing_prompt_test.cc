@@ -151,8 +151,8 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
   options.stdout_fd = terminal.slave();
   options.while_running = [&](pid_t pid) {
     if (c.typed_break) {
+      // Typed as soon as the run watches the keys: the run is short.
       ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
-      Sleep(0.1);
       terminal.Type("\x03");
     }
     std::string screen = terminal.ReadUntil(kPrompt, 10);

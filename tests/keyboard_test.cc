@@ -41,6 +41,11 @@ struct Program {
   std::vector<File> inputs;
   std::vector<Report> reports;
   bool drive_c = false;  // reads its registrations through drive C:
+  // Extra environment of the run. dupfinder and crosscheck get a memory
+  // budget below one record, so that they compare every pair reading one
+  // record at a time: their slowest walk, long enough for a key to land in
+  // the middle of it.
+  const char* env = nullptr;
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -113,7 +118,9 @@ const Program kWatched[] = {
     {"replies", {{"wgssup.txt", ManyRegistrations}}, {{"replies.rpt", true}}},
     {"dupfinder",
      {{"bbssup.txt", SomeRegistrations}, {"userid.dta", OldUsers}},
-     {{"possdup.rpt", false}}},
+     {{"possdup.rpt", false}},
+     false,
+     "BBS_MEMORY_BUDGET=1"},
     {"welcomer",
      {{"drive-c/zara6/bbssup.txt", FewerRegistrations},
       {"board.inf", BoardInfo},
@@ -126,7 +133,9 @@ const Program kWatched[] = {
 const Program kCrosscheck = {
     "crosscheck",
     {{"userid.dup", DuplicateUsers}, {"userid.dta", OldUsers}},
-    {{"cuposdup.rpt", false}}};
+    {{"cuposdup.rpt", false}},
+    false,
+    "BBS_MEMORY_BUDGET=1"};
 
 // A board for one run of `p`: its inputs, and a report left by an earlier
 // run in place of each of its reports.
@@ -145,6 +154,7 @@ struct Board {
       dir.WriteFile(report.name, kOldReport);
     if (p.drive_c)
       options.env.push_back("DOS_DRIVE_C=" + dir.PathOf("drive-c"));
+    if (p.env != nullptr) options.env.push_back(p.env);
   }
 
   RunResult Run() { return RunProgram(program.name, dir.path(), options); }
