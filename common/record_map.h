@@ -34,6 +34,16 @@ class RecordMap {
   // bad record number or image length.
   void Read(long n, std::span<char> image);
 
+  // Asks the processor to bring record n toward its caches; a hint that
+  // never faults, whatever became of the file.
+  void Prefetch(long n) const {
+    size_t start = size_t(n - 1) * size_t(file_.record_length());
+    if (data_ == nullptr || n < 1 || start >= mapped_) return;
+    for (size_t at = 0; at < size_t(file_.record_length()); at += 64) {
+      __builtin_prefetch(data_ + start + at);
+    }
+  }
+
  private:
   [[noreturn]] void Unreadable(long n, size_t end);
 

@@ -17,25 +17,7 @@ ReportWriter::ReportWriter(Role role, std::string name, int fd,
       position_(position),
       pending_emptying_(role == Role::kWriting) {}
 
-void ReportWriter::BeginStep() {
-  if (in_line_) return;
-  WatchKeyboard();
-  in_line_ = true;
-}
-
-void ReportWriter::Put(std::string_view bytes) {
-  // A carriage return sets the count to 0; every byte of code 32 or above
-  // after the last one adds one.
-  size_t from = 0;
-  if (size_t cr = bytes.rfind('\r'); cr != std::string_view::npos) {
-    column_ = 0;
-    from = cr + 1;
-  }
-  unsigned counted = 0;
-  for (size_t i = from; i < bytes.size(); ++i) {
-    counted += static_cast<unsigned char>(bytes[i]) >= 32;
-  }
-  column_ = uint8_t(column_ + counted);
+void ReportWriter::PutAcrossWriteOuts(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == buffer_.size()) WriteOut();
     size_t n = std::min(bytes.size(), buffer_.size() - used_);
@@ -43,6 +25,23 @@ void ReportWriter::Put(std::string_view bytes) {
     used_ += n;
     bytes.remove_prefix(n);
   }
+}
+
+void ReportWriter::Count() {
+  // A carriage return sets the count to 0; every byte of code 32 or above
+  // after the last one adds one.
+  std::string_view fresh(buffer_.data() + counted_, used_ - counted_);
+  size_t from = 0;
+  if (size_t cr = fresh.rfind('\r'); cr != std::string_view::npos) {
+    column_ = 0;
+    from = cr + 1;
+  }
+  unsigned printable = 0;
+  for (size_t i = from; i < fresh.size(); ++i) {
+    printable += static_cast<unsigned char>(fresh[i]) >= 32;
+  }
+  column_ = uint8_t(column_ + printable);
+  counted_ = used_;
 }
 
 void ReportWriter::PutBlanks(int count) {
@@ -56,29 +55,21 @@ void ReportWriter::PutBlanks(int count) {
   }
 }
 
-ReportWriter& ReportWriter::Write(std::string_view item) {
-  BeginStep();
-  Put(item);
-  return *this;
-}
-
 ReportWriter& ReportWriter::Zone(std::string_view item) {
   Write(item);
+  Count();
   PutBlanks(kZoneWidth - column_ % kZoneWidth);
-  return *this;
-}
-
-ReportWriter& ReportWriter::Line(std::string_view item) {
-  Write(item);
-  Put("\r\n");
-  in_line_ = false;
   return *this;
 }
 
 ReportWriter& ReportWriter::ColumnStop(int c) {
   BeginStep();
   int target = c < 1 ? 0 : c - 1;
-  if (column_ > target) Put("\r\n");
+  Count();
+  if (column_ > target) {
+    Put("\r\n");
+    Count();
+  }
   PutBlanks(target - column_);
   return *this;
 }
@@ -87,11 +78,12 @@ ReportWriter& ReportWriter::ColumnStop(int c) {
 // the descriptor is given up before the failure is raised.
 void ReportWriter::WriteOut() {
   auto failed = [&](std::string_view message) {
-    used_ = 0;
+    used_ = counted_ = 0;
     Abandon();
     Fail(message, Place("writing"));
   };
   if (fd() < 0) return;
+  Count();
   if (pending_emptying_) {
     if (os().Ftruncate(fd(), 0) != 0) {
       failed(ErrorMessage(errno, Action::kWrite));
@@ -103,7 +95,7 @@ void ReportWriter::WriteOut() {
   if (stored < 0) failed(ErrorMessage(errno, Action::kWrite));
   if (size_t(stored) < used_) failed(msg::kDiskFull);
   position_ += stored;
-  used_ = 0;
+  used_ = counted_ = 0;
 }
 
 void ReportWriter::Close() {

@@ -18,8 +18,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "common/keyboard_watch.h"
 #include "common/open_file.h"
 
 namespace bbs {
@@ -34,24 +36,53 @@ class ReportWriter : public OpenFile {
                off_t position);
 
   // The item, joined: nothing after it.
-  ReportWriter& Write(std::string_view item);
+  ReportWriter& Write(std::string_view item) {
+    BeginStep();
+    Put(item);
+    return *this;
+  }
   // The item, then blanks up to the next column of the form 14 × k + 1:
   // from 1 to 14 of them.
   ReportWriter& Zone(std::string_view item = {});
   // The item, then carriage return and line feed.
-  ReportWriter& Line(std::string_view item = {});
+  ReportWriter& Line(std::string_view item = {}) {
+    Write(item);
+    Put("\r\n");
+    in_line_ = false;
+    return *this;
+  }
   // Blanks up to column c (from 1), so the next byte lands there; a line end
   // first when the line is already beyond it. A column below 1 counts as 1.
   ReportWriter& ColumnStop(int c);
 
   // The column count; the next byte lands in column column() + 1.
-  int column() const { return column_; }
+  int column() {
+    Count();
+    return column_;
+  }
 
  private:
   // The keyboard watch, when a new line begins.
-  void BeginStep();
-  // Puts `bytes` into the buffer, following them with the column count.
-  void Put(std::string_view bytes);
+  void BeginStep() {
+    if (in_line_) return;
+    WatchKeyboard();
+    in_line_ = true;
+  }
+  // Copies `bytes` into the buffer; what does not fit waits for a
+  // write-out.
+  void Put(std::string_view bytes) {
+    if (bytes.size() <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      PutAcrossWriteOuts(bytes);
+    }
+  }
+  void PutAcrossWriteOuts(std::string_view bytes);
+  // Brings the column count up to the end of the buffer. The count is
+  // taken only when it is needed (a zone, a column stop, a write-out), so
+  // that most bytes are merely copied.
+  void Count();
   void PutBlanks(int count);
   // The one place where the buffer goes to the file.
   void WriteOut();
@@ -60,6 +91,7 @@ class ReportWriter : public OpenFile {
 
   std::array<char, kBufferSize> buffer_;
   size_t used_ = 0;
+  size_t counted_ = 0;  // the buffer's bytes that the column count follows
   off_t position_;
   bool pending_emptying_;
   uint8_t column_ = 0;

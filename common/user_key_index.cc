@@ -17,51 +17,47 @@ uint64_t KeyValue(std::string_view key) {
 
 }  // namespace
 
-uint32_t KeyLists::Slot(uint64_t key) const {
-  uint64_t mask = (uint64_t(1) << bits_) - 1;
-  uint64_t slot = (key * 0x9e3779b97f4a7c15ULL) >> (64 - bits_);
-  while (ids_[slot] != kNone && keys_[slot] != key) slot = (slot + 1) & mask;
-  return uint32_t(slot);
+size_t KeyLists::SlotOf(uint64_t key) const {
+  size_t mask = (size_t(1) << bits_) - 1;
+  size_t slot = size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits_));
+  while (slots_[slot].id != kNone && slots_[slot].key != key) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
 }
 
 void KeyLists::Grow() {
-  std::vector<uint64_t> keys = std::move(keys_);
-  std::vector<uint32_t> ids = std::move(ids_);
+  std::vector<Slot> old = std::move(slots_);
   bits_ = bits_ == 0 ? 10 : bits_ + 1;
-  keys_.assign(size_t(1) << bits_, 0);
-  ids_.assign(size_t(1) << bits_, kNone);
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == kNone) continue;
-    uint32_t slot = Slot(keys[i]);
-    keys_[slot] = keys[i];
-    ids_[slot] = ids[i];
+  slots_.assign(size_t(1) << bits_, Slot{});
+  for (const Slot& slot : old) {
+    if (slot.id != kNone) slots_[SlotOf(slot.key)] = slot;
   }
 }
 
 void KeyLists::Add(std::string_view key) {
   // Half full at most, so a search ends soon at a free slot.
-  if (2 * (counts_.size() + 1) > ids_.size()) Grow();
+  if (2 * (size_t(lists_) + 1) > slots_.size()) Grow();
   uint64_t value = KeyValue(key);
-  uint32_t slot = Slot(value);
-  if (ids_[slot] == kNone) {
-    keys_[slot] = value;
-    ids_[slot] = uint32_t(counts_.size());
-    counts_.push_back(0);
+  Slot& slot = slots_[SlotOf(value)];
+  if (slot.id == kNone) {
+    slot.key = value;
+    slot.id = lists_++;
   }
-  ++counts_[ids_[slot]];
-  added_.push_back(ids_[slot]);
+  ++slot.count;
+  added_.push_back(slot.id);
 }
 
 void KeyLists::Seal() {
-  // counts_ becomes where each list starts, with the end behind the last.
-  uint32_t start = 0;
-  for (uint32_t& count : counts_) {
-    uint32_t n = count;
-    count = start;
-    start += n;
+  // Where each list starts, with the end behind the last.
+  starts_.assign(size_t(lists_) + 1, 0);
+  for (Slot& slot : slots_) {
+    if (slot.id == kNone) continue;
+    starts_[slot.id + 1] = slot.count;
+    slot.count = 0;
   }
-  counts_.push_back(start);
-  std::vector<uint32_t> next(counts_.begin(), counts_.end() - 1);
+  for (size_t id = 1; id < starts_.size(); ++id) starts_[id] += starts_[id - 1];
+  std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
   records_.resize(added_.size());
   for (uint32_t r = 0; r < added_.size(); ++r) {
     records_[next[added_[r]]++] = r + 1;
@@ -71,17 +67,15 @@ void KeyLists::Seal() {
 
 std::span<const uint32_t> KeyLists::Find(std::string_view key) const {
   if (bits_ == 0) return {};
-  uint32_t slot = Slot(KeyValue(key));
-  if (ids_[slot] == kNone) return {};
-  uint32_t id = ids_[slot];
-  return std::span(records_).subspan(counts_[id],
-                                     counts_[id + 1] - counts_[id]);
+  const Slot& slot = slots_[SlotOf(KeyValue(key))];
+  if (slot.id == kNone) return {};
+  return std::span(records_).subspan(starts_[slot.id],
+                                     starts_[slot.id + 1] - starts_[slot.id]);
 }
 
 size_t KeyLists::bytes() const {
-  return keys_.capacity() * sizeof(uint64_t) +
-         (ids_.capacity() + counts_.capacity() + added_.capacity() +
-          records_.capacity()) *
+  return slots_.capacity() * sizeof(Slot) +
+         (starts_.capacity() + added_.capacity() + records_.capacity()) *
              sizeof(uint32_t);
 }
 

@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,14 +41,20 @@ class KeyLists {
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  uint32_t Slot(uint64_t key) const;
+  // One key value: its list's number and, until Seal, its length.
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t id = kNone;  // kNone for a free slot
+    uint32_t count = 0;
+  };
+  size_t SlotOf(uint64_t key) const;
   void Grow();
 
-  std::vector<uint64_t> keys_;  // by slot
-  std::vector<uint32_t> ids_;   // by slot, kNone for a free slot
+  std::vector<Slot> slots_;
   int bits_ = 0;
-  std::vector<uint32_t> counts_;   // by id; after Seal, where each list starts
-  std::vector<uint32_t> added_;    // the id of each record, until Seal
+  uint32_t lists_ = 0;
+  std::vector<uint32_t> starts_;   // after Seal: where each list starts
+  std::vector<uint32_t> added_;    // the list of each record, until Seal
   std::vector<uint32_t> records_;  // the lists, one after the other
 };
 
@@ -87,25 +95,64 @@ class UserKeyIndex {
   off_t bytes_ = 0;
 };
 
-// Visits every record number found in any of the three lists, in file
-// order, once, telling in which of them it stands:
-//   visit(record, in_first, in_second, in_third)
-template <typename Visit>
+// A record found in any of three lists, and in which of them it stands.
+struct KeyMatch {
+  uint32_t record;
+  bool first, second, third;
+};
+
+// Merges three lists of record numbers in file order: every record in any
+// of them comes once, in ascending order.
+class FileOrderMerge {
+ public:
+  FileOrderMerge(std::span<const uint32_t> first,
+                 std::span<const uint32_t> second,
+                 std::span<const uint32_t> third)
+      : first_(first), second_(second), third_(third) {}
+
+  // Fills `out` with the next matches; how many, 0 at the end.
+  size_t Take(std::span<KeyMatch> out) {
+    constexpr uint32_t kEnd = UINT32_MAX;
+    size_t taken = 0;
+    while (taken < out.size()) {
+      uint32_t a = i_ < first_.size() ? first_[i_] : kEnd;
+      uint32_t b = j_ < second_.size() ? second_[j_] : kEnd;
+      uint32_t c = k_ < third_.size() ? third_[k_] : kEnd;
+      uint32_t next = std::min(a, std::min(b, c));
+      if (next == kEnd) break;
+      out[taken++] = {next, a == next, b == next, c == next};
+      i_ += a == next;
+      j_ += b == next;
+      k_ += c == next;
+    }
+    return taken;
+  }
+
+ private:
+  std::span<const uint32_t> first_, second_, third_;
+  size_t i_ = 0, j_ = 0, k_ = 0;
+};
+
+// Visits every record of the three lists in file order, once:
+// visit(const KeyMatch&). prefetch(record) is called some records ahead of
+// the visit, so that fetching a matched record from memory overlaps with
+// the work on the ones before it.
+template <typename Prefetch, typename Visit>
 void ForEachInFileOrder(std::span<const uint32_t> first,
                         std::span<const uint32_t> second,
-                        std::span<const uint32_t> third, Visit visit) {
-  constexpr uint32_t kEnd = UINT32_MAX;
-  size_t i = 0, j = 0, k = 0;
-  for (;;) {
-    uint32_t a = i < first.size() ? first[i] : kEnd;
-    uint32_t b = j < second.size() ? second[j] : kEnd;
-    uint32_t c = k < third.size() ? third[k] : kEnd;
-    uint32_t next = std::min(a, std::min(b, c));
-    if (next == kEnd) return;
-    visit(long(next), a == next, b == next, c == next);
-    i += a == next;
-    j += b == next;
-    k += c == next;
+                        std::span<const uint32_t> third, Prefetch prefetch,
+                        Visit visit) {
+  constexpr size_t kAhead = 16;
+  std::array<KeyMatch, 128> batch;
+  FileOrderMerge merge(first, second, third);
+  while (size_t taken = merge.Take(batch)) {
+    for (size_t i = 0; i < std::min(taken, kAhead); ++i) {
+      prefetch(batch[i].record);
+    }
+    for (size_t i = 0; i < taken; ++i) {
+      if (i + kAhead < taken) prefetch(batch[i + kAhead].record);
+      visit(batch[i]);
+    }
   }
 }
 

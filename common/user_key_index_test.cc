@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,23 @@ TEST(UserKeyIndexTest, RefusedWhenOverTheBudget) {
 TEST(UserKeyIndexTest, MergesListsInFileOrder) {
   std::vector<uint32_t> a = {1, 4, 9}, b = {4, 5}, c = {2, 4, 9, 12};
   std::string visited;
-  ForEachInFileOrder(a, b, c, [&](long m, bool x, bool y, bool z) {
-    visited += std::to_string(m) + (x ? "a" : "") + (y ? "b" : "") +
-               (z ? "c" : "") + " ";
-  });
+  std::string prefetched;
+  ForEachInFileOrder(
+      a, b, c, [&](long m) { prefetched += std::to_string(m) + " "; },
+      [&](const KeyMatch& match) {
+        visited += std::to_string(match.record) + (match.first ? "a" : "") +
+                   (match.second ? "b" : "") + (match.third ? "c" : "") + " ";
+      });
   EXPECT_EQ(visited, "1a 2c 4abc 5b 9ac 12c ");
+  EXPECT_EQ(prefetched, "1 2 4 5 9 12 ");
+  // Lists longer than one batch of the merge.
+  std::vector<uint32_t> odd, even, all;
+  for (uint32_t m = 1; m <= 1000; ++m) (m % 2 ? odd : even).push_back(m);
+  ForEachInFileOrder(
+      odd, even, {}, [](long) {},
+      [&](const KeyMatch& match) { all.push_back(match.record); });
+  ASSERT_EQ(all.size(), 1000u);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 }
 
 }  // namespace

@@ -104,9 +104,11 @@ void CompareThroughIndex(RecordFile& news, RecordFile& olds,
     ForEachInFileOrder(
         index.Birthday(fresh.birthday()), index.Phone4(fresh.phone4()),
         index.Street(fresh.street_address()),
-        [&](long m, bool birthday, bool phone, bool street) {
-          mapped.Read(m, old.Image());
-          WriteGroups(report, fresh, old, birthday, phone, street);
+        [&](long m) { mapped.Prefetch(m); },
+        [&](const KeyMatch& match) {
+          mapped.Read(match.record, old.Image());
+          WriteGroups(report, fresh, old, match.first, match.second,
+                      match.third);
         });
     if (news.eof()) break;
   }

@@ -99,15 +99,15 @@ void CompareThroughIndex(RecordFile& board, RecordFile& users,
       break;
     }
     const std::string new_phone4 = DerivePhone4(fresh.phone());
-    ForEachInFileOrder(index.Birthday(fresh.birthday()),
-                       index.Phone4(new_phone4),
-                       index.Street(fresh.street_address()),
-                       [&](long m, bool birthday, bool phone, bool street) {
-                         olds.Read(m, old.Image());
-                         if (birthday) WriteBirthdayGroup(report, fresh, old);
-                         if (phone) WritePhoneGroup(report, fresh, old);
-                         if (street) WriteStreetGroup(report, fresh, old);
-                       });
+    ForEachInFileOrder(
+        index.Birthday(fresh.birthday()), index.Phone4(new_phone4),
+        index.Street(fresh.street_address()), [&](long m) { olds.Prefetch(m); },
+        [&](const KeyMatch& match) {
+          olds.Read(match.record, old.Image());
+          if (match.first) WriteBirthdayGroup(report, fresh, old);
+          if (match.second) WritePhoneGroup(report, fresh, old);
+          if (match.third) WriteStreetGroup(report, fresh, old);
+        });
     if (board.eof()) break;
   }
 }
