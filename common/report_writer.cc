@@ -1,5 +1,7 @@
 #include "common/report_writer.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -30,15 +32,15 @@ void ReportWriter::PutAcrossWriteOuts(std::string_view bytes) {
 void ReportWriter::Count() {
   // A carriage return sets the count to 0; every byte of code 32 or above
   // after the last one adds one.
-  std::string_view fresh(buffer_.data() + counted_, used_ - counted_);
-  size_t from = 0;
-  if (size_t cr = fresh.rfind('\r'); cr != std::string_view::npos) {
+  const char* from = buffer_.data() + counted_;
+  const char* end = buffer_.data() + used_;
+  if (const void* cr = ::memrchr(from, '\r', size_t(end - from))) {
     column_ = 0;
-    from = cr + 1;
+    from = static_cast<const char*>(cr) + 1;
   }
   unsigned printable = 0;
-  for (size_t i = from; i < fresh.size(); ++i) {
-    printable += static_cast<unsigned char>(fresh[i]) >= 32;
+  for (const char* at = from; at < end; ++at) {
+    printable += static_cast<unsigned char>(*at) >= 32;
   }
   column_ = uint8_t(column_ + printable);
   counted_ = used_;
