@@ -1,9 +1,10 @@
 // benchrun: runs one program in a directory and reports how long it took
 // and how much memory it used at most.
 //
-//   benchrun DIR PROGRAM [NAME=VALUE...]
+//   benchrun DIR PROGRAM [NAME=VALUE...] [-- ARGUMENT...]
 //
-// The NAME=VALUE arguments are added to the program's environment. Prints
+// The NAME=VALUE arguments are added to the program's environment; those
+// after "--" are the program's arguments (for timing dd or cat). Prints
 // one line: the program's name, its exit status, the wall time, the user
 // and system CPU time, the peak resident set size (from wait4) and the
 // peak private memory (anonymous resident memory, RssAnon, sampled from
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,9 @@ long AnonymousKib(pid_t pid) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: benchrun DIR PROGRAM [NAME=VALUE...]\n");
+    std::fprintf(stderr,
+                 "usage: benchrun DIR PROGRAM [NAME=VALUE...] [-- "
+                 "ARGUMENT...]\n");
     return 2;
   }
   const char* dir = argv[1];
@@ -65,12 +69,23 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);
-    for (int i = 3; i < argc; ++i) putenv(argv[i]);
+    std::vector<char*> arguments = {argv[2]};
+    bool after_dashes = false;
+    for (int i = 3; i < argc; ++i) {
+      if (after_dashes) {
+        arguments.push_back(argv[i]);
+      } else if (std::string(argv[i]) == "--") {
+        after_dashes = true;
+      } else {
+        putenv(argv[i]);
+      }
+    }
+    arguments.push_back(nullptr);
     if (chdir(dir) != 0) {
       std::perror("benchrun: chdir");
       _exit(125);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execvp(program.c_str(), arguments.data());
     std::perror("benchrun: exec");
     _exit(127);
   }

@@ -63,38 +63,40 @@ echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo |
 
 size() { stat -c %s "$1"; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
-now() { date +%s.%N; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
 
-# run LABEL SCALE DIR PROGRAM [NAME=VALUE...]: one timed run; prints its
-# line, its time scaled by SCALE, and leaves that time in $seconds.
+# run LABEL SCALE DIR PROGRAM [NAME=VALUE...] [-- ARGUMENT...]: one timed
+# run; prints its line (times scaled by SCALE for a slice) and leaves the
+# wall time in $seconds and the CPU time (user + system) in $cpu.
 run() {
   local label=$1 scale=$2 dir=$3 program=$4 line status=0
   shift 4
-  line=$("$bin/benchrun" "$dir" "$bin/$program" "$@") || status=$?
+  [[ $program == */* ]] || program=$bin/$program
+  line=$("$bin/benchrun" "$dir" "$program" "$@") || status=$?
   if ((status != 0)); then
     echo "$line"
     echo "$program failed (status $status)" >&2
     exit 1
   fi
   seconds=$(field wall <<<"$line" | awk -v s="$scale" '{ printf "%.3f", $1 * s }')
+  cpu=$(awk -v s="$scale" '{ for (i = 1; i < NF; ++i) {
+      if ($i == "user") u = $(i + 1); if ($i == "sys") y = $(i + 1) }
+    printf "%.3f", (u + y) * s }' <<<"$line")
   local note=""
   if [[ $scale != 1 ]]; then note="  (slice: x$scale = $seconds s)"; fi
-  printf '  %-9s %s%s\n' "$label" "${line#"$program"}" "$note"
+  printf '  %-9s %s%s\n' "$label" "${line#* }" "$note"
 }
 
-# floor DIR REPORT INPUT...: cat of the inputs, dd of REPORT's size over a
-# copy of it; leaves the time in $seconds.
+# floor DIR REPORT INPUT...: cat of the inputs to /dev/null, then dd of
+# REPORT over a copy of it; leaves the times in $seconds and $cpu.
 floor() {
-  local dir=$1 report=$2 start
+  local dir=$1 report=$2
   shift 2
   cp "$report" "$dir/floor.out"
-  start=$(now)
-  cat "$@" >/dev/null
-  dd if="$report" of="$dir/floor.out" bs=1M status=none
-  seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+  run floor 1 "$dir" /bin/sh -- -c \
+    'cat "$@" >/dev/null && dd if="$0" of=floor.out bs=1M status=none' \
+    "$report" "$@"
   rm -f "$dir/floor.out"
-  printf '  %-9s cat %s + dd %s: wall %8.3f s\n' floor "$*" "$(mib "$(size "$report")")" "$seconds"
 }
 
 # slice DIR OUTER RECORDS LENGTH: a directory whose OUTER file holds the
@@ -116,22 +118,28 @@ same() {  # same FULL OTHER: OTHER holds FULL's bytes, or their beginning
   fi
 }
 
-ratio() { awk -v a="$2" -v b="$3" -v t="$1" 'BEGIN { printf "    %-28s %8.1fx\n", t, (b > 0 ? a / b : 0) }'; }
+# ratio TEXT WALL_A WALL_B CPU_A CPU_B
+ratio() {
+  awk -v t="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" 'BEGIN {
+    printf "    %-18s %8.1fx wall  %8.1fx cpu\n", t, (b > 0 ? a / b : 0),
+      (d > 0 ? c / d : 0) }'
+}
 
 # measure PROGRAM DIR OUTER OUTER_RECORDS LENGTH INNER_RECORDS REPORT INPUTS...
 measure() {
   local program=$1 dir=$2 outer=$3 records=$4 length=$5 inner=$6 report=$7
   shift 7
   local indexed fallback walk floor_time cut keep=$dir/$report.indexed
+  local indexed_cpu fallback_cpu walk_cpu floor_cpu
   # A first run leaves a report of the right size for the timed ones to
   # replace, as on a board where the programs run every night.
   "$bin/benchrun" "$dir" "$bin/$program" >/dev/null
   run indexed 1 "$dir" "$program"
-  indexed=$seconds
+  indexed=$seconds indexed_cpu=$cpu
   cp "$dir/$report" "$keep"
   echo "    report $(mib "$(size "$keep")"), $(grep -c '^Old user' "$keep" || true) groups"
   floor "$dir" "$keep" "$@"
-  floor_time=$seconds
+  floor_time=$seconds floor_cpu=$cpu
 
   local part=$records scale=1 target=$dir
   if ((records * inner > fallback_full)); then
@@ -140,7 +148,7 @@ measure() {
     target=$(slice "$dir" "$outer" "$part" "$length")
   fi
   run fallback "$scale" "$target" "$program" BBS_MEMORY_BUDGET=1M
-  fallback=$seconds
+  fallback=$seconds fallback_cpu=$cpu
   same "$keep" "$target/$report"
 
   part=$records scale=1 target=$dir
@@ -150,14 +158,14 @@ measure() {
     target=$(slice "$dir" "$outer" "$part" "$length")
   fi
   run walk "$scale" "$target" "$program" BBS_MEMORY_BUDGET=1
-  walk=$seconds
+  walk=$seconds walk_cpu=$cpu
   same "$keep" "$target/$report"
   cp "$keep" "$dir/$report"
   rm -f "$keep"
 
-  ratio "walk / indexed" "$walk" "$indexed"
-  ratio "walk / fallback" "$walk" "$fallback"
-  ratio "indexed / floor" "$indexed" "$floor_time"
+  ratio "walk / indexed" "$walk" "$indexed" "$walk_cpu" "$indexed_cpu"
+  ratio "walk / fallback" "$walk" "$fallback" "$walk_cpu" "$fallback_cpu"
+  ratio "indexed / floor" "$indexed" "$floor_time" "$indexed_cpu" "$floor_cpu"
 }
 
 for board in $sizes; do
