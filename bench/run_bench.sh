@@ -11,8 +11,10 @@
 # in userid.dup:
 #
 #   indexed   the default run: userid.dta indexed within the memory budget
-#   fallback  the budget lowered to 1 MiB, too small for the index: every
-#             pair compared, userid.dta read in blocks of 1 MiB
+#             (crosscheck indexes a userid.dup under half the size of
+#             userid.dta instead and reads userid.dta through)
+#   fallback  the budget lowered to 64 KiB, too small for any index: every
+#             pair compared, userid.dta read in blocks of 64 KiB
 #   walk      the budget below one record: every pair compared, one read
 #             per record of userid.dta (the way the programs used to run)
 #   floor     cat of the input files to /dev/null, then dd of a file of
@@ -147,7 +149,7 @@ measure() {
     scale=$(awk -v a="$records" -v b="$part" 'BEGIN { printf "%g", a / b }')
     target=$(slice "$dir" "$outer" "$part" "$length")
   fi
-  run fallback "$scale" "$target" "$program" BBS_MEMORY_BUDGET=1M
+  run fallback "$scale" "$target" "$program" BBS_MEMORY_BUDGET=64K
   fallback=$seconds fallback_cpu=$cpu
   same "$keep" "$target/$report"
 

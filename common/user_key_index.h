@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -31,10 +32,11 @@ class KeyLists {
  public:
   // Room for `records` records.
   void Reserve(size_t records) { added_.reserve(records); }
-  // Adds the next record (the first is record 1) under `key`.
+  // Adds the next record under `key`.
   void Add(std::string_view key);
-  // Turns what was added into the lists; Find works from then on.
-  void Seal();
+  // Turns what was added into the lists, the first record added being
+  // record `first`; Find works from then on.
+  void Seal(uint32_t first);
   std::span<const uint32_t> Find(std::string_view key) const;
   // The bytes held now.
   size_t bytes() const;
@@ -60,13 +62,13 @@ class KeyLists {
 
 class UserKeyIndex {
  public:
-  // Reads `file` from record 1 to its end and indexes it, comparing
-  // `street_prefix` characters of the street. nullptr when the index would
-  // take more than `budget` bytes; the file has then been read up to the
-  // point where that became clear.
-  static std::unique_ptr<UserKeyIndex> Build(RecordFile& file,
-                                             size_t street_prefix,
-                                             size_t budget);
+  // Reads `file` from record `first` on, `most` records at most or to its
+  // end, and indexes them, comparing `street_prefix` characters of the
+  // street. nullptr when the index would take more than `budget` bytes;
+  // the file has then been read up to the point where that became clear.
+  static std::unique_ptr<UserKeyIndex> Build(
+      RecordFile& file, size_t street_prefix, size_t budget, long first = 1,
+      long most = std::numeric_limits<long>::max());
 
   std::span<const uint32_t> Birthday(std::string_view birthday) const {
     return birthday_.Find(birthday);
@@ -79,10 +81,12 @@ class UserKeyIndex {
     return street_.Find(street.substr(0, street_prefix_));
   }
 
-  // How many records were indexed, and how many bytes of the file they
-  // took (the last may be partial).
+  // The records indexed: the first, how many, where the last ends in the
+  // file (it may be partial), and whether the file ends there.
+  long first() const { return first_; }
   long records() const { return records_; }
   off_t bytes() const { return bytes_; }
+  bool at_end() const { return at_end_; }
 
  private:
   explicit UserKeyIndex(size_t street_prefix) : street_prefix_(street_prefix) {}
@@ -91,8 +95,10 @@ class UserKeyIndex {
   KeyLists birthday_;
   KeyLists phone4_;
   KeyLists street_;
+  long first_ = 1;
   long records_ = 0;
   off_t bytes_ = 0;
+  bool at_end_ = false;
 };
 
 // A record found in any of three lists, and in which of them it stands.

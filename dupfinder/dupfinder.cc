@@ -67,8 +67,7 @@ void CompareEveryPair(RecordFile& board, RecordFile& users,
   UserIdRecord old;
   for (long n = 1;; ++n) {
     // A record wholly beyond the end of the file ends the walk unread.
-    if (n > 1 &&
-        board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+    if (board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
       break;
     }
     const std::string new_phone4 = DerivePhone4(fresh.phone());
@@ -94,8 +93,7 @@ void CompareThroughIndex(RecordFile& board, RecordFile& users,
   RecordMap olds(users, index.bytes());
   UserIdRecord old;
   for (long n = 1;; ++n) {
-    if (n > 1 &&
-        board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+    if (board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
       break;
     }
     const std::string new_phone4 = DerivePhone4(fresh.phone());

@@ -6,6 +6,7 @@
 // report that the plain walk below gives, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -23,8 +24,9 @@ namespace {
 constexpr int kNewLength = NewUserRecord::kRecordLength;
 constexpr int kOldLength = UserIdRecord::kRecordLength;
 
-// The memory budgets that pick the paths: the index, the walk in blocks of
-// a few records, and the walk one record at a time.
+// The memory budgets that pick the paths: an index (of userid.dta, or in
+// crosscheck of a userid.dup less than half its size), the walk in blocks
+// of a few records, and the walk one record at a time.
 const char* const kBudgets[] = {
     "BBS_MEMORY_BUDGET=256M", "BBS_MEMORY_BUDGET=1000", "BBS_MEMORY_BUDGET=1"};
 
@@ -215,11 +217,14 @@ TEST_P(DuplicatePathsTest, EveryPathGivesThePlainWalksBytes) {
     ScratchDir dir;
     std::string registrations = board.NewUsers();
     std::string users = board.OldUsers();
-    // userid.dup: users of its own and copies of some of userid.dta's.
+    // userid.dup: users of its own and copies of some of userid.dta's; on
+    // every other board only a few, so that it is the shorter file.
     std::string dups = board.OldUsers();
     for (size_t m = 0; m + kOldLength <= users.size(); m += 3 * kOldLength) {
       dups.insert(0, users.substr(m, kOldLength));
     }
+    if (seed % 2 == 1)
+      dups.resize(std::min(dups.size(), size_t(seed % 7 * 100)));
     dir.WriteFile("bbssup.txt", registrations);
     dir.WriteFile("userid.dta", users);
     dir.WriteFile("userid.dup", dups);
@@ -249,6 +254,64 @@ INSTANTIATE_TEST_SUITE_P(Boards, DuplicatePathsTest,
                          [](const testing::TestParamInfo<uint32_t>& info) {
                            return "From" + std::to_string(info.param);
                          });
+
+}  // namespace
+}  // namespace bbs::e2e
+
+namespace bbs::e2e {
+namespace {
+
+// A userid.dup much shorter than userid.dta is indexed, and the pairs found
+// for it kept until they are written in report order. When they would
+// outgrow the budget, the records of userid.dup are taken a few at a time,
+// and a record that alone finds too many is compared with every record as
+// userid.dta is read. Every way gives the walk's report.
+TEST(CrosscheckPairsTest, PairsBeyondTheBudgetAreTakenInRuns) {
+  struct Case {
+    const char* what;
+    int users;
+  };
+  // A budget of 120K keeps 5,000 pairs; each record of userid.dup pairs on
+  // its blank birthday with every user.
+  const Case cases[] = {
+      {"runs of a few records", 2000},
+      {"every record alone", 5200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string users, dups;
+    auto record = [](const std::string& id, const std::string& street,
+                     const std::string& phone4) {
+      std::string r(kOldLength, ' ');
+      r.replace(UserIdRecord::kUserId.offset, id.size(), id);
+      r.replace(UserIdRecord::kStreetAddress.offset, street.size(), street);
+      r.replace(UserIdRecord::kPhone4.offset, phone4.size(), phone4);
+      return r;
+    };
+    for (int j = 0; j < c.users; ++j) {
+      users += record("USER " + std::to_string(j), "S" + std::to_string(j % 50),
+                      std::to_string(j % 100));
+    }
+    for (int i = 0; i < 12; ++i) {
+      dups += record("DUP " + std::to_string(i), "S" + std::to_string(i),
+                     std::to_string(i * 7));
+    }
+    dir.WriteFile("userid.dta", users);
+    dir.WriteFile("userid.dup", dups);
+    RunOptions walk;
+    walk.env = {"BBS_MEMORY_BUDGET=1"};
+    ASSERT_EQ(RunProgram("crosscheck", dir.path(), walk).status, 0);
+    const std::string expected = dir.ReadFile("cuposdup.rpt");
+    ASSERT_GT(expected.size(), size_t(12 * c.users * 80));
+    RunOptions runs;
+    runs.env = {"BBS_MEMORY_BUDGET=120K"};
+    RunResult result = RunProgram("crosscheck", dir.path(), runs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(dir.ReadFile("cuposdup.rpt") == expected);
+  }
+}
 
 }  // namespace
 }  // namespace bbs::e2e
