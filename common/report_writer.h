@@ -71,6 +71,7 @@ class ReportWriter : public OpenFile {
   // Copies `bytes` into the buffer; what does not fit waits for a
   // write-out.
   void Put(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty item may have no bytes at all
     if (bytes.size() <= buffer_.size() - used_) {
       std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
