@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -121,107 +120,61 @@ void CompareThroughIndex(RecordFile& news, RecordFile& olds,
   }
 }
 
-// The groups of record n of "userid.dup" against every record of
-// "userid.dta", reading it through in blocks.
-void CompareOneWithEvery(RecordFile& olds, ReportWriter& report,
-                         const UserIdRecord& fresh) {
-  UserIdRecord old;
-  for (long m = 1;; ++m) {
-    if (olds.Read(m, old.Image()) == 0) break;
-    WriteGroups(report, fresh, old, fresh.birthday() == old.birthday(),
-                fresh.phone4() == old.phone4(), SameStreet(fresh, old));
-    if (olds.eof()) break;
-  }
-}
-
-// For a "userid.dup" much shorter than "userid.dta": the records of
-// "userid.dup" are indexed a run at a time, and "userid.dta" is read
-// through once for each run. The pairs a run finds are kept (12 bytes
-// each) and written in report order when the run is done. A run holds as
-// many records as its pairs leave room for in half the budget; a record
-// that alone finds more is compared with every record as it is read.
-// Returns false, having read nothing of "userid.dta", when the index of
-// "userid.dup" does not fit.
+// For a "userid.dup" much shorter than "userid.dta": "userid.dup" is
+// indexed and "userid.dta" read through once; the pairs found are kept (12
+// bytes each) and written in report order at the end. Gives up, having
+// written nothing, when the index does not fit half the budget or the
+// pairs come to more than "userid.dta" has records (or half the budget):
+// an index of "userid.dta" is then cheaper and smaller.
 bool CompareThroughIndexOfNews(RecordFile& news, RecordFile& olds,
                                ReportWriter& report) {
   const size_t budget = MemoryBudget() / 2;
-  const size_t most_pairs = budget / 12;
-  long run = std::numeric_limits<long>::max();
-  UserIdRecord fresh;
+  std::unique_ptr<UserKeyIndex> index =
+      UserKeyIndex::Build(news, kStreetPrefix, budget);
+  if (index == nullptr) return false;
+  const size_t most_pairs =
+      std::min(budget / 12, size_t(olds.Size() / UserIdRecord::kRecordLength));
+  // The pairs as record numbers of "userid.dup" and "userid.dta", found in
+  // the order of "userid.dta".
+  std::vector<uint64_t> pairs;
+  off_t olds_end = 0;
   UserIdRecord old;
-  for (long first = 1;;) {
-    std::unique_ptr<UserKeyIndex> index =
-        UserKeyIndex::Build(news, kStreetPrefix, budget, first, run);
-    if (index == nullptr) {
-      if (first == 1 && run == std::numeric_limits<long>::max()) return false;
-      if (run > 1) {
-        run = std::max(1L, run / 2);
-        continue;
-      }
-      // Not even one record's index fits: that record alone.
-      if (news.Read(first, fresh.Image()) == 0) return true;
-      CompareOneWithEvery(olds, report, fresh);
-      if (news.eof()) return true;
-      ++first;
-      continue;
-    }
-    if (index->records() == 0) return true;
-    // The pairs as record numbers of "userid.dup" and "userid.dta", found
-    // in the order of "userid.dta".
-    std::vector<uint64_t> pairs;
-    bool too_many = false;
-    off_t olds_end = 0;
-    std::array<KeyMatch, 64> batch;
-    for (long m = 1;; ++m) {
-      size_t got = olds.Read(m, old.Image());
-      if (got == 0) break;
-      olds_end = off_t(m - 1) * UserIdRecord::kRecordLength + off_t(got);
-      FileOrderMerge merge(index->Birthday(old.birthday()),
-                           index->Phone4(old.phone4()),
-                           index->Street(old.street_address()));
-      while (size_t taken = merge.Take(batch)) {
-        for (size_t i = 0; i < taken; ++i) {
-          pairs.push_back(uint64_t(batch[i].record) << 32 | uint64_t(m));
-        }
-      }
-      if (pairs.size() > most_pairs) {
-        too_many = true;
-        break;
-      }
-      if (olds.eof()) break;
-    }
-    if (too_many && index->records() > 1) {
-      run = std::max(1L, index->records() / 2);
-      continue;
-    }
-    if (too_many) {
-      std::vector<uint64_t>().swap(pairs);
-      news.Read(first, fresh.Image());
-      CompareOneWithEvery(olds, report, fresh);
-    } else {
-      // In report order: by record of "userid.dup", then of "userid.dta".
-      std::vector<uint32_t> starts(size_t(index->records()) + 1, 0);
-      for (uint64_t pair : pairs) ++starts[(pair >> 32) - first + 1];
-      for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-      std::vector<uint32_t> ordered(pairs.size());
-      std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-      for (uint64_t pair : pairs) {
-        ordered[next[(pair >> 32) - first]++] = uint32_t(pair);
-      }
-      std::vector<uint64_t>().swap(pairs);
-      RecordMap mapped(olds, olds_end);
-      for (long i = 0; i < index->records(); ++i) {
-        news.Read(first + i, fresh.Image());
-        for (uint32_t k = starts[size_t(i)]; k < starts[size_t(i) + 1]; ++k) {
-          mapped.Read(ordered[k], old.Image());
-          WriteGroups(report, fresh, old, fresh.birthday() == old.birthday(),
-                      fresh.phone4() == old.phone4(), SameStreet(fresh, old));
-        }
+  std::array<KeyMatch, 64> batch;
+  for (long m = 1;; ++m) {
+    size_t got = olds.Read(m, old.Image());
+    if (got == 0) break;
+    olds_end = off_t(m - 1) * UserIdRecord::kRecordLength + off_t(got);
+    FileOrderMerge merge(index->Birthday(old.birthday()),
+                         index->Phone4(old.phone4()),
+                         index->Street(old.street_address()));
+    while (size_t taken = merge.Take(batch)) {
+      for (size_t i = 0; i < taken; ++i) {
+        pairs.push_back(uint64_t(batch[i].record) << 32 | uint64_t(m));
       }
     }
-    if (index->at_end()) return true;
-    first += index->records();
+    if (pairs.size() > most_pairs) return false;
+    if (olds.eof()) break;
   }
+  // In report order: by record of "userid.dup", then of "userid.dta".
+  std::vector<uint32_t> starts(size_t(index->records()) + 1, 0);
+  for (uint64_t pair : pairs) ++starts[pair >> 32];
+  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<uint32_t> ordered(pairs.size());
+  std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+  for (uint64_t pair : pairs)
+    ordered[next[(pair >> 32) - 1]++] = uint32_t(pair);
+  std::vector<uint64_t>().swap(pairs);
+  RecordMap mapped(olds, olds_end);
+  UserIdRecord fresh;
+  for (long n = 1; n <= index->records(); ++n) {
+    news.Read(n, fresh.Image());
+    for (uint32_t k = starts[size_t(n - 1)]; k < starts[size_t(n)]; ++k) {
+      mapped.Read(ordered[k], old.Image());
+      WriteGroups(report, fresh, old, fresh.birthday() == old.birthday(),
+                  fresh.phone4() == old.phone4(), SameStreet(fresh, old));
+    }
+  }
+  return true;
 }
 
 void Crosscheck(FileTable& files) {

@@ -262,20 +262,20 @@ namespace bbs::e2e {
 namespace {
 
 // A userid.dup much shorter than userid.dta is indexed, and the pairs found
-// for it kept until they are written in report order. When they would
-// outgrow the budget, the records of userid.dup are taken a few at a time,
-// and a record that alone finds too many is compared with every record as
-// userid.dta is read. Every way gives the walk's report.
-TEST(CrosscheckPairsTest, PairsBeyondTheBudgetAreTakenInRuns) {
+// kept until they are written in report order; when they come to more than
+// userid.dta has records, that is given up, unwritten, for an index of
+// userid.dta or, where that does not fit either, the walk. Each way gives
+// the walk's report.
+TEST(CrosscheckPairsTest, TooManyPairsAreGivenUpForAnotherPath) {
   struct Case {
     const char* what;
     int users;
   };
-  // A budget of 120K keeps 5,000 pairs; each record of userid.dup pairs on
-  // its blank birthday with every user.
+  // Each record of userid.dup pairs on its blank birthday with every user.
+  // Within a budget of 120K an index of 2000 users fits, one of 5200 not.
   const Case cases[] = {
-      {"runs of a few records", 2000},
-      {"every record alone", 5200},
+      {"then through the index of userid.dta", 2000},
+      {"then through the walk", 5200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
