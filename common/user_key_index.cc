@@ -7,24 +7,6 @@
 #include "common/user_id_record.h"
 
 namespace bbs {
-namespace {
-
-uint64_t KeyValue(std::string_view key) {
-  uint64_t value = 0;
-  std::memcpy(&value, key.data(), std::min(key.size(), sizeof value));
-  return value;
-}
-
-}  // namespace
-
-size_t KeyLists::SlotOf(uint64_t key) const {
-  size_t mask = (size_t(1) << bits_) - 1;
-  size_t slot = size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits_));
-  while (slots_[slot].id != kNone && slots_[slot].key != key) {
-    slot = (slot + 1) & mask;
-  }
-  return slot;
-}
 
 void KeyLists::Grow() {
   std::vector<Slot> old = std::move(slots_);
@@ -63,14 +45,6 @@ void KeyLists::Seal(uint32_t first) {
     records_[next[added_[r]]++] = first + r;
   }
   std::vector<uint32_t>().swap(added_);
-}
-
-std::span<const uint32_t> KeyLists::Find(std::string_view key) const {
-  if (bits_ == 0) return {};
-  const Slot& slot = slots_[SlotOf(KeyValue(key))];
-  if (slot.id == kNone) return {};
-  return std::span(records_).subspan(starts_[slot.id],
-                                     starts_[slot.id + 1] - starts_[slot.id]);
 }
 
 size_t KeyLists::bytes() const {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -37,7 +38,13 @@ class KeyLists {
   // Turns what was added into the lists, the first record added being
   // record `first`; Find works from then on.
   void Seal(uint32_t first);
-  std::span<const uint32_t> Find(std::string_view key) const;
+  std::span<const uint32_t> Find(std::string_view key) const {
+    if (bits_ == 0) return {};
+    const Slot& slot = slots_[SlotOf(KeyValue(key))];
+    if (slot.id == kNone) return {};
+    return std::span(records_).subspan(starts_[slot.id],
+                                       starts_[slot.id + 1] - starts_[slot.id]);
+  }
   // The bytes held now.
   size_t bytes() const;
 
@@ -49,7 +56,33 @@ class KeyLists {
     uint32_t id = kNone;  // kNone for a free slot
     uint32_t count = 0;
   };
-  size_t SlotOf(uint64_t key) const;
+  // A key of up to 8 bytes as a number; the usual widths copy whole.
+  static uint64_t KeyValue(std::string_view key) {
+    uint64_t value = 0;
+    switch (key.size()) {
+      case 8:
+        std::memcpy(&value, key.data(), 8);
+        break;
+      case 4:
+        std::memcpy(&value, key.data(), 4);
+        break;
+      case 3:
+        std::memcpy(&value, key.data(), 3);
+        break;
+      default:
+        if (key.empty()) break;
+        std::memcpy(&value, key.data(), std::min(key.size(), sizeof value));
+    }
+    return value;
+  }
+  size_t SlotOf(uint64_t key) const {
+    size_t mask = (size_t(1) << bits_) - 1;
+    size_t slot = size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits_));
+    while (slots_[slot].id != kNone && slots_[slot].key != key) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  }
   void Grow();
 
   std::vector<Slot> slots_;
