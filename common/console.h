@@ -19,8 +19,8 @@ void ShowOnScreen(std::string_view text);
 
 // At an interactive console: a line end, "Hit any key to return to
 // system", a short pause, typed-ahead keys discarded, one key (any key,
-// Ctrl+C included) read without echo, a line end. The terminal's settings are
-// restored afterwards. Elsewhere nothing is shown and nothing waited for.
+// Ctrl+C included) read without echo, a line end. The terminal's settings are restored afterwards.
+// Elsewhere nothing is shown and nothing waited for.
 void ShowClosingPrompt();
 
 }  // namespace bbs
