@@ -31,28 +31,40 @@ void ReportWriter::PutAcrossWriteOuts(std::string_view bytes) {
 
 void ReportWriter::Count() {
   // A carriage return sets the count to 0; every byte of code 32 or above
-  // after the last one adds one.
+  // adds one. What is left to count is mostly an item or two.
   const char* from = buffer_.data() + counted_;
   const char* end = buffer_.data() + used_;
-  if (const void* cr = ::memrchr(from, '\r', size_t(end - from))) {
-    column_ = 0;
-    from = static_cast<const char*>(cr) + 1;
+  if (size_t(end - from) > 256) {
+    if (const void* cr = ::memrchr(from, '\r', size_t(end - from))) {
+      column_ = 0;
+      from = static_cast<const char*>(cr) + 1;
+    }
   }
-  unsigned printable = 0;
+  unsigned column = column_;
   for (const char* at = from; at < end; ++at) {
-    printable += static_cast<unsigned char>(*at) >= 32;
+    unsigned char c = static_cast<unsigned char>(*at);
+    column = c == '\r' ? 0 : column + (c >= 32);
   }
-  column_ = uint8_t(column_ + printable);
+  column_ = uint8_t(column);
   counted_ = used_;
 }
 
+// Blanks that fit the buffer simply add to the count.
 void ReportWriter::PutBlanks(int count) {
   static constexpr std::string_view kBlanks =
       "                                                                "
       "                                                                ";
   while (count > 0) {
     size_t n = std::min(size_t(count), kBlanks.size());
-    Put(kBlanks.substr(0, n));
+    if (counted_ != used_) Count();
+    if (n <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, kBlanks.data(), n);
+      used_ += n;
+      column_ = uint8_t(column_ + n);
+      counted_ = used_;
+    } else {
+      Put(kBlanks.substr(0, n));
+    }
     count -= int(n);
   }
 }

@@ -48,6 +48,9 @@ class ReportWriter : public OpenFile {
   ReportWriter& Line(std::string_view item = {}) {
     Write(item);
     Put("\r\n");
+    // Whatever came before, the line end leaves the count at 0.
+    column_ = 0;
+    counted_ = used_;
     in_line_ = false;
     return *this;
   }
