@@ -219,11 +219,11 @@ void ExpectWholeLinePrefixes(const Board& board, const FullRun& full) {
   }
 }
 
-// Presses the pause key a quarter of the way through the run; true once
-// the run is halted.
-bool HaltAfterAQuarter(pid_t pid, const FullRun& full) {
+// Presses the pause key as soon as the run watches the keys, so that it
+// halts before one of its first steps however fast the rest of it goes;
+// true once the run is halted.
+bool HaltEarly(pid_t pid) {
   if (!AwaitCaught(pid, SIGTSTP, 10)) return false;
-  Sleep(full.seconds / 4);
   return ::kill(pid, SIGTSTP) == 0 && AwaitState(pid, 'T', 10);
 }
 
@@ -265,7 +265,7 @@ TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full)) << "not halted";
+    ASSERT_TRUE(HaltEarly(pid)) << "not halted";
     Sleep(0.05);
     EXPECT_EQ(ProcessState(pid), 'T') << "the halt did not last";
     ExpectWholeLinePrefixes(board, full);
@@ -281,7 +281,7 @@ TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
+    ASSERT_TRUE(HaltEarly(pid));
     Signal(pid, SIGINT);
     Signal(pid, SIGTSTP);  // a pause during the halt has no effect either
     Signal(pid, SIGCONT);
@@ -296,7 +296,7 @@ TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
   const FullRun& full = Uninterrupted(GetParam());
   Board board(GetParam());
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
+    ASSERT_TRUE(HaltEarly(pid));
     Signal(pid, SIGINT);
     Signal(pid, SIGCONT);
     // The halt holds both keys back until it ends; the second break must
