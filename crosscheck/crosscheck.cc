@@ -78,10 +78,11 @@ void WriteGroups(ReportWriter& report, const UserIdRecord& fresh,
 // Every record of "userid.dup" against every record of "userid.dta",
 // reading "userid.dta" again for each, in blocks that fit the memory
 // budget.
-void CompareEveryPair(RecordFile& news, RecordFile& olds, ReportWriter& report,
-                      UserIdRecord& fresh) {
+void CompareEveryPair(RecordFile& news, RecordFile& olds,
+                      ReportWriter& report) {
   olds.set_block_records(RecordsPerBlock(
       MemoryBudget(), UserIdRecord::kRecordLength, kMostBlockBytes));
+  UserIdRecord fresh;
   UserIdRecord old;
   for (long n = 1;; ++n) {
     // A record wholly beyond the end of the file ends the walk unread.
@@ -101,9 +102,9 @@ void CompareEveryPair(RecordFile& news, RecordFile& olds, ReportWriter& report,
 // "userid.dup", the records that share one of the three fields, in file
 // order.
 void CompareThroughIndex(RecordFile& news, RecordFile& olds,
-                         const UserKeyIndex& index, ReportWriter& report,
-                         UserIdRecord& fresh) {
+                         const UserKeyIndex& index, ReportWriter& report) {
   RecordMap mapped(olds, index.bytes());
+  UserIdRecord fresh;
   UserIdRecord old;
   for (long n = 1;; ++n) {
     if (news.Read(n, fresh.Image()) == 0) break;
@@ -187,8 +188,8 @@ void Crosscheck(FileTable& files) {
       files.OpenRecord("userid.dup", UserIdRecord::kRecordLength);
 
   // With nothing in "userid.dup" there is nothing to read of "userid.dta".
-  UserIdRecord fresh;
-  if (news.Read(1, fresh.Image()) == 0) return;
+  UserIdRecord first;
+  if (news.Read(1, first.Image()) == 0) return;
   // A short "userid.dup" is indexed and "userid.dta" read through; else
   // "userid.dta" is indexed.
   if (news.Size() * kShortRatio <= olds.Size() &&
@@ -198,9 +199,9 @@ void Crosscheck(FileTable& files) {
   std::unique_ptr<UserKeyIndex> index =
       UserKeyIndex::Build(olds, kStreetPrefix, MemoryBudget());
   if (index != nullptr) {
-    CompareThroughIndex(news, olds, *index, report, fresh);
+    CompareThroughIndex(news, olds, *index, report);
   } else {
-    CompareEveryPair(news, olds, report, fresh);
+    CompareEveryPair(news, olds, report);
   }
 }
 

@@ -61,9 +61,10 @@ bool SameStreet(const NewUserRecord& fresh, const UserIdRecord& old) {
 // Every registration against every user, reading "userid.dta" again for
 // each registration, in blocks that fit the memory budget.
 void CompareEveryPair(RecordFile& board, RecordFile& users,
-                      ReportWriter& report, NewUserRecord& fresh) {
+                      ReportWriter& report) {
   users.set_block_records(RecordsPerBlock(
       MemoryBudget(), UserIdRecord::kRecordLength, kMostBlockBytes));
+  NewUserRecord fresh;
   UserIdRecord old;
   for (long n = 1;; ++n) {
     // A record wholly beyond the end of the file ends the walk unread.
@@ -88,9 +89,9 @@ void CompareEveryPair(RecordFile& board, RecordFile& users,
 // The same report from an index of "userid.dta": for each registration,
 // the users that share one of the three fields, in file order.
 void CompareThroughIndex(RecordFile& board, RecordFile& users,
-                         const UserKeyIndex& index, ReportWriter& report,
-                         NewUserRecord& fresh) {
+                         const UserKeyIndex& index, ReportWriter& report) {
   RecordMap olds(users, index.bytes());
+  NewUserRecord fresh;
   UserIdRecord old;
   for (long n = 1;; ++n) {
     if (board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
@@ -121,16 +122,16 @@ void Dupfinder(FileTable& files) {
 
   // With no registration there is nothing to compare and nothing to read
   // of "userid.dta".
-  NewUserRecord fresh;
-  if (board.Read(1, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+  NewUserRecord first;
+  if (board.Read(1, first.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
     return;
   }
   std::unique_ptr<UserKeyIndex> index =
       UserKeyIndex::Build(users, kStreetPrefix, MemoryBudget());
   if (index != nullptr) {
-    CompareThroughIndex(board, users, *index, report, fresh);
+    CompareThroughIndex(board, users, *index, report);
   } else {
-    CompareEveryPair(board, users, report, fresh);
+    CompareEveryPair(board, users, report);
   }
 }
 
