@@ -1,7 +1,10 @@
 #include "common/report_writer.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/failure.h"
 #include "common/keyboard_watch.h"
@@ -19,55 +22,78 @@ ReportWriter::ReportWriter(Role role, std::string name, int fd,
       whole_lines_end_(position),
       pending_emptying_(role == Role::kWriting) {}
 
-void ReportWriter::BeginStep() {
-  if (in_line_) return;
-  WatchKeyboard();
-  in_line_ = true;
-}
-
-void ReportWriter::Put(char c) {
-  if (used_ == buffer_.size()) WriteOut();
-  buffer_[used_++] = c;
-  if (c == '\r') {
-    column_ = 0;
-  } else if (static_cast<unsigned char>(c) >= 32) {
-    ++column_;
+void ReportWriter::PutAcrossWriteOuts(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_.size()) WriteOut();
+    size_t n = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
   }
 }
 
-ReportWriter& ReportWriter::Write(std::string_view item) {
-  BeginStep();
-  for (char c : item) Put(c);
-  return *this;
+void ReportWriter::Count() {
+  // A carriage return sets the count to 0; every byte of code 32 or above
+  // adds one. What is left to count is mostly an item or two.
+  const char* from = buffer_.data() + counted_;
+  const char* end = buffer_.data() + used_;
+  if (size_t(end - from) > 256) {
+    if (const void* cr = ::memrchr(from, '\r', size_t(end - from))) {
+      column_ = 0;
+      from = static_cast<const char*>(cr) + 1;
+    }
+  }
+  unsigned column = column_;
+  for (const char* at = from; at < end; ++at) {
+    unsigned char c = static_cast<unsigned char>(*at);
+    column = c == '\r' ? 0 : column + (c >= 32);
+  }
+  column_ = uint8_t(column);
+  counted_ = used_;
+}
+
+// Blanks that fit the buffer simply add to the count.
+void ReportWriter::PutBlanks(int count) {
+  static constexpr std::string_view kBlanks =
+      "                                                                "
+      "                                                                ";
+  while (count > 0) {
+    size_t n = std::min(size_t(count), kBlanks.size());
+    if (counted_ != used_) Count();
+    if (n <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, kBlanks.data(), n);
+      used_ += n;
+      column_ = uint8_t(column_ + n);
+      counted_ = used_;
+    } else {
+      Put(kBlanks.substr(0, n));
+    }
+    count -= int(n);
+  }
 }
 
 ReportWriter& ReportWriter::Zone(std::string_view item) {
   Write(item);
-  for (int n = kZoneWidth - column_ % kZoneWidth; n > 0; --n) Put(' ');
-  return *this;
-}
-
-ReportWriter& ReportWriter::Line(std::string_view item) {
-  Write(item);
-  Put('\r');
-  Put('\n');
-  in_line_ = false;
+  Count();
+  PutBlanks(kZoneWidth - column_ % kZoneWidth);
   return *this;
 }
 
 ReportWriter& ReportWriter::ColumnStop(int c) {
   BeginStep();
   int target = c < 1 ? 0 : c - 1;
+  Count();
   if (column_ > target) {
-    Put('\r');
-    Put('\n');
+    Put("\r\n");
+    Count();
   }
-  for (int n = target - column_; n > 0; --n) Put(' ');
+  PutBlanks(target - column_);
   return *this;
 }
 
 void ReportWriter::WriteOut() {
   if (fd() < 0) return;
+  Count();
   if (pending_emptying_) {
     if (os().Ftruncate(fd(), 0) != 0) {
       WriteOutFailed(ErrorMessage(errno, Action::kWrite), 0);
@@ -80,7 +106,7 @@ void ReportWriter::WriteOut() {
   if (size_t(stored) < used_) WriteOutFailed(msg::kDiskFull, size_t(stored));
   NoteStored(used_);
   position_ += stored;
-  used_ = 0;
+  used_ = counted_ = 0;
 }
 
 void ReportWriter::NoteStored(size_t stored) {
@@ -100,7 +126,7 @@ void ReportWriter::WriteOutFailed(std::string_view message, size_t stored) {
   NoteStored(stored);
   off_t end = position_ + off_t(stored);
   off_t cut = std::max(whole_lines_end_, kept_length_);
-  used_ = 0;
+  used_ = counted_ = 0;
   if (end > cut && os().Ftruncate(fd(), cut) != 0) {
     cut_back_failure_ =
         Failure{std::string(ErrorMessage(errno, Action::kWrite)),
@@ -112,7 +138,7 @@ void ReportWriter::WriteOutFailed(std::string_view message, size_t stored) {
 
 void ReportWriter::LeaveIfUntouched() {
   if (!pending_emptying_) return;
-  used_ = 0;
+  used_ = counted_ = 0;
   Abandon();
 }
 

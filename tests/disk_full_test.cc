@@ -59,7 +59,8 @@ TEST_P(FileSizeLimitTest, OutputEndsWithItsLastWholeLine) {
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   };
   RunResult result = board.Run();
-  EXPECT_EQ(result.out, Message(l.program, l.full));
+  // The file that met the limit first; another may meet it at closing.
+  EXPECT_TRUE(result.out.starts_with(Message(l.program, l.full))) << result.out;
   EXPECT_EQ(result.status, 1);
   board.ExpectInputsUnchanged();
   const std::string whole = full.at(l.full);

@@ -17,9 +17,6 @@
 namespace bbs::e2e {
 namespace {
 
-// Far less than any large board's run reads, far more than its start.
-constexpr long long kWellUnderway = 4 << 20;
-
 class KillSignalTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(KillSignalTest, EndsAtTheNextStepOnWholeLines) {
@@ -27,17 +24,26 @@ TEST_P(KillSignalTest, EndsAtTheNextStepOnWholeLines) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     Board board(GetParam(), Size::kLarge);
+    // Held at its first write-out, the run is well under way; the signal
+    // comes while it is held.
+    board.options.hold_before_writes = {1};
     board.options.while_running = [&](pid_t pid) {
-      ASSERT_TRUE(AwaitCaught(pid, signal, 10));
-      ASSERT_TRUE(AwaitBytesRead(pid, kWellUnderway, 30));
+      Hold hold(pid, 1);
+      ASSERT_TRUE(hold.held());
       ::kill(pid, signal);
     };
     RunResult result = board.Run();
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 128 + signal);
     board.ExpectInputsUnchanged();
     ExpectWholeLinePrefixes(board, full);
+    // A program whose first write-out is its closing one has no step left
+    // to end before.
+    if (result.status == 0) {
+      EXPECT_TRUE(board.Outputs() == full);
+    } else {
+      EXPECT_EQ(result.status, 128 + signal);
+    }
   }
 }
 

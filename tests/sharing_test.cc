@@ -107,15 +107,6 @@ bool HoldsLock(pid_t pid, const std::string& path) {
   return false;
 }
 
-bool AwaitLock(pid_t pid, const std::string& path, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.001) {
-    if (HoldsLock(pid, path)) return true;
-    if (ProcessState(pid) == 0) return false;
-    ::usleep(1000);
-  }
-  return false;
-}
-
 class TwoRunsTest : public testing::TestWithParam<const char*> {};
 
 // The first run holds its outputs for the whole run; a second one in the
@@ -128,16 +119,19 @@ TEST_P(TwoRunsTest, SecondRunIsRefusedWhileTheFirstHoldsItsOutput) {
   const std::string first_output = board.outputs().front().name;
   RunResult second;
   std::map<std::string, std::string> before, after;
+  // Held before its first write, the first run has opened and locked
+  // every output.
+  board.options.hold_before_writes = {1};
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(AwaitLock(pid, board.dir().PathOf(first_output), 10));
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    ASSERT_TRUE(AwaitState(pid, 'T', 10));
+    Hold hold(pid, 1);
+    ASSERT_TRUE(hold.held());
+    ASSERT_TRUE(HoldsLock(pid, board.dir().PathOf(first_output)));
     before = board.Files();
     RunOptions alone = board.options;
     alone.while_running = nullptr;
+    alone.hold_before_writes.clear();
     second = RunProgram(program, board.dir().path(), alone);
     after = board.Files();
-    ::kill(pid, SIGCONT);
   };
   RunResult first = board.Run();
   EXPECT_EQ(second.out,
