@@ -33,6 +33,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" \
   --target mkboard benchrun dupfinder crosscheck >/dev/null
 bin=$build/bin
+bench_bin=$build/bench
 
 if [[ -n ${SCRATCH:-} ]]; then
   scratch=$SCRATCH
@@ -44,7 +45,7 @@ fi
 rm -f "$scratch"/{bbssup.txt,userid.dta,userid.dup,possdup.rpt,cuposdup.rpt}
 
 start=$(date +%s.%N)
-"$bin/mkboard" "$scratch" "$registrations" "$users" "$dup_users" "$seed"
+"$bench_bin/mkboard" "$scratch" "$registrations" "$users" "$dup_users" "$seed"
 made=$(date +%s.%N)
 
 size() { stat -c %s "$1"; }
@@ -64,7 +65,7 @@ echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo |
 # Runs program $1 over $2 pairs; prints benchrun's line and the ratios.
 run() {
   local program=$1 pairs=$2 line wall status=0
-  line=$("$bin/benchrun" "$scratch" "$bin/$program") || status=$?
+  line=$("$bench_bin/benchrun" "$scratch" "$bin/$program") || status=$?
   echo "$line"
   if ((status != 0)); then
     echo "$program failed (status $status)" >&2

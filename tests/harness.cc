@@ -14,8 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/new_user_record.h"
-#include "common/user_id_record.h"
+#include "bbsrec/record_csv.h"
 #include "tools/source_text.h"
 
 extern char** environ;
@@ -126,14 +125,12 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   return result;
 }
 
-std::string NewUserRecords(std::string_view source) {
-  return DecodeRecords(source, NewUserRecord::kRecordLength,
-                       NewUserRecord::kFields);
+std::string NewUserRecords(std::string_view sheet) {
+  return BuildFromCsv(sheet, RecordKind::kNewUser);
 }
 
-std::string UserIdRecords(std::string_view source) {
-  return DecodeRecords(source, UserIdRecord::kRecordLength,
-                       UserIdRecord::kFields);
+std::string UserIdRecords(std::string_view sheet) {
+  return BuildFromCsv(sheet, RecordKind::kUserId);
 }
 
 std::string Bytes(std::string_view source) { return DecodeBytes(source); }

@@ -43,9 +43,10 @@ struct RunResult {
 RunResult RunProgram(std::string_view program, const std::string& dir,
                      const RunOptions& options = {});
 
-// Binary files from readable sources (tools/source_text.h).
-std::string NewUserRecords(std::string_view source);
-std::string UserIdRecords(std::string_view source);
+// Record files from CSV sheets (bbsrec/record_csv.h), and other files from
+// readable sources (tools/source_text.h).
+std::string NewUserRecords(std::string_view sheet);
+std::string UserIdRecords(std::string_view sheet);
 std::string Bytes(std::string_view source);
 
 // Drops root's privileges to the unprivileged user `nobody`, so permission

@@ -8,15 +8,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
+# Configures, builds and tests one preset of CMakePresets.json.
 run() {
-  local build=$1
-  shift
-  cmake -S "$root" -B "$build" "$@" >/dev/null
-  cmake --build "$build" -j"$jobs"
-  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600)
+  local preset=$1
+  (cd "$root" && cmake --preset "$preset" >/dev/null)
+  (cd "$root" && cmake --build --preset "$preset" -j"$jobs")
+  (cd "$root" && ctest --preset "$preset" -j"$jobs")
 }
 
 echo "== tests"
-run "$root/build"
+run default
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-run "$root/build-sanitize" -DBBS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+run sanitize
