@@ -106,8 +106,12 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
     if (options.in_child && !options.in_child()) ::_exit(124);
-    char* argv[] = {path.data(), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    std::vector<char*> argv = {path.data()};
+    for (const std::string& arg : options.args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(out[1]);

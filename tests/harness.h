@@ -18,6 +18,7 @@ inline constexpr std::string_view kDefaultClock = "1996-03-05 10:11:12.34";
 struct RunOptions {
   std::string clock = std::string(kDefaultClock);  // "" for the real clock
   std::vector<std::string> env;                    // extra NAME=VALUE
+  std::vector<std::string> args;                   // the command line's
   // Runs in the child just before the program starts (drop privileges,
   // set limits, mount...). Return false to have the child give up.
   std::function<bool()> in_child;
