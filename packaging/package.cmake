@@ -14,6 +14,14 @@ if(BBS_GZIP)
   install(FILES ${changelog} DESTINATION ${BBS_DOC_DIR})
 endif()
 
+# The nightly job, its cron line and systemd units, for the operator to
+# copy into place (README, "Running it on your board").
+install(FILES ${PROJECT_SOURCE_DIR}/examples/nightly.sh
+              ${PROJECT_SOURCE_DIR}/examples/bbs-nightly.cron
+              ${PROJECT_SOURCE_DIR}/examples/systemd/bbs-nightly.service
+              ${PROJECT_SOURCE_DIR}/examples/systemd/bbs-nightly.timer
+        DESTINATION ${BBS_DOC_DIR}/examples)
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The bbstools authors")
 set(CPACK_PACKAGE_CONTACT
