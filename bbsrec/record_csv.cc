@@ -93,14 +93,12 @@ class CsvReader {
     if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
   }
 
-  // The next row that is not an empty line; false at the end.
+  // The next row; false at the end. Every line is a row (an empty one is a
+  // row of one empty cell), except empty lines at the very end.
   bool Next(std::vector<std::string>* cells) {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      if (text_[pos_] == '\n') ++line_;
-      ++pos_;
+    if (text_.find_first_not_of("\r\n", pos_) == std::string_view::npos) {
+      return false;
     }
-    if (pos_ >= text_.size()) return false;
     row_line_ = line_;
     cells->clear();
     for (;;) {

@@ -72,12 +72,19 @@ TEST(RecordCsvTest, DumpShowsFieldsAndMarks) {
 
 TEST(RecordCsvTest, BuildFillsLeftOutColumnsAndShortValuesWithBlanks) {
   std::string built =
-      BuildFromCsv("phone4,user_id\r\n1234,\"JO \"\"JJ\"\", \\\\\"\r\n\r\n,\n",
+      BuildFromCsv("phone4,user_id\r\n1234,\"JO \"\"JJ\"\", \\\\\"\r\n,\n\n\n",
                    RecordKind::kUserId);
   std::string first = Record(RecordKind::kUserId);
   first.replace(0, 11, "JO \"JJ\", \\");
   first.replace(139, 4, "1234");
   EXPECT_EQ(built, first + Record(RecordKind::kUserId));
+
+  // With one column, an empty line is a record whose field is blank.
+  std::string a = Record(RecordKind::kUserId), b = a;
+  a[0] = 'A';
+  b[0] = 'B';
+  EXPECT_EQ(BuildFromCsv("user_id\nA\n\nB\n", RecordKind::kUserId),
+            a + Record(RecordKind::kUserId) + b);
 }
 
 TEST(RecordCsvTest, MalformedSheetsNameTheLineAndTheField) {
@@ -90,6 +97,7 @@ TEST(RecordCsvTest, MalformedSheetsNameTheLineAndTheField) {
       {"user_id,nickname\n", 1, "no field nickname in a user-id record"},
       {"user_id,user_id\n", 1, "user_id comes twice"},
       {"user_id,phone4\nA\n", 2, "1 cells where the header has 2"},
+      {"user_id,phone4\nA,1\n\nB,2\n", 3, "1 cells where the header has 2"},
       {"record,phone4\n1,12345\n", 2, "field phone4 (width 4): 5 bytes"},
       {"phone4\n\n\n\\x4\n", 4, "field phone4 (width 4): a backslash"},
       {"phone4\n\\q\n", 2, "neither \\xHH nor \\\\"},
