@@ -6,11 +6,11 @@
 //
 // It never writes to a file it reads, and never replaces a file unless told
 // to: a new FILE appears whole or not at all.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bbsrec/record_csv.h"
+#include "bbsrec/whole_file.h"
 #include "common/arguments.h"
 
 namespace bbs {
@@ -73,60 +74,6 @@ std::string ReadAll(const std::string& path) {
   all << in.rdbuf();
   if (in.bad()) throw Failed{"cannot read " + path + ": " + Reason()};
   return all.str();
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Writes `bytes` to `path` through a new file beside it, so that `path`
-// holds either its old bytes or all the new ones. Without `replace`, an
-// existing `path` is left alone.
-void WriteWhole(const std::string& path, const std::string& bytes,
-                bool replace) {
-  struct stat old {};
-  bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && !replace) {
-    throw Failed{path + " exists; give --force to replace it"};
-  }
-  mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-  fs::path target(path);
-  std::string temp =
-      (target.parent_path() / ("." + target.filename().string() + ".bbsrec-" +
-                               std::to_string(::getpid())))
-          .string();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0)
-    throw Failed{"cannot create a file beside " + path + ": " + Reason()};
-  if (exists) ::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    done += size_t(k);
-  }
-  bool written = done == bytes.size() && ::fsync(fd) == 0;
-  std::string why = written ? "" : Reason();
-  if (::close(fd) != 0 && written) {
-    written = false;
-    why = Reason();
-  }
-  if (!written) {
-    ::unlink(temp.c_str());
-    throw Failed{"cannot write " + path + ": " + why};
-  }
-  // link() never replaces; rename() replaces in one step.
-  int put = replace ? ::rename(temp.c_str(), path.c_str())
-                    : ::link(temp.c_str(), path.c_str());
-  std::string put_why = put == 0 ? "" : Reason();
-  if (!replace || put != 0) ::unlink(temp.c_str());
-  if (put != 0) {
-    if (!replace && errno == EEXIST) {
-      throw Failed{path + " exists; give --force to replace it"};
-    }
-    throw Failed{"cannot write " + path + ": " + put_why};
-  }
 }
 
 struct Command {
@@ -243,10 +190,15 @@ void Build(const Command& command) {
   } catch (const CsvError& e) {
     throw Failed{sheet + ": " + e.what() + "; " + file + " not written"};
   }
-  WriteWhole(file, bytes, command.force);
+  if (std::string error; !WriteWholeFile(file, bytes, command.force, &error)) {
+    throw Failed{error};
+  }
 }
 
 int Main(int argc, char** argv) {
+  // A file-size limit makes a write fail, and the half-written file is
+  // removed, instead of the signal killing the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && (std::string_view(argv[1]) == "--help" ||
                     std::string_view(argv[1]) == "--version")) {
     return *AnswerArguments(argc, argv, "bbsrec", kHelp);

@@ -4,6 +4,7 @@
 // written and no file is replaced unless asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,10 +28,11 @@ std::string Slurp(const fs::path& path) {
 }
 
 RunResult Bbsrec(const ScratchDir& dir, std::vector<std::string> args,
-                 int stdout_fd = -1) {
+                 int stdout_fd = -1, std::function<bool()> in_child = {}) {
   RunOptions options;
   options.args = std::move(args);
   options.stdout_fd = stdout_fd;
+  options.in_child = std::move(in_child);
   return RunProgram("bbsrec", dir.path(), options);
 }
 
@@ -128,6 +130,35 @@ TEST(BbsrecTest, ReplacesOnlyWhenToldAndNeverTheFileItReads) {
   ::close(fd);
   EXPECT_EQ(dumped.status, 1);
   EXPECT_EQ(dir.ReadFile("userid.dup"), before);
+}
+
+TEST(BbsrecTest, AWriteThatFailsLeavesNoFileBehind) {
+  ScratchDir dir;
+  std::string sheet = "user_id\n";
+  for (int i = 0; i < 20; ++i) sheet += "USER " + std::to_string(i) + "\n";
+  dir.WriteFile("users.csv", sheet);
+  dir.WriteFile("userid.dup", "old bytes");
+  // The disk takes 1000 bytes of the 2860.
+  auto small_disk = [] {
+    rlimit limit{1000, 1000};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  for (bool force : {false, true}) {
+    std::vector<std::string> args = {"build", "users.csv"};
+    if (force) args.push_back("--force");
+    args.push_back(force ? "userid.dup" : "userid.dta");
+    RunResult result = Bbsrec(dir, args, -1, small_disk);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(dir.Exists("userid.dta"));
+  EXPECT_EQ(dir.ReadFile("userid.dup"), "old bytes");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"userid.dup", "users.csv"}));
 }
 
 TEST(BbsrecTest, KindFromTheNameOrTheOption) {
