@@ -17,8 +17,9 @@
 # sets (see the README, "Running it on your board"). The programs are taken
 # from BBS_BIN when set, else from PATH. Nothing is written to the screen
 # when all goes well; a program's failure message is, and a line naming the
-# program that failed. Exit status: 0, or that of the failed program, or 75
-# when another run of the job on the same board has not ended yet.
+# program that failed. Exit status: 0, or that of the failed program, 1 when
+# BOARD_DIR cannot be entered, or 75 when another run of the job on the
+# same board has not ended yet.
 set -uo pipefail
 
 board=${1:-.}
