@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The manual pages format without a warning from groff -man -ww and from
 # man --warnings, every .so link finds its page, and every program's page
-# has the sections an operator looks for.
+# has the sections an operator looks for. Skipped (status 77) without groff.
 #
 #   bash tests/man_pages_test.sh MAN_DIR
 set -euo pipefail
 
 src=$(cd "$1" && pwd)
+if ! command -v groff >/dev/null; then
+  echo "groff is not installed (apt-get install groff-base)"
+  exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/man1" "$scratch/man5"
@@ -25,7 +29,7 @@ complain() {
 warnings() {
   local page=$1 out
   out=$(groff -man -ww -z "$page" 2>&1) || true
-  if command -v man >/dev/null; then
+  if man --help 2>&1 | grep -q -- --warnings; then
     out+=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
       true
   fi
