@@ -2,7 +2,9 @@
 // standard output, anything else is refused with one line on standard
 // error, and neither touches a file: no input is created, no report
 // replaced or appended to, no password issued.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,21 @@ TEST(ArgumentsTest, AnyOtherArgumentIsRefusedBeforeTheRun) {
       EXPECT_EQ(Snapshot(dir.path()), before) << shown;
     }
   }
+}
+
+TEST(ArgumentsTest, HelpThatCannotBeWrittenIsAFailure) {
+  ScratchDir dir;
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  RunOptions options;
+  options.args = {"--help"};
+  options.stdout_fd = full;
+  RunResult result = RunProgram("signups", dir.path(), options);
+  ::close(full);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "signups: cannot write to standard output: No space left on "
+            "device\n");
 }
 
 TEST(ArgumentsTest, WithoutArgumentsTheRunGoesOn) {
