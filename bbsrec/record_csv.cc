@@ -78,11 +78,13 @@ std::string Cell(std::string_view bytes) {
   return cell + "\"";
 }
 
+// The programs' end-of-data test, on the record as they read it: zero bytes
+// where the file ends short.
 bool EndOfData(std::string_view record) {
-  auto digit = [&](size_t i) {
-    return i < record.size() ? DigitValue(record[i]) : 0;
-  };
-  return digit(0) + digit(1) == 0;
+  NewUserRecord image;
+  std::copy_n(record.begin(), std::min(record.size(), image.bytes.size()),
+              image.bytes.begin());
+  return image.EndOfData();
 }
 
 // Reads a CSV text row by row, cells unquoted, and knows the line each row
