@@ -144,8 +144,8 @@ RecordKind KindOf(const Command& command, const std::string& file,
 void Dump(const Command& command) {
   const std::string& file = command.files[0];
   RecordKind kind = KindOf(command, file, "");
-  struct stat in {
-  }, out{};
+  struct stat in = {};
+  struct stat out = {};
   if (::stat(file.c_str(), &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
       S_ISREG(out.st_mode) && SameFile(in, out)) {
     throw Failed{"standard output is " + file + " itself; not writing to it"};
@@ -176,8 +176,8 @@ void Build(const Command& command) {
   const std::string& sheet = command.files[0];
   const std::string& file = command.files[1];
   RecordKind kind = KindOf(command, file, sheet);
-  struct stat in {
-  }, out{};
+  struct stat in = {};
+  struct stat out = {};
   bool same = sheet == "-" ? ::fstat(STDIN_FILENO, &in) == 0
                            : ::stat(sheet.c_str(), &in) == 0;
   if (same && ::stat(file.c_str(), &out) == 0 && SameFile(in, out)) {
