@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "bbsrec/record_csv.h"
+#include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "tests/harness.h"
 
@@ -109,24 +110,6 @@ std::map<std::string, std::string> LayOut(const fs::path& in,
   return inputs;
 }
 
-// Shows bytes one output line per text line, control bytes escaped, so a
-// failing comparison points at the line.
-std::string Visible(const std::string& bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c == '\n') {
-      text += "\\n\n";
-    } else if (c < 32 || c >= 127 || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
-    } else {
-      text += char(c);
-    }
-  }
-  return text;
-}
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -168,9 +151,9 @@ TEST_P(CaseTest, LeavesExactlyTheExpectedFiles) {
   if (fs::exists(expected / "status")) {
     status = std::stoi(Slurp(expected / "status"));
   }
-  EXPECT_EQ(Visible(result.out), Visible(out)) << "standard output";
+  EXPECT_SAME_BYTES(result.out, out) << "standard output";
   EXPECT_EQ(result.status, status);
-  EXPECT_EQ(result.err, "");
+  EXPECT_SAME_BYTES(result.err, "");
 
   if (fs::exists(expected)) {
     for (const auto& entry : fs::recursive_directory_iterator(expected)) {
@@ -185,12 +168,12 @@ TEST_P(CaseTest, LeavesExactlyTheExpectedFiles) {
       }
       auto [file, bytes] = Made(entry.path(), name);
       ASSERT_TRUE(fs::exists(scratch.PathOf(file))) << file;
-      EXPECT_EQ(Visible(scratch.ReadFile(file)), Visible(bytes)) << file;
+      EXPECT_SAME_BYTES(scratch.ReadFile(file), bytes) << file;
       inputs.erase(file);
     }
   }
   for (const auto& [name, bytes] : inputs) {
-    EXPECT_EQ(Visible(scratch.ReadFile(name)), Visible(bytes))
+    EXPECT_SAME_BYTES(scratch.ReadFile(name), bytes)
         << name << " is an input and must not change";
   }
 }

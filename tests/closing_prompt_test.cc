@@ -11,9 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "common/new_user_record.h"
 #include "common/scratch_dir.h"
@@ -23,10 +23,6 @@ namespace bbs::e2e {
 namespace {
 
 constexpr char kPrompt[] = "\r\nHit any key to return to system";
-
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 // A pseudo-terminal in its usual line mode (canonical, echoing, signal
 // keys on), with output passed through untranslated so bytes compare.
@@ -41,14 +37,13 @@ class Terminal {
     ::tcsetattr(slave_, TCSANOW, &modes);
   }
   ~Terminal() {
-    if (!ok()) return;
-    ::close(master_);
-    ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
   }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  bool ok() const { return slave_ >= 0; }
+  bool ok() const { return master_ >= 0; }
   int slave() const { return slave_; }
   tcflag_t LocalModes() const {
     termios modes;
@@ -60,17 +55,25 @@ class Terminal {
   }
   // What the screen has shown so far, read until it holds `text` or
   // `seconds` have passed.
-  const std::string& ReadUntil(std::string_view text, double seconds) {
-    for (double waited = 0;
-         screen_.find(text) == std::string::npos && waited < seconds;
-         waited += 0.01) {
+  const std::string& ReadUntil(std::string_view text,
+                               double seconds = kPatience) {
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(seconds);
+    while (screen_.find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       ReadFor(0.01);
     }
     return screen_;
   }
-  // What the screen has shown, once it has shown nothing new for a while.
-  const std::string& screen() {
-    while (ReadFor(0.1)) {
+  // All the screen has shown, once every program has let go of the
+  // terminal: closes the test's side of it, then reads to the end.
+  const std::string& ReadToEnd(double seconds = kPatience) {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration<double>(seconds);
+    while (!at_end_ && std::chrono::steady_clock::now() < deadline) {
+      ReadFor(0.01);
     }
     return screen_;
   }
@@ -82,33 +85,29 @@ class Terminal {
     if (::poll(&ready, 1, int(seconds * 1000)) <= 0) return false;
     char chunk[4096];
     ssize_t k = ::read(master_, chunk, sizeof chunk);
-    if (k <= 0) return false;
+    if (k <= 0) {
+      // With no side of the terminal open, the end (EIO) follows the
+      // last byte shown.
+      if (slave_ < 0 && (k == 0 || errno == EIO)) at_end_ = true;
+      return false;
+    }
     screen_.append(chunk, size_t(k));
     return true;
   }
 
   int master_ = -1;
   int slave_ = -1;
+  bool at_end_ = false;
   std::string screen_;
 };
-
-// Whether process `pid` has ended (gone, or a zombie waiting to be reaped)
-// within `seconds`.
-bool Ends(pid_t pid, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.01) {
-    char state = ProcessState(pid);
-    if (state == 0 || state == 'Z') return true;
-    Sleep(0.01);
-  }
-  return false;
-}
 
 // A board where signups stops on error: its report is a directory.
 void RefusedReport(const ScratchDir& dir) {
   ::mkdir(dir.PathOf("newusr.rpt").c_str(), 0777);
 }
 
-// A board big enough for signups to be caught by a typed Ctrl+C.
+// A board whose report takes many write-outs of any buffer (megabytes),
+// for signups to be caught in the middle by a typed Ctrl+C.
 void LargeBoard(const ScratchDir& dir) {
   std::string record(NewUserRecord::kRecordLength, ' ');
   record.replace(NewUserRecord::kLeadA.offset, 6, "100000");
@@ -149,29 +148,34 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
   RunOptions options;
   options.stdin_fd = terminal.slave();
   options.stdout_fd = terminal.slave();
+  if (c.typed_break) options.hold_before_writes = {1};
   options.while_running = [&](pid_t pid) {
     if (c.typed_break) {
-      ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
-      Sleep(0.1);
+      // Typed while the run is held before its first write-out; the
+      // terminal's echo of it comes after the signal is sent.
+      Hold hold(pid, 1);
+      ASSERT_TRUE(hold.held()) << "the run ended before its first write-out";
       terminal.Type("\x03");
+      ASSERT_NE(terminal.ReadUntil("^C").find("^C"), std::string::npos)
+          << terminal.ReadUntil("");
     }
-    std::string screen = terminal.ReadUntil(kPrompt, 10);
+    std::string screen = terminal.ReadUntil(kPrompt);
     ASSERT_NE(screen.find(kPrompt), std::string::npos) << screen;
     EXPECT_NE(screen.find(c.screen_before), std::string::npos) << screen;
-    EXPECT_FALSE(Ends(pid, 0.5)) << "the keys typed ahead ended the prompt";
+    // Waiting for the key, with nothing to read: the keys typed ahead are
+    // gone, and did not end the prompt.
+    ASSERT_TRUE(AwaitWaitingForInput(pid, STDIN_FILENO))
+        << "the keys typed ahead ended the prompt";
     EXPECT_EQ(terminal.LocalModes() & (ICANON | ECHO | ISIG), 0u);
     terminal.Type(c.key);
-    if (!Ends(pid, 10)) {
-      ADD_FAILURE() << "the key did not end the prompt";
-      ::kill(pid, SIGKILL);
-    }
-    screen = terminal.screen();
-    EXPECT_TRUE(screen.ends_with(std::string(kPrompt) + "\r\n"))
-        << "the key was echoed or the line not ended: " << screen;
+    EXPECT_TRUE(AwaitEnd(pid)) << "the key did not end the prompt";
   };
   RunResult result = RunProgram("signups", dir.path(), options);
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(terminal.LocalModes(), modes_before) << "modes not restored";
+  const std::string& screen = terminal.ReadToEnd();
+  EXPECT_TRUE(screen.ends_with(std::string(kPrompt) + "\r\n"))
+      << "the key was echoed or the line not ended: " << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ClosingPromptTest,
@@ -192,14 +196,11 @@ TEST(ClosingPromptTest, NoPromptWhenRedirected) {
     RunOptions options;
     (terminal_in ? options.stdin_fd : options.stdout_fd) = terminal.slave();
     options.while_running = [&](pid_t pid) {
-      if (!Ends(pid, 10)) {
-        ADD_FAILURE() << "waits for a key";
-        ::kill(pid, SIGKILL);
-      }
+      EXPECT_TRUE(AwaitEnd(pid)) << "waits for a key";
     };
     RunResult result = RunProgram("signups", dir.path(), options);
     EXPECT_EQ(result.status, 1);
-    std::string shown = terminal_in ? result.out : terminal.screen();
+    std::string shown = terminal_in ? result.out : terminal.ReadToEnd();
     EXPECT_TRUE(shown.starts_with("\r\nPath/File access error")) << shown;
     EXPECT_EQ(shown.find("Hit any key"), std::string::npos) << shown;
   }

@@ -36,19 +36,33 @@ struct Group {
   auto operator<=>(const Group&) const = default;
 };
 
+// The groups of `report`; at the first line that does not fit, one failure
+// naming it, and the groups before it.
 std::vector<Group> ParseGroups(const std::string& report) {
   std::vector<std::string> lines;
   std::istringstream in(report);
   for (std::string line; std::getline(in, line);) {
-    EXPECT_TRUE(!line.empty() && line.back() == '\r') << line;
-    if (!line.empty()) line.pop_back();
+    if (line.empty() || line.back() != '\r') {
+      ADD_FAILURE() << "line " << lines.size() + 1
+                    << " does not end with CR LF: " << line;
+      return {};
+    }
+    line.pop_back();
     lines.push_back(line);
   }
   std::vector<Group> groups;
   for (size_t i = 0; i < lines.size();) {
-    Group g{lines.at(i), lines.at(i + 1), lines.at(i + 2)};
+    if (i + 4 > lines.size()) {
+      ADD_FAILURE() << "the report ends inside the group at line " << i + 1;
+      return groups;
+    }
+    Group g{lines[i], lines[i + 1], lines[i + 2]};
     size_t size = g.match.starts_with("Match on Left Addr (4) ") ? 6 : 4;
-    EXPECT_EQ(lines.at(i + size - 1), " ");
+    if (i + size > lines.size() || lines[i + size - 1] != " ") {
+      ADD_FAILURE() << "the group at line " << i + 1 << " does not end with "
+                    << "a one-blank line: " << g.new_user;
+      return groups;
+    }
     g.new_user = g.new_user.substr(std::string("New user: ").size());
     g.old_user = g.old_user.substr(std::string("Old user: ").size());
     groups.push_back(g);
@@ -69,14 +83,14 @@ TEST(CrosscheckTest, SameFileTwiceReportsEveryPairBothWaysAndNoneAlone) {
 
   std::map<std::tuple<std::string, std::string, std::string>, int> seen;
   for (const Group& g : groups) {
-    EXPECT_NE(g.new_user, g.old_user);
+    ASSERT_NE(g.new_user, g.old_user) << g.match;
     ++seen[{g.new_user, g.old_user, g.match}];
   }
   for (const auto& [key, count] : seen) {
     const auto& [new_user, old_user, match] = key;
-    EXPECT_EQ(count, 1) << new_user << " / " << old_user << " / " << match;
+    ASSERT_EQ(count, 1) << new_user << " / " << old_user << " / " << match;
     // The shared value reads the same from either side.
-    EXPECT_EQ((seen.count({old_user, new_user, match})), 1u)
+    ASSERT_EQ((seen.count({old_user, new_user, match})), 1u)
         << new_user << " / " << old_user << " / " << match;
   }
 }

@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "bbsrec/record_csv.h"
@@ -51,22 +58,81 @@ void Drain(int out_fd, int err_fd, RunResult* result) {
   }
 }
 
-std::vector<std::string> ChildEnvironment(const RunOptions& options) {
+// The directory of the FIFOs at which each run under way is held.
+std::map<pid_t, std::string> hold_dirs;
+
+std::string HoldPath(const std::string& dir, int write) {
+  return dir + "/hold." + std::to_string(write);
+}
+
+// A directory with a FIFO for each write of `options` to hold a run at;
+// "" for none.
+std::string MakeHoldDir(const RunOptions& options) {
+  if (options.hold_before_writes.empty()) return "";
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/bbs-hold.XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    throw std::runtime_error("cannot make a directory for holds");
+  }
+  for (int n : options.hold_before_writes) {
+    if (::mkfifo(HoldPath(dir, n).c_str(), 0600) != 0) {
+      throw std::runtime_error("cannot make a FIFO for a hold");
+    }
+  }
+  return dir;
+}
+
+// Lets the run go on from every hold, now and later: each FIFO gets a
+// writer and a byte (waking a run waiting to open it), then goes, so that a
+// run that comes to it later finds no FIFO and does not wait.
+void ReleaseHolds(const std::string& dir, const RunOptions& options) {
+  std::vector<int> fds;
+  for (int n : options.hold_before_writes) {
+    int fd = ::open(HoldPath(dir, n).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fds.push_back(fd);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  for (int fd : fds) {
+    (void)!::write(fd, "g", 1);
+    ::close(fd);
+  }
+}
+
+std::vector<std::string> ChildEnvironment(const RunOptions& options,
+                                          const std::string& hold_dir) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view entry = *e;
     if (entry.starts_with("DOS_DRIVE_") || entry.starts_with("TZ=") ||
         entry.starts_with("BBS_FAKE_TIME=") ||
+        entry.starts_with("BBS_HOLD_BEFORE_WRITES=") ||
+        entry.starts_with("BBS_HOLD_DIR=") ||
         entry.starts_with("LD_PRELOAD=")) {
       continue;
     }
     env.emplace_back(entry);
   }
   env.push_back("TZ=UTC");
+  std::string preload;
   if (!options.clock.empty()) {
     env.push_back("BBS_FAKE_TIME=" + options.clock);
-    env.push_back("LD_PRELOAD=" + BuildDir() + "/tests/libbbs_fake_clock.so");
-    // The sanitizer runtime need not come first when the clock is preloaded.
+    preload += BuildDir() + "/tests/libbbs_fake_clock.so";
+  }
+  if (!options.hold_before_writes.empty()) {
+    std::string holds;
+    for (int n : options.hold_before_writes) {
+      holds += (holds.empty() ? "" : ",") + std::to_string(n);
+    }
+    env.push_back("BBS_HOLD_BEFORE_WRITES=" + holds);
+    env.push_back("BBS_HOLD_DIR=" + hold_dir);
+    if (!preload.empty()) preload += ":";
+    preload += BuildDir() + "/tests/libbbs_hold_at_write.so";
+  }
+  if (!preload.empty()) {
+    env.push_back("LD_PRELOAD=" + preload);
+    // The sanitizer runtime need not come first when a library is preloaded.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   for (const std::string& extra : options.env) env.push_back(extra);
@@ -78,7 +144,8 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options) {
 RunResult RunProgram(std::string_view program, const std::string& dir,
                      const RunOptions& options) {
   std::string path = BuildDir() + "/bin/" + std::string(program);
-  std::vector<std::string> env = ChildEnvironment(options);
+  const std::string hold_dir = MakeHoldDir(options);
+  std::vector<std::string> env = ChildEnvironment(options, hold_dir);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -116,7 +183,20 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   }
   ::close(out[1]);
   ::close(err[1]);
-  if (options.while_running) options.while_running(pid);
+  if (!hold_dir.empty()) hold_dirs[pid] = hold_dir;
+  if (options.while_running) {
+    const testing::TestResult* test =
+        testing::UnitTest::GetInstance()->current_test_info()->result();
+    int parts = test->total_part_count();
+    options.while_running(pid);
+    if (test->total_part_count() > parts && test->Failed()) {
+      ::kill(pid, SIGKILL);
+    }
+  }
+  if (!hold_dir.empty()) {
+    hold_dirs.erase(pid);
+    ReleaseHolds(hold_dir, options);
+  }
   RunResult result;
   Drain(out[0], err[0], &result);
   ::close(out[0]);
@@ -127,6 +207,28 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+Hold::Hold(pid_t pid, int write, double seconds) {
+  auto dir = hold_dirs.find(pid);
+  if (dir == hold_dirs.end()) return;
+  // Opening the FIFO for writing without waiting succeeds once the run has
+  // it open for reading, that is, once it waits there.
+  const std::string path = HoldPath(dir->second, write);
+  AwaitTrue(
+      [&] {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd_ >= 0 || Ended(pid);
+      },
+      seconds);
+}
+
+void Hold::Release() {
+  if (fd_ < 0) return;
+  // The byte, or the end of the FIFO, lets the run go on.
+  (void)!::write(fd_, "g", 1);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 std::string NewUserRecords(std::string_view sheet) {
@@ -167,47 +269,130 @@ char ProcessState(pid_t pid) {
   return paren + 2 < line.size() ? line[paren + 2] : 0;
 }
 
-bool AwaitState(pid_t pid, char state, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.001) {
-    if (ProcessState(pid) == state) return true;
+bool Ended(pid_t pid) {
+  char state = ProcessState(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+bool AwaitTrue(const std::function<bool()>& condition, double seconds) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     ::usleep(1000);
   }
-  return false;
+  return true;
 }
 
 namespace {
 
-// A signal mask of process `pid` ("SigBlk", "SigCgt") from its /proc
-// status; 0 once it has gone.
-unsigned long long SignalMask(pid_t pid, std::string_view name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name) && line[name.size()] == ':') {
-      return std::stoull(line.substr(name.size() + 1), nullptr, 16);
-    }
-  }
-  return 0;
-}
-
-bool AwaitMask(pid_t pid, std::string_view name, int signal, bool set,
-               double seconds) {
-  const unsigned long long bit = 1ull << (signal - 1);
-  for (double waited = 0; waited < seconds; waited += 0.001) {
-    if (((SignalMask(pid, name) & bit) != 0) == set) return true;
-    ::usleep(1000);
-  }
-  return false;
+// Waits for `condition` of the running process `pid`.
+bool AwaitWhileRunning(pid_t pid, const std::function<bool()>& condition,
+                       double seconds) {
+  bool ended = false;
+  bool held = AwaitTrue(
+      [&] {
+        if (condition()) return true;
+        ended = Ended(pid);
+        return ended;
+      },
+      seconds);
+  return held && !ended;
 }
 
 }  // namespace
 
+bool AwaitState(pid_t pid, char state, double seconds) {
+  return AwaitWhileRunning(
+      pid, [&] { return ProcessState(pid) == state; }, seconds);
+}
+
+bool AwaitEnd(pid_t pid, double seconds) {
+  return AwaitTrue([&] { return Ended(pid); }, seconds);
+}
+
+bool StaysInState(pid_t pid, char state, double seconds) {
+  return !AwaitTrue([&] { return ProcessState(pid) != state; }, seconds);
+}
+
+bool InSignalSet(pid_t pid, std::string_view set, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(set) && line.size() > set.size() &&
+        line[set.size()] == ':') {
+      unsigned long long bits =
+          std::stoull(line.substr(set.size() + 1), nullptr, 16);
+      return (bits >> (signal - 1)) & 1;
+    }
+  }
+  return false;
+}
+
 bool AwaitUnblocked(pid_t pid, int signal, double seconds) {
-  return AwaitMask(pid, "SigBlk", signal, false, seconds);
+  return AwaitWhileRunning(
+      pid, [&] { return !InSignalSet(pid, "SigBlk", signal); }, seconds);
 }
 
 bool AwaitCaught(pid_t pid, int signal, double seconds) {
-  return AwaitMask(pid, "SigCgt", signal, true, seconds);
+  return AwaitWhileRunning(
+      pid, [&] { return InSignalSet(pid, "SigCgt", signal); }, seconds);
+}
+
+bool AwaitIgnored(pid_t pid, int signal, double seconds) {
+  return AwaitWhileRunning(
+      pid, [&] { return InSignalSet(pid, "SigIgn", signal); }, seconds);
+}
+
+bool AwaitPending(pid_t pid, int signal, double seconds) {
+  return AwaitWhileRunning(
+      pid,
+      [&] {
+        return InSignalSet(pid, "ShdPnd", signal) ||
+               InSignalSet(pid, "SigPnd", signal);
+      },
+      seconds);
+}
+
+namespace {
+
+// The descriptor of the one pollfd at `address` in process `pid`, read
+// from its memory; -1 when it cannot be read.
+int PolledDescriptor(pid_t pid, unsigned long long address) {
+  int memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(),
+                      O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return -1;
+  pollfd polled{};
+  bool read = ::pread(memory, &polled, sizeof polled, off_t(address)) ==
+              ssize_t(sizeof polled);
+  ::close(memory);
+  return read ? polled.fd : -1;
+}
+
+// Whether process `pid` sleeps waiting for input on `fd`: in a read(2) of
+// it, or in a poll of it alone.
+bool WaitingForInput(pid_t pid, int fd) {
+  // /proc/PID/syscall: the call a sleeping process is in and its
+  // arguments ("0 0x0 ..." for a read of descriptor 0), else "running".
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string first, second;
+  if (!(call >> number >> first >> second)) return false;
+  if (ProcessState(pid) != 'S') return false;
+  unsigned long long argument = std::stoull(first, nullptr, 16);
+  if (number == SYS_read) return argument == static_cast<unsigned>(fd);
+  bool poll = number == SYS_ppoll;
+#ifdef SYS_poll
+  poll = poll || number == SYS_poll;
+#endif
+  return poll && std::stoull(second, nullptr, 16) == 1 &&
+         PolledDescriptor(pid, argument) == fd;
+}
+
+}  // namespace
+
+bool AwaitWaitingForInput(pid_t pid, int fd, double seconds) {
+  return AwaitWhileRunning(
+      pid, [&] { return WaitingForInput(pid, fd); }, seconds);
 }
 
 }  // namespace bbs::e2e

@@ -1,29 +1,28 @@
 // The break and pause keys, sent as the terminal sends them (SIGINT,
-// SIGTSTP) to programs running on a board large enough to be caught in the
-// middle of a run.
+// SIGTSTP), to programs held at a known point in the middle of a run: the
+// program waits just before a chosen write-out of its output
+// (RunOptions::hold_before_writes) while the test presses the keys. The
+// boards are large enough for many write-outs whatever the buffer size, so
+// that point is in the middle however fast the programs get.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <filesystem>
 #include <map>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/new_user_record.h"
+#include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "common/user_id_record.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
 namespace {
-
-using std::chrono::duration;
-using std::chrono::steady_clock;
 
 // A file of a board: its path in the run directory and its bytes.
 struct File {
@@ -73,9 +72,10 @@ std::string Registrations(int count) {
   return bytes;
 }
 
-// `count` existing users of one kind ("OLD", "DUP"), user j born on day j;
-// users of different kinds share no phone4 and no street prefix, and no
-// registration's either.
+// `count` existing users of one kind ("NEW", "DUP"), user j born on day j,
+// living at "<kind> LANE j", with phone4 "<kind>": users of one kind share
+// their phone4 and street prefix, and the registrations above share theirs
+// with the users of kind "NEW".
 std::string Users(int count, std::string_view kind) {
   std::string bytes;
   for (int j = 0; j < count; ++j) {
@@ -91,28 +91,39 @@ std::string Users(int count, std::string_view kind) {
   return bytes;
 }
 
+// A letter text of `lines` lines.
+std::string LetterText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "Line " + std::to_string(i) +
+            " of the letter, long enough to fill the page.\r\n";
+  }
+  return text;
+}
+
 #define BOARD_FILE(name, expression)             \
   const std::string& name() {                    \
     static const std::string bytes = expression; \
     return bytes;                                \
   }
 
+// Each board makes reports of megabytes, many write-outs of any buffer.
 BOARD_FILE(ManyRegistrations, Registrations(50000))
 BOARD_FILE(SomeRegistrations, Registrations(100))
-BOARD_FILE(OldUsers, Users(10000, "OLD"))
-BOARD_FILE(DuplicateUsers, Users(100, "DUP"))
 BOARD_FILE(FewerRegistrations, Registrations(10000))
+BOARD_FILE(NeighbourUsers, Users(1000, "NEW"))
+BOARD_FILE(DuplicateUsers, Users(50, "DUP"))
+BOARD_FILE(LikeUsers, Users(1000, "DUP"))
 BOARD_FILE(BoardInfo,
            std::string("THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n"))
-BOARD_FILE(Opening,
-           std::string("Your account is ready.\r\nRead the rules.\r\n"))
+BOARD_FILE(Opening, LetterText(20))
 BOARD_FILE(Closing, std::string("See you online.\r\n"))
 
 const Program kWatched[] = {
     {"signups", {{"bbssup.txt", ManyRegistrations}}, {{"newusr.rpt", false}}},
     {"replies", {{"wgssup.txt", ManyRegistrations}}, {{"replies.rpt", true}}},
     {"dupfinder",
-     {{"bbssup.txt", SomeRegistrations}, {"userid.dta", OldUsers}},
+     {{"bbssup.txt", SomeRegistrations}, {"userid.dta", NeighbourUsers}},
      {{"possdup.rpt", false}}},
     {"welcomer",
      {{"drive-c/zara6/bbssup.txt", FewerRegistrations},
@@ -125,7 +136,7 @@ const Program kWatched[] = {
 
 const Program kCrosscheck = {
     "crosscheck",
-    {{"userid.dup", DuplicateUsers}, {"userid.dta", OldUsers}},
+    {{"userid.dup", DuplicateUsers}, {"userid.dta", LikeUsers}},
     {{"cuposdup.rpt", false}}};
 
 // A board for one run of `p`: its inputs, and a report left by an earlier
@@ -159,78 +170,119 @@ struct Board {
 
   void ExpectInputsUnchanged() const {
     for (const File& input : program.inputs) {
-      EXPECT_EQ(dir.ReadFile(input.path), input.bytes()) << input.path;
+      EXPECT_SAME_BYTES(dir.ReadFile(input.path), input.bytes()) << input.path;
     }
   }
 };
 
-// The reports of an uninterrupted run, and how long the run took.
-struct FullRun {
-  std::vector<std::string> reports;
-  double seconds;
-};
-
-const FullRun& Uninterrupted(const Program& p) {
-  static std::map<std::string, FullRun> runs;
+// The reports of an uninterrupted run.
+const std::vector<std::string>& Uninterrupted(const Program& p) {
+  static std::map<std::string, std::vector<std::string>> runs;
   auto found = runs.find(p.name);
   if (found != runs.end()) return found->second;
   Board board(p);
-  auto start = steady_clock::now();
   RunResult result = board.Run();
-  double seconds = duration<double>(steady_clock::now() - start).count();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  return runs[p.name] = {board.Reports(), seconds};
+  return runs[p.name] = board.Reports();
 }
 
 void Signal(pid_t pid, int signal) { ASSERT_EQ(::kill(pid, signal), 0); }
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(duration<double>(seconds));
+// Each report of `board` holds exactly what the uninterrupted run wrote.
+void ExpectWholeReports(const Board& board,
+                        const std::vector<std::string>& full) {
+  std::vector<std::string> reports = board.Reports();
+  for (size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_SAME_BYTES(reports[i], full[i]) << board.program.reports[i].name;
+  }
 }
 
 // The reports left by a broken or halted run: each one the old report
 // untouched, or a run of whole lines that begins the uninterrupted run's
-// report (after the old one, for a report appended to).
-void ExpectWholeLinePrefixes(const Board& board, const FullRun& full) {
+// report (after the old one, for a report appended to). Returns whether
+// any report falls short of the uninterrupted run's.
+bool ExpectWholeLinePrefixes(const Board& board,
+                             const std::vector<std::string>& full) {
   std::vector<std::string> reports = board.Reports();
+  bool short_of_full = false;
   for (size_t i = 0; i < reports.size(); ++i) {
     const std::string& report = reports[i];
-    const std::string& whole = full.reports[i];
+    const std::string& whole = full[i];
     SCOPED_TRACE(board.program.reports[i].name);
+    if (report != whole) short_of_full = true;
     if (report == kOldReport) continue;
     EXPECT_TRUE(report.empty() || report.ends_with("\r\n"))
         << "ends inside a line after " << report.size() << " bytes";
-    EXPECT_TRUE(whole.starts_with(report))
-        << report.size() << " bytes are not a prefix of the full report";
+    EXPECT_SAME_BYTES(report, whole.substr(0, report.size()))
+        << "not a beginning of the uninterrupted run's report";
     if (board.program.reports[i].appends) {
       EXPECT_TRUE(report.starts_with(kOldReport));
     }
   }
+  return short_of_full;
 }
 
-// Presses the pause key a quarter of the way through the run; true once
-// the run is halted.
-bool HaltAfterAQuarter(pid_t pid, const FullRun& full) {
-  if (!AwaitCaught(pid, SIGTSTP, 10)) return false;
-  Sleep(full.seconds / 4);
-  return ::kill(pid, SIGTSTP) == 0 && AwaitState(pid, 'T', 10);
+// Waits until the run is halted by its pause: stopped, with both keys held
+// back until the halt ends.
+bool AwaitHalted(pid_t pid) {
+  return AwaitTrue([&] {
+           return Ended(pid) || (ProcessState(pid) == 'T' &&
+                                 InSignalSet(pid, "SigBlk", SIGINT) &&
+                                 InSignalSet(pid, "SigBlk", SIGTSTP));
+         }) &&
+         !Ended(pid);
+}
+
+// Presses `keys` while the run is held before its write-out `write`, then
+// lets it go on.
+void PressWhileHeld(pid_t pid, int write, std::initializer_list<int> keys) {
+  Hold hold(pid, write);
+  ASSERT_TRUE(hold.held()) << "the run ended before write-out " << write;
+  for (int key : keys) Signal(pid, key);
 }
 
 class KeyboardTest : public testing::TestWithParam<Program> {};
 
+// The break pressed while the run is held before one of its first
+// write-outs: the run ends before its next step.
 TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
-  const FullRun& full = Uninterrupted(GetParam());
-  std::mt19937 random(20261222);
-  std::uniform_real_distribution<double> delay(0, full.seconds);
-  int broken = 0;
-  for (int i = 0; i < 8; ++i) {
-    double after = delay(random);
-    SCOPED_TRACE("SIGINT after " + std::to_string(after) + " s");
+  const std::vector<std::string>& full = Uninterrupted(GetParam());
+  for (int write_out : {1, 2, 5}) {
+    SCOPED_TRACE("break before write-out " + std::to_string(write_out));
+    Board board(GetParam());
+    board.options.hold_before_writes = {write_out};
+    board.options.while_running = [&](pid_t pid) {
+      PressWhileHeld(pid, write_out, {SIGINT});
+    };
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "*Break*");
+    EXPECT_EQ(result.err, "");
+    board.ExpectInputsUnchanged();
+    EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "ran to its end";
+  }
+}
+
+// The break pressed as the run goes, wherever it lands: once a quarter, a
+// half or three quarters of the first report is on the disk by this
+// machine's clock, or at the end, or after the program gave the key back.
+// Whatever the moment, the run ends with whole lines or goes to its end.
+TEST_P(KeyboardTest, BreakWhereverItLandsLeavesWholeLines) {
+  const std::vector<std::string>& full = Uninterrupted(GetParam());
+  const std::string first = GetParam().reports[0].name;
+  for (double part : {0.25, 0.5, 0.75}) {
+    SCOPED_TRACE("break at " + std::to_string(part) + " of " + first);
     Board board(GetParam());
     board.options.while_running = [&](pid_t pid) {
-      ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
-      Sleep(after);
+      if (!AwaitCaught(pid, SIGINT)) return;  // at its end already
+      const std::string path = board.dir.PathOf(first);
+      AwaitTrue([&] {
+        std::error_code ignored;
+        return Ended(pid) ||
+               double(std::filesystem::file_size(path, ignored)) >=
+                   part * double(full[0].size());
+      });
       ::kill(pid, SIGINT);
     };
     RunResult result = board.Run();
@@ -240,38 +292,39 @@ TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
     // moment before it exits, ends the process the default way: but only
     // once every file is closed.
     if (result.out.empty() || result.status == 128 + SIGINT) {
-      EXPECT_EQ(board.Reports(), full.reports) << "finished before the break";
+      ExpectWholeReports(board, full);
       continue;
     }
     EXPECT_EQ(result.status, 0);
-    ++broken;
     EXPECT_EQ(result.out, "*Break*");
     ExpectWholeLinePrefixes(board, full);
   }
-  EXPECT_GT(broken, 0) << "no run was caught by its break";
 }
 
 TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
-  const FullRun& full = Uninterrupted(GetParam());
+  const std::vector<std::string>& full = Uninterrupted(GetParam());
   Board board(GetParam());
+  board.options.hold_before_writes = {1};
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full)) << "not halted";
-    Sleep(0.05);
-    EXPECT_EQ(ProcessState(pid), 'T') << "the halt did not last";
-    ExpectWholeLinePrefixes(board, full);
+    PressWhileHeld(pid, 1, {SIGTSTP});
+    ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
+    EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "halted at the end";
+    EXPECT_TRUE(StaysInState(pid, 'T', 0.1)) << "the halt did not last";
     Signal(pid, SIGCONT);
   };
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(board.Reports(), full.reports);
+  ExpectWholeReports(board, full);
 }
 
 TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
-  const FullRun& full = Uninterrupted(GetParam());
+  const std::vector<std::string>& full = Uninterrupted(GetParam());
   Board board(GetParam());
+  board.options.hold_before_writes = {1};
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
+    PressWhileHeld(pid, 1, {SIGTSTP});
+    ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
     Signal(pid, SIGINT);
     Signal(pid, SIGTSTP);  // a pause during the halt has no effect either
     Signal(pid, SIGCONT);
@@ -279,26 +332,27 @@ TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "") << "the run did not go on to its end";
-  EXPECT_EQ(board.Reports(), full.reports);
+  ExpectWholeReports(board, full);
 }
 
 TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
-  const FullRun& full = Uninterrupted(GetParam());
+  const std::vector<std::string>& full = Uninterrupted(GetParam());
   Board board(GetParam());
+  // Held at the first write-out for the pause, and again at the sixth, after
+  // the write-outs of the halt itself (one for each report), for the
+  // second break.
+  board.options.hold_before_writes = {1, 6};
   board.options.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(HaltAfterAQuarter(pid, full));
+    PressWhileHeld(pid, 1, {SIGTSTP});
+    ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
     Signal(pid, SIGINT);
     Signal(pid, SIGCONT);
-    // The halt holds both keys back until it ends; the second break must
-    // come after that.
-    ASSERT_TRUE(AwaitUnblocked(pid, SIGINT, 10));
-    Signal(pid, SIGINT);
+    PressWhileHeld(pid, 6, {SIGINT});
   };
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "*Break*");
-  ExpectWholeLinePrefixes(board, full);
-  EXPECT_NE(board.Reports(), full.reports);
+  EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "ran to its end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KeyboardTest, testing::ValuesIn(kWatched),
@@ -306,23 +360,25 @@ INSTANTIATE_TEST_SUITE_P(Programs, KeyboardTest, testing::ValuesIn(kWatched),
                            return std::string(info.param.name);
                          });
 
-// crosscheck always runs to its end: neither key has any effect on it.
+// crosscheck always runs to its end: neither key has any effect on it,
+// pressed as it starts or in the middle of its report.
 TEST(CrosscheckKeysTest, BreakAndPauseAreIgnored) {
-  const FullRun& full = Uninterrupted(kCrosscheck);
+  const std::vector<std::string>& full = Uninterrupted(kCrosscheck);
+  ASSERT_GT(full[0].size(), 1000000u) << "the board has too few matches";
   Board board(kCrosscheck);
+  board.options.hold_before_writes = {2};
   board.options.while_running = [&](pid_t pid) {
-    for (int i = 0; i < 4; ++i) {
-      Sleep(full.seconds / 8);
-      ::kill(pid, SIGINT);
-      ::kill(pid, SIGTSTP);
-      EXPECT_NE(ProcessState(pid), 'T');
-    }
+    ASSERT_TRUE(AwaitIgnored(pid, SIGINT));
+    ASSERT_TRUE(AwaitIgnored(pid, SIGTSTP));
+    Signal(pid, SIGINT);
+    Signal(pid, SIGTSTP);
+    PressWhileHeld(pid, 2, {SIGINT, SIGTSTP});
+    EXPECT_TRUE(AwaitEnd(pid)) << "halted";
   };
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(board.Reports(), full.reports);
-  EXPECT_NE(full.reports[0], "") << "the board has no match to report";
+  ExpectWholeReports(board, full);
 }
 
 }  // namespace

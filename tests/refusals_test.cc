@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "tests/harness.h"
 
@@ -97,7 +98,7 @@ struct Inputs {
   }
   void ExpectUnchanged(const ScratchDir& dir) const {
     for (const auto& [name, bytes] : files) {
-      EXPECT_EQ(dir.ReadFile(name), bytes) << name;
+      EXPECT_SAME_BYTES(dir.ReadFile(name), bytes) << name;
     }
   }
 };
@@ -237,7 +238,7 @@ TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(result.status, 1);
   // The first write-out of 512 bytes is whole; the second was cut at the
   // limit, and nothing more reached the file.
-  EXPECT_EQ(dir.ReadFile(p.report), whole.substr(0, 1000));
+  EXPECT_SAME_BYTES(dir.ReadFile(p.report), whole.substr(0, 1000));
   inputs.ExpectUnchanged(dir);
 }
 
