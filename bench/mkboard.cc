@@ -16,6 +16,7 @@
 // existing users registering again (under their old ID or a new one), and
 // "userid.dup" holds copies of existing users, altered copies under other
 // IDs and users of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -177,13 +179,18 @@ class Board {
  public:
   explicit Board(uint64_t seed) : random_(seed) {}
 
+  // The name cut to the field, or else with the lowest number " 2", " 3",
+  // ... that makes it unique. The numbers below the one remembered for a
+  // name are all taken, so the search starts there.
   std::string UniqueId(const std::string& full_name) {
     std::string id = Cut(full_name, 29);
-    for (int n = 2; !ids_.insert(id).second; ++n) {
+    if (ids_.insert(id).second) return id;
+    int& n = next_number_[full_name];
+    for (n = std::max(n, 2);; ++n) {
       std::string suffix = " " + std::to_string(n);
       id = Cut(full_name, 29 - suffix.size()) + suffix;
+      if (ids_.insert(id).second) return id;
     }
-    return id;
   }
 
   std::string FullName() {
@@ -358,6 +365,7 @@ class Board {
  private:
   Random random_;
   std::unordered_set<std::string> ids_;
+  std::unordered_map<std::string, int> next_number_;
 };
 
 void Put(std::string& record, const FieldLayout& field,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "common/failure.h"
@@ -77,14 +78,18 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // `name` inside directory `dir` ("" for the current one): the exact name when
 // it exists (or cannot be looked at), else the one entry that matches it
-// ignoring case, else the name as given.
-std::string Locate(const std::string& dir, const std::string& name) {
+// ignoring case, else the name as given. `found` tells whether an entry
+// of that name was there.
+std::string Locate(const std::string& dir, const std::string& name,
+                   bool* found) {
   std::string exact = Join(dir, name);
   struct stat st;
+  *found = true;
   if (name == "." || name == ".." || os().Stat(exact.c_str(), &st) == 0 ||
       errno != ENOENT) {
     return exact;
   }
+  *found = false;
   std::vector<std::string> entries;
   if (!os().ListDirectory(dir.empty() ? "." : dir.c_str(), &entries)) {
     return exact;
@@ -95,7 +100,22 @@ std::string Locate(const std::string& dir, const std::string& name) {
     if (match != nullptr) return exact;  // ambiguous: take none
     match = &entry;
   }
-  return match != nullptr ? Join(dir, *match) : exact;
+  if (match == nullptr) return exact;
+  *found = true;
+  return Join(dir, *match);
+}
+
+// What this run has looked up: the host paths of names whose every
+// component was found, by drive directory and name, and the current
+// directory.
+struct Remembered {
+  std::unordered_map<std::string, std::string> host_paths;
+  std::string current_directory;
+};
+
+Remembered& remembered() {
+  static Remembered things;
+  return things;
 }
 
 }  // namespace
@@ -120,22 +140,42 @@ std::string HostPath(std::string_view name, const std::string& place) {
   } else if (!name.empty() && (name[0] == '\\' || name[0] == '/')) {
     dir = DriveRoot('C');
   }
-  for (const std::string& part : Components(name)) dir = Locate(dir, part);
+  std::string key = dir + '\0' + std::string(name);
+  auto& host_paths = remembered().host_paths;
+  if (auto it = host_paths.find(key); it != host_paths.end()) {
+    return it->second;
+  }
+  bool all_found = true;
+  for (const std::string& part : Components(name)) {
+    bool found;
+    dir = Locate(dir, part, &found);
+    all_found = all_found && found;
+  }
+  if (all_found) host_paths.emplace(std::move(key), dir);
   return dir;
+}
+
+void ForgetLookups() {
+  remembered().host_paths.clear();
+  remembered().current_directory.clear();
 }
 
 std::string AbsolutePath(const std::string& host_path) {
   std::string path = host_path;
   if (path.empty() || path[0] != '/') {
-    std::vector<char> cwd(4096);
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      if (errno != ERANGE) {
-        cwd.assign(1, '\0');
-        break;
+    std::string& cwd = remembered().current_directory;
+    if (cwd.empty()) {
+      std::vector<char> buffer(4096);
+      while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+          buffer.assign(1, '\0');
+          break;
+        }
+        buffer.resize(buffer.size() * 2);
       }
-      cwd.resize(cwd.size() * 2);
+      cwd = buffer.data();
     }
-    path = "/" + Join(cwd.data(), path);
+    path = "/" + Join(cwd, path);
   }
   std::vector<std::string> kept;
   for (std::string& part : Components(path)) {

@@ -24,11 +24,18 @@ void CheckFileName(std::string_view name, const std::string& place);
 // The host path of a checked name: drive mapped, separators turned into '/',
 // each existing component matched ignoring case. A component that does not
 // exist keeps its spelling, so a new file is created under the given name.
+// A name whose every component was found is looked up once in a run (the
+// letter texts of welcomer are opened once per letter).
 std::string HostPath(std::string_view name, const std::string& place);
 
 // The absolute form of a host path, with "." and ".." folded away, for
-// telling whether two names stand for the same file.
+// telling whether two names stand for the same file. The current directory
+// is asked for once in a run: the programs never change it.
 std::string AbsolutePath(const std::string& host_path);
+
+// Drops the names looked up and the current directory, for a test that
+// changes directory or renames what was looked up.
+void ForgetLookups();
 
 }  // namespace bbs
 

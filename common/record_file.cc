@@ -1,5 +1,8 @@
 #include "common/record_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,7 +17,40 @@ namespace bbs {
 RecordFile::RecordFile(std::string name, int fd, FileIdentity identity,
                        int record_length)
     : OpenFile(Role::kRecord, std::move(name), fd, std::move(identity)),
-      record_length_(record_length) {}
+      record_length_(record_length),
+      block_records_(std::max<size_t>(1, kBlockBytes / size_t(record_length))) {
+}
+
+void RecordFile::set_block_records(size_t records) {
+  block_records_ = std::max<size_t>(1, records);
+  block_first_ = 0;
+  block_bytes_ = 0;
+}
+
+off_t RecordFile::Size() {
+  struct stat st;
+  if (os().Fstat(fd(), &st) != 0) {
+    Fail(ErrorMessage(errno, Action::kRead), Place("reading"));
+  }
+  return st.st_size;
+}
+
+void RecordFile::ReadBlock(long n, const std::string& place) {
+  block_.resize(block_records_ * size_t(record_length_));
+  block_first_ = 0;
+  block_bytes_ = 0;
+  off_t offset = off_t(n - 1) * record_length_;
+  size_t got = 0;
+  while (got < block_.size()) {
+    ssize_t k = os().Pread(fd(), block_.data() + got, block_.size() - got,
+                           offset + off_t(got));
+    if (k < 0) Fail(ErrorMessage(errno, Action::kRead), place);
+    if (k == 0) break;
+    got += size_t(k);
+  }
+  block_first_ = n;
+  block_bytes_ = got;
+}
 
 size_t RecordFile::Read(long n, std::span<char> image) {
   WatchKeyboard();
@@ -25,15 +61,17 @@ size_t RecordFile::Read(long n, std::span<char> image) {
   if (image.size() > size_t(record_length_)) {
     Fail(msg::kBadRecordLength, place());
   }
-  off_t offset = off_t(n - 1) * record_length_;
-  size_t got = 0;
-  while (got < image.size()) {
-    ssize_t k = os().Pread(fd(), image.data() + got, image.size() - got,
-                           offset + off_t(got));
-    if (k < 0) Fail(ErrorMessage(errno, Action::kRead), place());
-    if (k == 0) break;
-    got += size_t(k);
+  // A record the block holds only in part is read afresh: the file may
+  // have grown since.
+  size_t start = size_t(n - block_first_) * size_t(record_length_);
+  if (block_first_ == 0 || n < block_first_ ||
+      size_t(n - block_first_) >= block_records_ ||
+      start + image.size() > block_bytes_) {
+    ReadBlock(n, place());
+    start = 0;
   }
+  size_t got = std::min(image.size(), block_bytes_ - start);
+  std::memcpy(image.data(), block_.data() + start, got);
   std::memset(image.data() + got, 0, image.size() - got);
   eof_ = got < image.size();
   last_record_ = n;

@@ -1,26 +1,44 @@
 // A file of fixed-length records, read by record number.
+//
+// Records are brought in by blocks: a read of a record that the last block
+// does not hold wholly reads a block of whole records starting at it, so a
+// walk from record 1 upwards makes one system call per block. A block of
+// one record reads each record with a system call of its own.
 #ifndef BBS_COMMON_RECORD_FILE_H_
 #define BBS_COMMON_RECORD_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "common/open_file.h"
 
 namespace bbs {
 
+class RecordMap;
+
 class RecordFile : public OpenFile {
  public:
+  // The bytes a block holds unless set_block_records says otherwise.
+  static constexpr size_t kBlockBytes = 256 * 1024;
+
   RecordFile(std::string name, int fd, FileIdentity identity,
              int record_length);
 
   // Reads the first image.size() bytes of record n (from 1) into `image`,
   // with zero bytes in place of any the file does not hold, and returns how
   // many bytes came from the file: 0 for a record wholly beyond the end.
-  // One positioned read; the file is never changed. Fails with "Bad record
-  // number" for n below 1 and "Bad record length" for an image longer than
-  // a record.
+  // The file is never changed. Fails with "Bad record number" for n below
+  // 1 and "Bad record length" for an image longer than a record.
   size_t Read(long n, std::span<char> image);
+
+  // The records each block read brings in from now on (at least 1).
+  void set_block_records(size_t records);
+
+  // The file's size in bytes now.
+  off_t Size();
 
   // True exactly when the last read did not fill its image; false after
   // opening, even for an empty file.
@@ -29,9 +47,18 @@ class RecordFile : public OpenFile {
   int record_length() const { return record_length_; }
 
  private:
+  friend class RecordMap;
+
+  // Reads the block that starts with record n.
+  void ReadBlock(long n, const std::string& place);
+
   int record_length_;
   bool eof_ = false;
   long last_record_ = 0;
+  size_t block_records_;
+  std::vector<char> block_;
+  long block_first_ = 0;    // the record the block starts with; 0 for none
+  size_t block_bytes_ = 0;  // how many of its bytes came from the file
 };
 
 }  // namespace bbs

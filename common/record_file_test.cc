@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/failure_of.h"
+#include "common/faulty_os.h"
 #include "common/file_table.h"
 #include "common/scratch_dir.h"
 
@@ -88,6 +89,55 @@ TEST(RecordFileTest, RefusesBadNumbersAndLengths) {
   EXPECT_EQ(FailureOf([&] { file.Read(-1, image); }), "Bad record number");
   EXPECT_EQ(FailureOf([&] { file.Read(1, too_long); }), "Bad record length");
   EXPECT_EQ(file.Read(1, exact), size_t(kLength));
+}
+
+// A walk from record 1 reads a block of records with each system call; a
+// block of one record reads every record with a call of its own.
+TEST(RecordFileTest, WalkReadsOneBlockPerCall) {
+  struct Case {
+    size_t block_records;
+    int reads;  // for a walk over 10 whole records and one of 10 bytes
+  };
+  const Case cases[] = {
+      // A read that comes up short is followed by one that finds the end;
+      // the partial last record is read afresh.
+      {1, 10 + 2},
+      {4, 2 + 2 + 2},  // blocks of records 1, 5 and 9, then record 11
+      {100, 2 + 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string content = Pattern(10 * kLength + 10);
+    dir.WriteFile("records.dat", content);
+    FileTable files;
+    RecordFile& file = files.OpenRecord("records.dat", kLength);
+    file.set_block_records(c.block_records);
+    FaultyOs os;
+    std::string image(kImage, '\0');
+    for (long n = 1; file.Read(n, image) == kImage; ++n) {
+      EXPECT_EQ(image, content.substr(size_t(n - 1) * kLength, kImage));
+    }
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(image.substr(0, 10), content.substr(10 * kLength));
+    EXPECT_EQ(os.count(FaultyOs::kPread), c.reads)
+        << c.block_records << " records a block";
+  }
+}
+
+// A record the last block held only in part is read afresh, so a file that
+// grew meanwhile is read as it is now.
+TEST(RecordFileTest, PartOfARecordIsReadAgain) {
+  ScratchDir dir;
+  std::string content = Pattern(3 * kLength);
+  dir.WriteFile("records.dat", content.substr(0, kLength + 100));
+  FileTable files;
+  RecordFile& file = files.OpenRecord("records.dat", kLength);
+  std::string image(kImage, '\0');
+  EXPECT_EQ(file.Read(2, image), 100u);
+  dir.WriteFile("records.dat", content);
+  EXPECT_EQ(file.Read(2, image), kImage);
+  EXPECT_EQ(image, content.substr(kLength, kImage));
+  EXPECT_FALSE(file.eof());
 }
 
 TEST(RecordFileTest, MissingFileIsCreatedEmpty) {

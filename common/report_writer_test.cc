@@ -96,6 +96,19 @@ TEST(ReportWriterTest, ColumnCountFollowsEveryByte) {
   }
 }
 
+// Blanks and line ends across a write-out count as anywhere else.
+TEST(ReportWriterTest, ColumnsAcrossAWriteOut) {
+  for (size_t room : {1, 2, 3, 60, 199, 200, 201}) {
+    std::string fill(ReportWriter::kBufferSize - room, 'x');
+    std::string out = Written([&](ReportWriter& r) {
+      r.Line(fill).Write("ab").ColumnStop(200).Write("|").Zone().Line("z");
+    });
+    std::string expected = fill + "\r\nab" + std::string(197, ' ') + "|" +
+                           std::string(10, ' ') + "z\r\n";
+    EXPECT_TRUE(out == expected) << room << " bytes left";
+  }
+}
+
 TEST(ReportWriterTest, LineEndsAndNumbers) {
   EXPECT_EQ(Written([](ReportWriter& r) { r.Line("\f"); }), "\f\r\n");
   EXPECT_EQ(Written([](ReportWriter& r) { r.Line(NumberText(5)); }), " 5 \r\n");

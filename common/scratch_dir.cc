@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/dos_path.h"
+
 namespace bbs {
 
 ScratchDir::ScratchDir() {
@@ -19,11 +21,13 @@ ScratchDir::ScratchDir() {
   path_ = pattern;
   previous_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(path_);
+  ForgetLookups();
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_cwd_, ignored);
+  ForgetLookups();
   // Make everything removable again before removing it.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); ++it) {

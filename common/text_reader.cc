@@ -39,7 +39,7 @@ bool TextReader::Fill() {
   at_ = 0;
   used_ = size_t(k);
   position_ += k;
-  if (k == 0) ended_ = true;
+  if (size_t(k) < buffer_.size()) ended_ = true;
   if (const void* z = std::memchr(buffer_.data(), kCtrlZ, used_)) {
     used_ = size_t(static_cast<const char*>(z) - buffer_.data());
     ended_ = true;

@@ -20,7 +20,7 @@ namespace bbs {
 
 class TextReader : public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 512;
+  static constexpr size_t kBufferSize = 64 * 1024;
 
   TextReader(std::string name, int fd, FileIdentity identity);
 
@@ -59,7 +59,8 @@ class TextReader : public OpenFile {
   bool TakeLineEnd(bool after_line_feed);
   std::string QuotedItem();
   std::string UnquotedItem();
-  // Refills the buffer from the file; false at the physical end.
+  // Refills the buffer from the file; false at the physical end. A read
+  // that brings less than a full buffer has met the end of the file.
   bool Fill();
 
   std::array<char, kBufferSize> buffer_;

@@ -167,7 +167,7 @@ TEST(TextReaderTest, RefusedReads) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    dir.WriteFile("text.txt", std::string(600, 'x'));
+    dir.WriteFile("text.txt", std::string(TextReader::kBufferSize + 88, 'x'));
     FileTable files;
     TextReader& text = files.OpenForReading("text.txt");
     FaultyOs os;

@@ -3,12 +3,21 @@
 // pair that shares the birthday, the last four characters of the telephone
 // number or the first three characters of the street address is listed,
 // once for each field it shares.
+//
+// When an index of "userid.dta" fits the memory budget (memory_budget.h),
+// the users that share a field with a registration are found through it;
+// otherwise "userid.dta" is read again for every registration. Both give
+// the same report.
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
+#include "common/memory_budget.h"
 #include "common/new_user_record.h"
 #include "common/program.h"
+#include "common/record_map.h"
 #include "common/user_id_record.h"
+#include "common/user_key_index.h"
 #include "dupfinder/phone4.h"
 
 namespace bbs {
@@ -30,6 +39,9 @@ constexpr std::string_view kHelp =
     "Manual: man dupfinder\n";
 
 constexpr size_t kStreetPrefix = 3;
+// The largest block "userid.dta" is read in when it is walked for every
+// registration.
+constexpr size_t kMostBlockBytes = 1 << 20;
 
 void WriteBirthdayGroup(ReportWriter& report, const NewUserRecord& fresh,
                         const UserIdRecord& old) {
@@ -56,15 +68,17 @@ void WriteStreetGroup(ReportWriter& report, const NewUserRecord& fresh,
   report.Line(" ");
 }
 
-void Dupfinder(FileTable& files) {
-  RecordFile& board =
-      files.OpenRecord("bbssup.txt", NewUserRecord::kRecordLength);
-  RecordFile& users =
-      files.OpenRecord("userid.dta", UserIdRecord::kRecordLength);
-  ReportWriter& report = files.OpenForWriting("possdup.rpt");
+bool SameStreet(const NewUserRecord& fresh, const UserIdRecord& old) {
+  return fresh.street_address().substr(0, kStreetPrefix) ==
+         old.street_address().substr(0, kStreetPrefix);
+}
 
-  report.Write("POSSIBLE DUPLICATE REPORT FOR ").Line(CurrentDateText());
-
+// Every registration against every user, reading "userid.dta" again for
+// each registration, in blocks that fit the memory budget.
+void CompareEveryPair(RecordFile& board, RecordFile& users,
+                      ReportWriter& report) {
+  users.set_block_records(RecordsPerBlock(
+      MemoryBudget(), UserIdRecord::kRecordLength, kMostBlockBytes));
   NewUserRecord fresh;
   UserIdRecord old;
   for (long n = 1;; ++n) {
@@ -79,14 +93,60 @@ void Dupfinder(FileTable& files) {
         WriteBirthdayGroup(report, fresh, old);
       }
       if (old.phone4() == new_phone4) WritePhoneGroup(report, fresh, old);
-      if (fresh.street_address().substr(0, kStreetPrefix) ==
-          old.street_address().substr(0, kStreetPrefix)) {
-        WriteStreetGroup(report, fresh, old);
-      }
+      if (SameStreet(fresh, old)) WriteStreetGroup(report, fresh, old);
       // A record cut short by the end of the file is the walk's last.
       if (users.eof()) break;
     }
     if (board.eof()) break;
+  }
+}
+
+// The same report from an index of "userid.dta": for each registration,
+// the users that share one of the three fields, in file order.
+void CompareThroughIndex(RecordFile& board, RecordFile& users,
+                         const UserKeyIndex& index, ReportWriter& report) {
+  RecordMap olds(users, index.bytes());
+  NewUserRecord fresh;
+  UserIdRecord old;
+  for (long n = 1;; ++n) {
+    if (board.Read(n, fresh.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+      break;
+    }
+    const std::string new_phone4 = DerivePhone4(fresh.phone());
+    ForEachInFileOrder(
+        index.Birthday(fresh.birthday()), index.Phone4(new_phone4),
+        index.Street(fresh.street_address()), [&](long m) { olds.Prefetch(m); },
+        [&](const KeyMatch& match) {
+          olds.Read(match.record, old.Image());
+          if (match.first) WriteBirthdayGroup(report, fresh, old);
+          if (match.second) WritePhoneGroup(report, fresh, old);
+          if (match.third) WriteStreetGroup(report, fresh, old);
+        });
+    if (board.eof()) break;
+  }
+}
+
+void Dupfinder(FileTable& files) {
+  RecordFile& board =
+      files.OpenRecord("bbssup.txt", NewUserRecord::kRecordLength);
+  RecordFile& users =
+      files.OpenRecord("userid.dta", UserIdRecord::kRecordLength);
+  ReportWriter& report = files.OpenForWriting("possdup.rpt");
+
+  report.Write("POSSIBLE DUPLICATE REPORT FOR ").Line(CurrentDateText());
+
+  // With no registration there is nothing to compare and nothing to read
+  // of "userid.dta".
+  NewUserRecord first;
+  if (board.Read(1, first.Image(NewUserRecord::kMappedInDupfinder)) == 0) {
+    return;
+  }
+  std::unique_ptr<UserKeyIndex> index =
+      UserKeyIndex::Build(users, kStreetPrefix, MemoryBudget());
+  if (index != nullptr) {
+    CompareThroughIndex(board, users, *index, report);
+  } else {
+    CompareEveryPair(board, users, report);
   }
 }
 

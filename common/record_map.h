@@ -1,0 +1,58 @@
+// Reads records of a record file in any order without a system call each:
+// the file's first `size` bytes are mapped read-only, and a record is
+// copied out of the mapping.
+//
+// Another program may cut the file short while the mapping lives; touching
+// a page beyond the new end raises SIGBUS. The copy is guarded: such a
+// record ends the run with "Path/File access error", naming the file as cut
+// short, and a page the disk cannot deliver with "Device I/O error", in
+// place of a crash. Bytes the file gained after `size` are not seen. Where
+// the file cannot be mapped, each record is read with a system call.
+#ifndef BBS_COMMON_RECORD_MAP_H_
+#define BBS_COMMON_RECORD_MAP_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+
+#include "common/record_file.h"
+
+namespace bbs {
+
+class RecordMap {
+ public:
+  // Maps the first `size` bytes of `file`, which must stay open while the
+  // map lives.
+  RecordMap(RecordFile& file, off_t size);
+  ~RecordMap();
+  RecordMap(const RecordMap&) = delete;
+  RecordMap& operator=(const RecordMap&) = delete;
+
+  // The first image.size() bytes of record n (from 1), with zero bytes in
+  // place of any that lie beyond `size`. Fails like RecordFile::Read for a
+  // bad record number or image length.
+  void Read(long n, std::span<char> image);
+
+  // Asks the processor to bring record n toward its caches; a hint that
+  // never faults, whatever became of the file.
+  void Prefetch(long n) const {
+    size_t start = size_t(n - 1) * size_t(file_.record_length());
+    if (data_ == nullptr || n < 1 || start >= mapped_) return;
+    for (size_t at = 0; at < size_t(file_.record_length()); at += 64) {
+      __builtin_prefetch(data_ + start + at);
+    }
+  }
+
+ private:
+  [[noreturn]] void Unreadable(long n, size_t end);
+
+  RecordFile& file_;
+  off_t size_;
+  const char* data_ = nullptr;  // nullptr when not mapped
+  size_t mapped_ = 0;
+};
+
+}  // namespace bbs
+
+#endif  // BBS_COMMON_RECORD_MAP_H_
