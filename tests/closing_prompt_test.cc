@@ -144,7 +144,13 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
   Terminal terminal;
   if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   const tcflag_t modes_before = terminal.LocalModes();
-  terminal.Type("typed ahead\r");
+  // Typed ahead, and echoed before the run starts: the terminal echoes in
+  // its own time, and an echo that came after the prompt would look like
+  // the prompt showing the keys.
+  terminal.Type("typed ahead\n");
+  ASSERT_NE(terminal.ReadUntil("typed ahead\n").find("typed ahead\n"),
+            std::string::npos)
+      << "the terminal did not echo the keys typed ahead";
   RunOptions options;
   options.stdin_fd = terminal.slave();
   options.stdout_fd = terminal.slave();
