@@ -51,6 +51,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(($(nproc) < 8 ? $(nproc) : 8))" \
   --target mkboard benchrun dupfinder crosscheck >/dev/null
 bin=$build/bin
+bench_bin=$build/bench
 
 if [[ -n ${SCRATCH:-} ]]; then
   scratch=$SCRATCH
@@ -74,7 +75,7 @@ run() {
   local label=$1 scale=$2 dir=$3 program=$4 line status=0
   shift 4
   [[ $program == */* ]] || program=$bin/$program
-  line=$("$bin/benchrun" "$dir" "$program" "$@") || status=$?
+  line=$("$bench_bin/benchrun" "$dir" "$program" "$@") || status=$?
   if ((status != 0)); then
     echo "$line"
     echo "$program failed (status $status)" >&2
@@ -135,7 +136,7 @@ measure() {
   local indexed_cpu fallback_cpu walk_cpu floor_cpu
   # A first run leaves a report of the right size for the timed ones to
   # replace, as on a board where the programs run every night.
-  "$bin/benchrun" "$dir" "$bin/$program" >/dev/null
+  "$bench_bin/benchrun" "$dir" "$bin/$program" >/dev/null
   run indexed 1 "$dir" "$program"
   indexed=$seconds indexed_cpu=$cpu
   cp "$dir/$report" "$keep"
@@ -175,7 +176,7 @@ for board in $sizes; do
   users=${board#*x}
   dir=$scratch/$board
   mkdir -p "$dir"
-  "$bin/mkboard" "$dir" "$registrations" "$users" "$dup_users" "$seed"
+  "$bench_bin/mkboard" "$dir" "$registrations" "$users" "$dup_users" "$seed"
   # The same board with 100 records in userid.dup, in a directory of its own.
   small=$(slice "$dir" userid.dup 100 143)
 

@@ -33,6 +33,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(($(nproc) < 8 ? $(nproc) : 8))" \
   --target mkboard benchrun signups replies welcomer >/dev/null
 bin=$build/bin
+bench_bin=$build/bench
 
 if [[ -n ${SCRATCH:-} ]]; then
   scratch=$SCRATCH
@@ -49,13 +50,13 @@ now() { date +%s.%N; }
 wall() { awk '{ for (i = 1; i < NF; ++i) if ($i == "wall") print $(i + 1) }'; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
 
-"$bin/mkboard" "$scratch" "$registrations" 10 10 "$seed"
+"$bench_bin/mkboard" "$scratch" "$registrations" 10 10 "$seed"
 cp "$scratch/bbssup.txt" "$scratch/wgssup.txt"
 echo "board: $registrations registrations, bbssup.txt $(mib "$(size "$scratch/bbssup.txt")")"
 
 # signups: a first run leaves the report that the timed one replaces.
-"$bin/benchrun" "$scratch" "$bin/signups" >/dev/null
-line=$("$bin/benchrun" "$scratch" "$bin/signups")
+"$bench_bin/benchrun" "$scratch" "$bin/signups" >/dev/null
+line=$("$bench_bin/benchrun" "$scratch" "$bin/signups")
 echo "  ${line}"
 report=$scratch/newusr.rpt
 cp "$report" "$scratch/floor.out"
@@ -68,7 +69,7 @@ awk -v a="$(wall <<<"$line")" -v b="$floor" \
 rm -f "$scratch/floor.out"
 
 rm -f "$scratch/replies.rpt"
-line=$("$bin/benchrun" "$scratch" "$bin/replies")
+line=$("$bench_bin/benchrun" "$scratch" "$bin/replies")
 echo "  ${line}"
 report=$scratch/replies.rpt
 start=$(now)

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "common/arguments.h"
 #include "common/console.h"
 #include "common/failure.h"
 
@@ -91,6 +92,15 @@ int RunProgram(std::string_view program_name,
   int status = Run(program_name, procedure);
   RestoreBreakChecking();
   return status;
+}
+
+int RunProgram(int argc, char** argv, std::string_view program_name,
+               std::string_view help, void (*procedure)(FileTable& files),
+               Keys keys) {
+  if (auto status = AnswerArguments(argc, argv, program_name, help)) {
+    return *status;
+  }
+  return RunProgram(program_name, procedure, keys);
 }
 
 }  // namespace bbs

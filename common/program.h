@@ -1,6 +1,8 @@
 // The two ends of every run, and the run between them.
 //
-//   int main() { return bbs::RunProgram("signups", Signups); }
+//   int main(int argc, char** argv) {
+//     return bbs::RunProgram(argc, argv, "signups", kHelp, Signups);
+//   }
 //
 // The procedure opens its files through the FileTable, writes, and returns;
 // any failure it meets is a Failure thrown by the library, which ends the
@@ -43,6 +45,13 @@ constexpr int kExitStopOnError = 1;
 // messages shown on it.
 int RunProgram(std::string_view program_name,
                void (*procedure)(FileTable& files), Keys keys = Keys::kWatched);
+
+// The entry from main: the command line is answered first (--help,
+// --version, a bad argument: see arguments.h), before any file is touched;
+// with no arguments the run goes on as above.
+int RunProgram(int argc, char** argv, std::string_view program_name,
+               std::string_view help, void (*procedure)(FileTable& files),
+               Keys keys = Keys::kWatched);
 
 }  // namespace bbs
 

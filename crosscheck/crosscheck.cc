@@ -23,6 +23,21 @@
 namespace bbs {
 namespace {
 
+constexpr std::string_view kHelp =
+    "Usage: crosscheck\n"
+    "Writes cuposdup.rpt (replaced each run): every pair of different users "
+    "of\n"
+    "userid.dup and userid.dta that shares its birthday, its last four "
+    "telephone\n"
+    "digits or the first four characters of its street address, all in the\n"
+    "current directory. Takes no arguments; a missing input file is created\n"
+    "empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.\n"
+    "\n"
+    "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
+    "message is on standard output; every file is closed first); 2 for an\n"
+    "argument on the command line.\n"
+    "Manual: man crosscheck\n";
+
 constexpr size_t kStreetPrefix = 4;
 // "userid.dup" counts as short when "userid.dta" is this many times larger.
 constexpr off_t kShortRatio = 2;
@@ -210,6 +225,7 @@ void Crosscheck(FileTable& files) {
 
 // The run cannot be broken or paused from the keyboard: it always goes on
 // to its end.
-int main() {
-  return bbs::RunProgram("crosscheck", bbs::Crosscheck, bbs::Keys::kIgnored);
+int main(int argc, char** argv) {
+  return bbs::RunProgram(argc, argv, "crosscheck", bbs::kHelp, bbs::Crosscheck,
+                         bbs::Keys::kIgnored);
 }

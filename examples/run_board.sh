@@ -9,24 +9,23 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-programs}
 scratch=${1:-$root/scratch/board}
 programs=(signups replies dupfinder crosscheck welcomer)
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target mkrecords "${programs[@]}" >/dev/null
+# The programs alone (the "programs" preset): no test framework needed.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bbsrec "${programs[@]}" >/dev/null
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd)
 
-# Binary files from their readable sources; other files as they are.
+# Record files from their sheets (bbsrec(1)); the text files as they are.
 for source in "$root"/examples/board/*; do
   name=$(basename "$source")
   case "$name" in
-    *.new-user) "$build/bin/mkrecords" new-user "$source" "$scratch/${name%.new-user}" ;;
-    *.user-id) "$build/bin/mkrecords" user-id "$source" "$scratch/${name%.user-id}" ;;
-    *.bytes) "$build/bin/mkrecords" bytes "$source" "$scratch/${name%.bytes}" ;;
+    *.csv) "$build/bin/bbsrec" build "$source" "$scratch/${name%.csv}" ;;
     *) cp "$source" "$scratch/$name" ;;
   esac
 done

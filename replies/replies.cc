@@ -7,6 +7,19 @@
 namespace bbs {
 namespace {
 
+constexpr std::string_view kHelp =
+    "Usage: replies\n"
+    "Appends to replies.rpt every registration's user ID and answer to "
+    "question\n"
+    "1, from wgssup.txt, both in the current directory. Takes no arguments; a\n"
+    "missing file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,\n"
+    "each between two lines.\n"
+    "\n"
+    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
+    "a failure ends it (its message is on standard output; every file is\n"
+    "closed first); 2 for an argument on the command line.\n"
+    "Manual: man replies\n";
+
 void Replies(FileTable& files) {
   RecordFile& board =
       files.OpenRecord("wgssup.txt", NewUserRecord::kRecordLength);
@@ -26,4 +39,6 @@ void Replies(FileTable& files) {
 }  // namespace
 }  // namespace bbs
 
-int main() { return bbs::RunProgram("replies", bbs::Replies); }
+int main(int argc, char** argv) {
+  return bbs::RunProgram(argc, argv, "replies", bbs::kHelp, bbs::Replies);
+}

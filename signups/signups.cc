@@ -7,6 +7,18 @@
 namespace bbs {
 namespace {
 
+constexpr std::string_view kHelp =
+    "Usage: signups\n"
+    "Writes the new-user report newusr.rpt (replaced each run) from the\n"
+    "registrations in bbssup.txt, both in the current directory. Takes no\n"
+    "arguments; a missing bbssup.txt is created empty. Ctrl+C breaks the run,\n"
+    "Ctrl+Z pauses it, each between two lines.\n"
+    "\n"
+    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
+    "a failure ends it (its message is on standard output; every file is\n"
+    "closed first); 2 for an argument on the command line.\n"
+    "Manual: man signups\n";
+
 void WriteBlock(ReportWriter& report, const NewUserRecord& user) {
   report.Write(user.lead_a()).ColumnStop(15).Write(user.lead_b());
   report.ColumnStop(30).Write(user.phone());
@@ -42,4 +54,6 @@ void Signups(FileTable& files) {
 }  // namespace
 }  // namespace bbs
 
-int main() { return bbs::RunProgram("signups", bbs::Signups); }
+int main(int argc, char** argv) {
+  return bbs::RunProgram(argc, argv, "signups", bbs::kHelp, bbs::Signups);
+}

@@ -1,6 +1,7 @@
 // Runs every case under tests/cases/PROGRAM/CASE/: the files of in/ are laid
-// out in a scratch directory (sources made into binary files, see
-// tools/source_text.h), PROGRAM runs there, and what it left is compared
+// out in a scratch directory (NAME.csv made into the record file NAME, see
+// bbsrec/record_csv.h; NAME.bytes into NAME, see tools/source_text.h),
+// PROGRAM runs there, and what it left is compared
 // byte for byte with expected/:
 //
 //   expected/NAME.bytes   NAME must hold exactly these bytes
@@ -19,6 +20,7 @@
 #include <map>
 #include <sstream>
 
+#include "bbsrec/record_csv.h"
 #include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "tests/harness.h"
@@ -68,6 +70,13 @@ void Spill(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// The record file `name` that a sheet stands for; its name tells its kind.
+std::string RecordsOfSheet(const std::string& name, std::string_view sheet) {
+  std::optional<RecordKind> kind = KindOfFileName(name);
+  if (!kind) throw std::runtime_error("no record file is named " + name);
+  return BuildFromCsv(sheet, *kind);
+}
+
 // A source file's name without its kind, and the bytes it stands for.
 // `name` is the source's name relative to its directory.
 std::pair<std::string, std::string> Made(const fs::path& source,
@@ -78,8 +87,7 @@ std::pair<std::string, std::string> Made(const fs::path& source,
     name.resize(name.size() - suffix.size());
     return true;
   };
-  if (strip(".new-user")) return {name, NewUserRecords(text)};
-  if (strip(".user-id")) return {name, UserIdRecords(text)};
+  if (strip(".csv")) return {name, RecordsOfSheet(name, text)};
   if (strip(".bytes")) return {name, Bytes(text)};
   return {name, text};
 }

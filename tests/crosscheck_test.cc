@@ -19,15 +19,15 @@ namespace {
 std::string Users(int count) {
   static const char* kStreets[] = {"12 Oak St", "12 OAK", "12 oak",
                                    "12 Elm",    "    ",   "7 Main"};
-  std::string source;
+  std::string sheet = "user_id,birthday,street_address,phone4\n";
   for (int i = 1; i <= count; ++i) {
-    source += "record\nuser_id: USER " + std::to_string(i) + "\n";
-    if (i % 5 != 0)
-      source += "birthday: 0" + std::to_string(i % 4) + "/01/61\n";
-    source += "street_address: \"" + std::string(kStreets[i % 6]) + "\"\n";
-    if (i % 7 != 0) source += "phone4: 000" + std::to_string(i % 3) + "\n";
+    sheet += "USER " + std::to_string(i) + ",";
+    if (i % 5 != 0) sheet += "0" + std::to_string(i % 4) + "/01/61";
+    sheet += ",\"" + std::string(kStreets[i % 6]) + "\",";
+    if (i % 7 != 0) sheet += "000" + std::to_string(i % 3);
+    sheet += "\n";
   }
-  return UserIdRecords(source);
+  return UserIdRecords(sheet);
 }
 
 // One match group as read back from the report.

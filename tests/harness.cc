@@ -21,8 +21,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "common/new_user_record.h"
-#include "common/user_id_record.h"
+#include "bbsrec/record_csv.h"
 #include "tools/source_text.h"
 
 extern char** environ;
@@ -174,8 +173,12 @@ RunResult RunProgram(std::string_view program, const std::string& dir,
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
     if (::chdir(dir.c_str()) != 0) ::_exit(125);
     if (options.in_child && !options.in_child()) ::_exit(124);
-    char* argv[] = {path.data(), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
+    std::vector<char*> argv = {path.data()};
+    for (const std::string& arg : options.args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execve(path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -228,14 +231,12 @@ void Hold::Release() {
   fd_ = -1;
 }
 
-std::string NewUserRecords(std::string_view source) {
-  return DecodeRecords(source, NewUserRecord::kRecordLength,
-                       NewUserRecord::kFields);
+std::string NewUserRecords(std::string_view sheet) {
+  return BuildFromCsv(sheet, RecordKind::kNewUser);
 }
 
-std::string UserIdRecords(std::string_view source) {
-  return DecodeRecords(source, UserIdRecord::kRecordLength,
-                       UserIdRecord::kFields);
+std::string UserIdRecords(std::string_view sheet) {
+  return BuildFromCsv(sheet, RecordKind::kUserId);
 }
 
 std::string Bytes(std::string_view source) { return DecodeBytes(source); }

@@ -22,6 +22,7 @@ inline constexpr double kPatience = 30;
 struct RunOptions {
   std::string clock = std::string(kDefaultClock);  // "" for the real clock
   std::vector<std::string> env;                    // extra NAME=VALUE
+  std::vector<std::string> args;                   // the command line's
   // Runs in the child just before the program starts (drop privileges,
   // set limits, mount...). Return false to have the child give up.
   std::function<bool()> in_child;
@@ -73,9 +74,10 @@ class Hold {
   int fd_ = -1;
 };
 
-// Binary files from readable sources (tools/source_text.h).
-std::string NewUserRecords(std::string_view source);
-std::string UserIdRecords(std::string_view source);
+// Record files from CSV sheets (bbsrec/record_csv.h), and other files from
+// readable sources (tools/source_text.h).
+std::string NewUserRecords(std::string_view sheet);
+std::string UserIdRecords(std::string_view sheet);
 std::string Bytes(std::string_view source);
 
 // Drops root's privileges to the unprivileged user `nobody`, so permission

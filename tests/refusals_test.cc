@@ -26,26 +26,24 @@ namespace {
 // Registrations enough for a report of several kilobytes, all born on the
 // day of the one existing user below.
 std::string Registrations(int count) {
-  std::string source;
+  std::string sheet = "lead_a,user_id,birthday\n";
   for (int i = 1; i <= count; ++i) {
-    source += "record\nlead_a: " + std::to_string(10000 + i) +
-              "\nuser_id: USER " + std::to_string(i) + "\nbirthday: 04/12/61\n";
+    sheet += std::to_string(10000 + i) + ",USER " + std::to_string(i) +
+             ",04/12/61\n";
   }
-  return NewUserRecords(source);
+  return NewUserRecords(sheet);
 }
 
 std::string DuplicateUsers(int count) {
-  std::string source;
+  std::string sheet = "user_id,birthday,phone4\n";
   for (int i = 1; i <= count; ++i) {
-    source += "record\nuser_id: USER " + std::to_string(i) +
-              "\nbirthday: 04/12/61\nphone4: 8888\n";
+    sheet += "USER " + std::to_string(i) + ",04/12/61,8888\n";
   }
-  return UserIdRecords(source);
+  return UserIdRecords(sheet);
 }
 
 std::string OneOldUser(int) {
-  return UserIdRecords(
-      "record\nuser_id: OLD USER\nbirthday: 04/12/61\nphone4: 9999\n");
+  return UserIdRecords("user_id,birthday,phone4\nOLD USER,04/12/61,9999\n");
 }
 
 struct Input {

@@ -17,26 +17,28 @@ fail() {
   exit 1
 }
 
-# run STAGE BUILD_DIR CMAKE_ARGS...: configures, builds and tests one build.
+# run STAGE PRESET: configures, builds and tests one preset of
+# CMakePresets.json.
 run() {
-  local stage=$1 build=$2
-  shift 2
+  local stage=$1 preset=$2
   echo "== $stage"
-  cmake -S "$root" -B "$build" "$@" >/dev/null || fail "$stage" "configuring"
-  cmake --build "$build" -j"$jobs" || fail "$stage" "building"
-  local log="$build/run_all-ctest.log"
-  if (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600) |
-    tee "$log"; then
+  cd "$root" || fail "$stage" "entering $root"
+  cmake --preset "$preset" >/dev/null || fail "$stage" "configuring"
+  cmake --build --preset "$preset" -j"$jobs" || fail "$stage" "building"
+  local log
+  log=$(mktemp)
+  if ctest --preset "$preset" -j"$jobs" | tee "$log"; then
+    rm -f "$log"
     return
   fi
   local summary
   summary=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  rm -f "$log"
   fail "$stage" "${summary:-the test run did not finish}"
 }
 
-run "tests" "$root/build"
-run "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
-  "$root/build-sanitize" -DBBS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+run "tests" default
+run "tests under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
 echo "== fuzzing, a bounded run of each target"
 bash "$root/fuzz/run.sh" || fail "fuzzing" "a fuzz target failed"
 echo "run_all.sh: all stages passed"

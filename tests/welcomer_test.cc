@@ -19,7 +19,7 @@ const char* const kOutputs[] = {"password.dat", "usrltr.txt"};
 RunOptions OneRegistration(const ScratchDir& dir) {
   ::mkdir(dir.PathOf("zara6").c_str(), 0755);
   dir.WriteFile("zara6/bbssup.txt",
-                NewUserRecords("record\nlead_a: 1\nuser_id: JOHN SMITH\n"));
+                NewUserRecords("lead_a,user_id\n1,JOHN SMITH\n"));
   dir.WriteFile("board.inf", "Board\r\nLine 2\r\nLine 3\r\nSysop\r\n");
   dir.WriteFile("letter.txt", "Welcome.\r\n");
   dir.WriteFile("letter2.txt", "Bye.\r\n");

@@ -18,6 +18,22 @@
 namespace bbs {
 namespace {
 
+constexpr std::string_view kHelp =
+    "Usage: welcomer\n"
+    "Gives every registration in c:\\zara6\\bbssup.txt a new password, "
+    "appends\n"
+    "the user's ID and password to password.dat and a welcome letter to\n"
+    "usrltr.txt, made from board.inf, letter.txt and letter2.txt; all but the\n"
+    "first in the current directory. Drive C: is the directory in DOS_DRIVE_C\n"
+    "(/ when unset). Each run issues new passwords. Takes no arguments. "
+    "Ctrl+C\n"
+    "breaks the run, Ctrl+Z pauses it, each between two steps.\n"
+    "\n"
+    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
+    "a failure ends it (its message is on standard output; every file is\n"
+    "closed first); 2 for an argument on the command line.\n"
+    "Manual: man welcomer\n";
+
 struct BoardInfo {
   std::string board_name;
   std::string board_line2;
@@ -114,4 +130,6 @@ void Welcomer(FileTable& files) {
 }  // namespace
 }  // namespace bbs
 
-int main() { return bbs::RunProgram("welcomer", bbs::Welcomer); }
+int main(int argc, char** argv) {
+  return bbs::RunProgram(argc, argv, "welcomer", bbs::kHelp, bbs::Welcomer);
+}

@@ -1,0 +1,377 @@
+#include "bbsrec/record_csv.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <vector>
+
+#include "common/new_user_record.h"
+#include "common/user_id_record.h"
+
+namespace bbs {
+namespace {
+
+using NU = NewUserRecord;
+
+constexpr std::array kNewUserColumns = {
+    NU::kLeadA,
+    NU::kLeadB,
+    NU::kUserId,
+    NU::kMailLine2,
+    NU::kCidPhone,
+    NU::kStreetAddress,
+    NU::kMailLine4,
+    FieldLayout{"unread_163", 163, 29},
+    NU::kPhone,
+    NU::kSysType,
+    FieldLayout{"unread_210", 210, 6},
+    NU::kBirthday,
+    NU::kSex,
+    NU::kReferredBy,
+    NU::kVoicePhone,
+    FieldLayout{"unread_383", 383, 635},
+};
+
+template <size_t N>
+constexpr bool Tiles(const std::array<FieldLayout, N>& columns, size_t length) {
+  size_t end = 0;
+  for (const FieldLayout& field : columns) {
+    if (field.offset != end) return false;
+    end += field.width;
+  }
+  return end == length;
+}
+static_assert(Tiles(kNewUserColumns, NU::kRecordLength));
+static_assert(Tiles(UserIdRecord::kFields, UserIdRecord::kRecordLength));
+
+// The leading columns of every row.
+constexpr std::string_view kRecordColumn = "record";
+constexpr std::string_view kLengthColumn = "length";
+constexpr std::string_view kMarkColumn = "mark";
+// Free text about a record, for whoever reads the sheet.
+constexpr std::string_view kNoteColumn = "note";
+
+bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+
+std::string Hex(unsigned char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
+}
+
+// A field's bytes as a quoted cell.
+std::string Cell(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  std::string cell = "\"";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = bytes[i];
+    bool formula = i == 0 && (c == '=' || c == '+' || c == '-' || c == '@');
+    if (!Printable(c) || c == '\\' || formula) {
+      cell += Hex(c);
+    } else if (c == '"') {
+      cell += "\"\"";
+    } else {
+      cell += char(c);
+    }
+  }
+  return cell + "\"";
+}
+
+// The programs' end-of-data test, on the record as they read it: zero bytes
+// where the file ends short.
+bool EndOfData(std::string_view record) {
+  NewUserRecord image;
+  std::copy_n(record.begin(), std::min(record.size(), image.bytes.size()),
+              image.bytes.begin());
+  return image.EndOfData();
+}
+
+// Reads a CSV text row by row, cells unquoted, and knows the line each row
+// started on.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+  }
+
+  // The next row; false at the end. Every line is a row (an empty one is a
+  // row of one empty cell), except empty lines at the very end.
+  bool Next(std::vector<std::string>* cells) {
+    if (text_.find_first_not_of("\r\n", pos_) == std::string_view::npos) {
+      return false;
+    }
+    row_line_ = line_;
+    cells->clear();
+    for (;;) {
+      cells->push_back(ReadCell());
+      if (pos_ >= text_.size()) return true;
+      char c = text_[pos_++];
+      if (c == ',') continue;
+      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      ++line_;
+      return true;
+    }
+  }
+
+  int row_line() const { return row_line_; }
+
+ private:
+  std::string ReadCell() {
+    std::string cell;
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      int opened = line_;
+      for (++pos_;; ++pos_) {
+        if (pos_ >= text_.size()) {
+          throw CsvError(opened, "a quoted cell is never closed");
+        }
+        char c = text_[pos_];
+        if (c == '"') {
+          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+            cell += '"';
+            ++pos_;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        if (c == '\n') ++line_;
+        cell += c;
+      }
+      if (pos_ < text_.size() && !EndsCell(text_[pos_])) {
+        throw CsvError(line_, "text after a quoted cell");
+      }
+      return cell;
+    }
+    while (pos_ < text_.size() && !EndsCell(text_[pos_])) {
+      if (text_[pos_] == '"') throw CsvError(line_, "a quote inside a cell");
+      cell += text_[pos_++];
+    }
+    return cell;
+  }
+
+  bool EndsCell(char c) const {
+    return c == ',' || c == '\n' ||
+           (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  int row_line_ = 1;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A cell's bytes with its escapes undone; false when it is malformed, with
+// `error` saying why.
+bool Unescape(std::string_view cell, std::string* bytes, std::string* error) {
+  bytes->clear();
+  for (size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] != '\\') {
+      *bytes += cell[i];
+      continue;
+    }
+    if (i + 1 < cell.size() && cell[i + 1] == '\\') {
+      *bytes += '\\';
+      ++i;
+      continue;
+    }
+    int hi = i + 2 < cell.size() ? HexValue(cell[i + 2]) : -1;
+    int lo = i + 3 < cell.size() ? HexValue(cell[i + 3]) : -1;
+    if (i + 1 >= cell.size() || cell[i + 1] != 'x' || hi < 0 || lo < 0) {
+      *error = "a backslash that is neither \\xHH nor \\\\ at character " +
+               std::to_string(i + 1);
+      return false;
+    }
+    *bytes += char(hi * 16 + lo);
+    i += 3;
+  }
+  return true;
+}
+
+// What each cell of a row means, from the header row.
+struct Header {
+  std::vector<const FieldLayout*> fields;  // nullptr for the leading columns
+  int length_cell = -1;
+};
+
+Header ReadHeader(const std::vector<std::string>& names, RecordKind kind,
+                  int line) {
+  Header header;
+  std::map<std::string_view, int> seen;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string_view name = names[i];
+    if (!seen.emplace(name, int(i)).second) {
+      throw CsvError(line, "the column " + std::string(name) + " comes twice");
+    }
+    if (name == kRecordColumn || name == kMarkColumn || name == kNoteColumn) {
+      header.fields.push_back(nullptr);
+      continue;
+    }
+    if (name == kLengthColumn) {
+      header.length_cell = int(i);
+      header.fields.push_back(nullptr);
+      continue;
+    }
+    auto columns = Columns(kind);
+    auto it =
+        std::find_if(columns.begin(), columns.end(),
+                     [&](const FieldLayout& f) { return f.name == name; });
+    if (it == columns.end()) {
+      throw CsvError(line, "no field " + std::string(name) + " in a " +
+                               std::string(KindName(kind)) + " record");
+    }
+    header.fields.push_back(&*it);
+  }
+  return header;
+}
+
+size_t RowLength(const std::vector<std::string>& cells, const Header& header,
+                 size_t record_length, int line) {
+  if (header.length_cell < 0 || cells[header.length_cell].empty()) {
+    return record_length;
+  }
+  const std::string& text = cells[header.length_cell];
+  size_t length = 0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), length);
+  if (ec != std::errc() || end != text.data() + text.size() || length < 1 ||
+      length > record_length) {
+    throw CsvError(line, "field length: \"" + text +
+                             "\" is not a whole number from 1 to " +
+                             std::to_string(record_length));
+  }
+  return length;
+}
+
+}  // namespace
+
+CsvError::CsvError(int line, const std::string& what)
+    : std::runtime_error("line " + std::to_string(line) + ": " + what),
+      line(line) {}
+
+std::string_view KindName(RecordKind kind) {
+  return kind == RecordKind::kNewUser ? "new-user" : "user-id";
+}
+
+std::optional<RecordKind> KindNamed(std::string_view name) {
+  if (name == "new-user") return RecordKind::kNewUser;
+  if (name == "user-id") return RecordKind::kUserId;
+  return std::nullopt;
+}
+
+std::optional<RecordKind> KindOfFileName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? path
+                                                   : path.substr(slash + 1));
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "bbssup.txt" || name == "wgssup.txt") return RecordKind::kNewUser;
+  if (name == "userid.dta" || name == "userid.dup") return RecordKind::kUserId;
+  return std::nullopt;
+}
+
+size_t RecordLength(RecordKind kind) {
+  return kind == RecordKind::kNewUser ? size_t(NU::kRecordLength)
+                                      : size_t(UserIdRecord::kRecordLength);
+}
+
+std::span<const FieldLayout> Columns(RecordKind kind) {
+  if (kind == RecordKind::kNewUser) return kNewUserColumns;
+  return UserIdRecord::kFields;
+}
+
+std::string DumpCsv(std::string_view file, RecordKind kind,
+                    DumpSummary* summary) {
+  DumpSummary found;
+  std::string csv = std::string(kRecordColumn) + "," +
+                    std::string(kLengthColumn) + "," + std::string(kMarkColumn);
+  for (const FieldLayout& field : Columns(kind)) {
+    csv += ",";
+    csv += field.name;
+  }
+  csv += "\n";
+  const size_t length = RecordLength(kind);
+  for (size_t start = 0; start < file.size(); start += length) {
+    std::string_view record = file.substr(start, length);
+    ++found.records;
+    std::string mark;
+    if (kind == RecordKind::kNewUser && found.first_end_of_data == 0 &&
+        EndOfData(record)) {
+      found.first_end_of_data = found.records;
+      mark = "end-of-data";
+    }
+    if (record.size() < length) {
+      found.partial_length = record.size();
+      mark += mark.empty() ? "partial" : " partial";
+    }
+    csv += std::to_string(found.records) + "," + std::to_string(record.size()) +
+           "," + mark;
+    for (const FieldLayout& field : Columns(kind)) {
+      csv += ",";
+      if (field.offset < record.size()) {
+        csv += Cell(record.substr(field.offset, field.width));
+      }
+    }
+    csv += "\n";
+  }
+  if (summary != nullptr) *summary = found;
+  return csv;
+}
+
+std::string BuildFromCsv(std::string_view csv, RecordKind kind) {
+  CsvReader reader(csv);
+  std::vector<std::string> cells;
+  if (!reader.Next(&cells)) {
+    throw CsvError(1, "no header row (the names of the columns)");
+  }
+  const Header header = ReadHeader(cells, kind, reader.row_line());
+  const size_t record_length = RecordLength(kind);
+  std::string out;
+  std::string bytes, error;
+  int short_line = 0;  // a record shorter than the length, which ends a file
+  while (reader.Next(&cells)) {
+    const int line = reader.row_line();
+    if (short_line != 0) {
+      throw CsvError(short_line,
+                     "field length: only the last record may be shorter than " +
+                         std::to_string(record_length));
+    }
+    if (cells.size() != header.fields.size()) {
+      throw CsvError(line, std::to_string(cells.size()) +
+                               " cells where the header has " +
+                               std::to_string(header.fields.size()));
+    }
+    const size_t length = RowLength(cells, header, record_length, line);
+    std::string record(record_length, ' ');
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const FieldLayout* field = header.fields[i];
+      if (field == nullptr) continue;
+      const std::string where = "field " + std::string(field->name) +
+                                " (width " + std::to_string(field->width) +
+                                "): ";
+      if (!Unescape(cells[i], &bytes, &error)) {
+        throw CsvError(line, where + error);
+      }
+      if (bytes.size() > field->width) {
+        throw CsvError(
+            line, where + std::to_string(bytes.size()) + " bytes do not fit");
+      }
+      if (!bytes.empty() && field->offset + bytes.size() > length) {
+        throw CsvError(line, where + "reaches beyond the record's length " +
+                                 std::to_string(length));
+      }
+      record.replace(field->offset, bytes.size(), bytes);
+    }
+    out.append(record, 0, length);
+    if (length < record_length) short_line = line;
+  }
+  return out;
+}
+
+}  // namespace bbs
