@@ -35,7 +35,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
     "message is on standard output; every file is closed first); 2 for an\n"
-    "argument on the command line.\n"
+    "argument on the command line; 129 or 143 when SIGHUP or SIGTERM ends\n"
+    "it, on a whole line.\n"
     "Manual: man crosscheck\n";
 
 constexpr size_t kStreetPrefix = 4;

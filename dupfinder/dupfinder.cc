@@ -35,7 +35,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
     "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line.\n"
+    "closed first); 2 for an argument on the command line; 129 or 143\n"
+    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
     "Manual: man dupfinder\n";
 
 constexpr size_t kStreetPrefix = 3;
