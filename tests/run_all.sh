@@ -37,6 +37,7 @@ run() {
   fail "$stage" "${summary:-the test run did not finish}"
 }
 
+bash "$root/tests/install_needs.sh" || fail "setup" "installing what the tests need"
 run "tests" default
 run "tests under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
 echo "== fuzzing, a bounded run of each target"
