@@ -73,7 +73,7 @@ TEST(KillSignalAtPromptTest, EndsTheWaitForAKey) {
     ASSERT_NE(shown.find("Hit any key"), std::string::npos) << shown;
     ASSERT_TRUE(AwaitCaught(pid, SIGTERM, 10));
     ::kill(pid, SIGTERM);
-    ended = AwaitState(pid, 'Z', 10);
+    ended = AwaitEnd(pid);
     if (!ended) {
       ASSERT_EQ(::write(master, "x", 1), 1);  // let it go
     }
