@@ -19,6 +19,7 @@
 #include "common/same_bytes.h"
 #include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "tests/board_records.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -45,51 +46,6 @@ struct Program {
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 constexpr char kOldReport[] = "A LINE FROM AN EARLIER RUN\r\n";
-
-std::string Padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-void Put(std::string& record, const FieldLayout& field, std::string text) {
-  record.replace(field.offset, field.width,
-                 Padded(std::move(text), field.width));
-}
-
-// `count` registrations, each with its own user ID; registration i was born
-// on day 50 * i of the old users' calendar below.
-std::string Registrations(int count) {
-  std::string bytes;
-  bytes.reserve(size_t(count) * NewUserRecord::kRecordLength);
-  for (int i = 0; i < count; ++i) {
-    std::string record(NewUserRecord::kRecordLength, ' ');
-    Put(record, NewUserRecord::kLeadA, std::to_string(100000 + i));
-    Put(record, NewUserRecord::kUserId, "USER NUMBER " + std::to_string(i));
-    Put(record, NewUserRecord::kStreetAddress, "NEW ROAD " + std::to_string(i));
-    Put(record, NewUserRecord::kBirthday, std::to_string(10000000 + 50 * i));
-    bytes += record;
-  }
-  return bytes;
-}
-
-// `count` existing users of one kind ("NEW", "DUP"), user j born on day j,
-// living at "<kind> LANE j", with phone4 "<kind>": users of one kind share
-// their phone4 and street prefix, and the registrations above share theirs
-// with the users of kind "NEW".
-std::string Users(int count, std::string_view kind) {
-  std::string bytes;
-  for (int j = 0; j < count; ++j) {
-    std::string record(UserIdRecord::kRecordLength, ' ');
-    Put(record, UserIdRecord::kUserId,
-        std::string(kind) + " USER " + std::to_string(j));
-    Put(record, UserIdRecord::kBirthday, std::to_string(10000000 + j));
-    Put(record, UserIdRecord::kStreetAddress,
-        std::string(kind) + " LANE " + std::to_string(j));
-    Put(record, UserIdRecord::kPhone4, std::string(kind));
-    bytes += record;
-  }
-  return bytes;
-}
 
 // A letter text of `lines` lines.
 std::string LetterText(int lines) {
