@@ -46,7 +46,7 @@ int KeyboardBreakEnd(std::string_view program, FileTable& files) {
   ShowOnScreen("*Break*");
   bool clean = CloseAllShowingFailures(program, files);
   ShowClosingPrompt();
-  return clean ? kExitNormal : kExitStopOnError;
+  return clean ? kExitBreak : kExitStopOnError;
 }
 
 int KillSignalEnd(std::string_view program, int signal, FileTable& files) {

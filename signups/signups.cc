@@ -14,10 +14,10 @@ constexpr std::string_view kHelp =
     "arguments; a missing bbssup.txt is created empty. Ctrl+C breaks the run,\n"
     "Ctrl+Z pauses it, each between two lines.\n"
     "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
+    "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
+    "message is on standard output; every file is closed first); 2 for an\n"
+    "argument on the command line; 130 when Ctrl+C breaks it, 129 or 143 when\n"
+    "SIGHUP or SIGTERM ends it, each on a whole line.\n"
     "Manual: man signups\n";
 
 void WriteBlock(ReportWriter& report, const NewUserRecord& user) {

@@ -129,7 +129,7 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const PromptCase kPromptCases[] = {
     {"StopOnError", RefusedReport, false, "\r\nPath/File access error", "x", 1},
-    {"KeyboardBreak", LargeBoard, true, "*Break*", "x", 0},
+    {"KeyboardBreak", LargeBoard, true, "*Break*", "x", 128 + SIGINT},
     // With the signal keys off during the prompt, Ctrl+C is a key too.
     {"ControlCAsTheKey", RefusedReport, false, "\r\nPath/File access error",
      "\x03", 1},

@@ -212,7 +212,7 @@ TEST_P(KeyboardTest, BreakEndsTheRunBetweenLines) {
       PressWhileHeld(pid, write_out, {SIGINT});
     };
     RunResult result = board.Run();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 128 + SIGINT);
     EXPECT_EQ(result.out, "*Break*");
     EXPECT_EQ(result.err, "");
     board.ExpectInputsUnchanged();
@@ -246,12 +246,12 @@ TEST_P(KeyboardTest, BreakWhereverItLandsLeavesWholeLines) {
     board.ExpectInputsUnchanged();
     // A break that comes after the program has given the key back, in the
     // moment before it exits, ends the process the default way: but only
-    // once every file is closed.
-    if (result.out.empty() || result.status == 128 + SIGINT) {
+    // once every file is closed. Either way the status is 128 + SIGINT.
+    if (result.out.empty()) {
       ExpectWholeReports(board, full);
       continue;
     }
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 128 + SIGINT);
     EXPECT_EQ(result.out, "*Break*");
     ExpectWholeLinePrefixes(board, full);
   }
@@ -306,7 +306,7 @@ TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
     PressWhileHeld(pid, 6, {SIGINT});
   };
   RunResult result = board.Run();
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 128 + SIGINT);
   EXPECT_EQ(result.out, "*Break*");
   EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "ran to its end";
 }

@@ -29,10 +29,10 @@ constexpr std::string_view kHelp =
     "Ctrl+C\n"
     "breaks the run, Ctrl+Z pauses it, each between two steps.\n"
     "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
+    "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
+    "message is on standard output; every file is closed first); 2 for an\n"
+    "argument on the command line; 130 when Ctrl+C breaks it, 129 or 143 when\n"
+    "SIGHUP or SIGTERM ends it, each on a whole line.\n"
     "Manual: man welcomer\n";
 
 struct BoardInfo {
