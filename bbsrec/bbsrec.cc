@@ -1,8 +1,11 @@
 // bbsrec: shows a record file of the board as CSV, and makes a record file
 // from CSV, byte for byte (record_csv.h describes the sheet).
 //
-//   bbsrec dump [--kind KIND] FILE             the sheet on standard output
-//   bbsrec build [--kind KIND] [--force] CSV FILE
+//   bbsrec dump [--kind KIND] [--raw] FILE     the sheet on standard output
+//   bbsrec build [--kind KIND] [--raw] [--force] CSV FILE
+//
+// A sheet is UTF-8, the board's code page 437 bytes as their characters;
+// --raw keeps the bytes themselves instead.
 //
 // It never writes to a file it reads, and never replaces a file unless told
 // to: a new FILE appears whole or not at all.
@@ -31,15 +34,21 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kHelp =
-    "Usage: bbsrec dump [--kind KIND] FILE\n"
-    "       bbsrec build [--kind KIND] [--force] CSV FILE\n"
+    "Usage: bbsrec dump [--kind KIND] [--raw] FILE\n"
+    "       bbsrec build [--kind KIND] [--raw] [--force] CSV FILE\n"
     "\n"
     "dump shows the new-user or user-ID record file FILE as CSV on standard\n"
     "output: a header row of field names, then one row a record with its\n"
-    "number, length and mark (end-of-data, partial), bytes that are not\n"
-    "printable ASCII as \\xHH. A summary goes to standard error.\n"
+    "number, length and mark (end-of-data, partial). The board's files are\n"
+    "code page 437 (DOS); the sheet is UTF-8, each byte as its character,\n"
+    "control bytes as \\xHH. A summary goes to standard error.\n"
     "build makes FILE from the sheet CSV ('-' for standard input), byte for\n"
-    "byte; it does not replace an existing FILE without --force.\n"
+    "byte, each character back to its byte; it refuses a character that\n"
+    "code page 437 has no byte for, and does not replace an existing FILE\n"
+    "without --force.\n"
+    "--raw: the sheet holds bytes, not characters; dump writes every byte\n"
+    "that is not printable ASCII as \\xHH, build takes the sheet's bytes as\n"
+    "they are.\n"
     "\n"
     "The kind comes from the file's name (bbssup.txt, wgssup.txt: new-user;\n"
     "userid.dta, userid.dup: user-id; any case), else from --kind new-user or\n"
@@ -80,6 +89,7 @@ struct Command {
   std::string verb;
   std::optional<RecordKind> kind;
   bool force = false;
+  CsvText text = CsvText::kCodePage437;
   std::vector<std::string> files;
 };
 
@@ -92,6 +102,8 @@ Command Parse(int argc, char** argv) {
       options_end = true;
     } else if (!options_end && arg == "--force") {
       command.force = true;
+    } else if (!options_end && arg == "--raw") {
+      command.text = CsvText::kRaw;
     } else if (!options_end &&
                (arg == "--kind" || arg.starts_with("--kind="))) {
       std::string_view value;
@@ -152,7 +164,7 @@ void Dump(const Command& command) {
   }
   std::string bytes = ReadAll(file);
   DumpSummary summary;
-  std::string csv = DumpCsv(bytes, kind, &summary);
+  std::string csv = DumpCsv(bytes, kind, &summary, command.text);
   std::cout.write(csv.data(), std::streamsize(csv.size()));
   std::cout.flush();
   if (!std::cout) throw Failed{"cannot write standard output: " + Reason()};
@@ -186,7 +198,7 @@ void Build(const Command& command) {
   std::string csv = ReadAll(sheet);
   std::string bytes;
   try {
-    bytes = BuildFromCsv(csv, kind);
+    bytes = BuildFromCsv(csv, kind, command.text);
   } catch (const CsvError& e) {
     throw Failed{sheet + ": " + e.what() + "; " + file + " not written"};
   }
