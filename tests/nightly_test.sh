@@ -115,4 +115,33 @@ grep -q "^nightly: dupfinder failed with exit status 1" "$scratch/failing/err" |
   complain "failing dupfinder: $(cat "$scratch/failing/err")"
 grep -q "Path/File access error" "$scratch/failing/out" ||
   complain "failing dupfinder: no message: $(cat "$scratch/failing/out")"
+# A welcomer that fails: once it has issued a password the batch counts as
+# processed, and the next night over it is refused; one that failed before
+# the first password lets the next night run. The real welcomer stands in
+# for itself on that next night.
+for case in "issued 3" "none 0"; do
+  read -r issued refused <<<"$case"
+  dir=$scratch/welcomer-$issued
+  board "$dir"
+  mkdir "$dir/bin"
+  for program in signups replies dupfinder crosscheck; do
+    ln -s "$bin/$program" "$dir/bin/$program"
+  done
+  if [[ $issued == issued ]]; then
+    printf '%s\n' '#!/bin/sh' "printf 'FIRST USER,1234\\r\\n' >>password.dat" 'exit 1' >"$dir/bin/welcomer"
+  else
+    printf '%s\n' '#!/bin/sh' 'exit 1' >"$dir/bin/welcomer"
+  fi
+  chmod +x "$dir/bin/welcomer"
+  code=0
+  DOS_DRIVE_C=$dir BBS_BIN=$dir/bin bash "$root/examples/nightly.sh" "$dir" \
+    >"$dir/out" 2>"$dir/err" </dev/null || code=$?
+  [[ $code == 1 ]] || complain "welcomer failing, $issued: exit status $code, not 1"
+  code=$(nightly "$dir")
+  if [[ $refused == 3 ]]; then
+    [[ $code == 3 ]] || complain "after a welcomer that issued passwords: status $code, not 3"
+  else
+    [[ $code == 0 ]] || complain "after a welcomer that issued none: status $code: $(cat "$dir/err")"
+  fi
+done
 exit $status
