@@ -2,9 +2,10 @@
 """The nightly job broken off with Ctrl+C typed at its terminal.
 
 The job runs on a pseudo-terminal over a copy of the sample board, one of
-its reports held before its first write-out; Ctrl+C is typed there, the
-report is let go, and the job must stop before welcomer: exit status 130,
-password.dat and usrltr.txt as they were, no batch remembered.
+its reports held before its first write-out; Ctrl+C is typed there (or
+SIGINT sent to the job alone), the report is let go, and the job must stop
+before welcomer: exit status 130, password.dat and usrltr.txt as they
+were, no batch remembered.
 
     python3 tests/nightly_break_test.py BUILD_DIR
 """
@@ -14,6 +15,7 @@ import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,12 +24,16 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE = 60.0  # seconds; generous for a loaded machine
 
-# Each case: the program held when Ctrl+C is typed, and what the screen
-# must show. dupfinder breaks its run (*Break*); crosscheck ignores the key
-# and runs to its end, and the job itself stops after it.
+# Each case: the program held, whether Ctrl+C is typed at the terminal
+# (the job and the program get SIGINT) or SIGINT goes to the job alone, and
+# what the screen must show. dupfinder breaks its run (*Break*); crosscheck
+# ignores the key and runs to its end; a program that does not get the
+# signal runs to its end. Either way the job stops after that program.
 CASES = [
-    ("dupfinder", [b"*Break*", b"nightly: stopped by a signal at dupfinder"]),
-    ("crosscheck", [b"nightly: stopped by a signal at crosscheck"]),
+    ("dupfinder", "typed", [b"*Break*",
+                            b"nightly: stopped by a signal at dupfinder"]),
+    ("crosscheck", "typed", [b"nightly: stopped by a signal at crosscheck"]),
+    ("dupfinder", "job", [b"nightly: stopped by a signal at dupfinder"]),
 ]
 
 # Bytes the board's appended files held before the night.
@@ -137,7 +143,7 @@ def await_held(fifo, screen, deadline):
     return None
 
 
-def run_case(build, held, expected_screen):
+def run_case(build, held, how, expected_screen):
     failures = []
     scratch = tempfile.mkdtemp()
     try:
@@ -158,10 +164,13 @@ def run_case(build, held, expected_screen):
             os.waitpid(pid, 0)
             return ["%s never reached its first write-out: %r"
                     % (held, screen.text)]
-        os.write(master, b"\x03")
-        # The terminal echoes ^C once it has sent the signal.
-        if not screen.await_text(b"^C", deadline):
-            failures.append("no echo of Ctrl+C: %r" % screen.text)
+        if how == "typed":
+            os.write(master, b"\x03")
+            # The terminal echoes ^C once it has sent the signal.
+            if not screen.await_text(b"^C", deadline):
+                failures.append("no echo of Ctrl+C: %r" % screen.text)
+        else:
+            os.kill(pid, signal.SIGINT)
         os.close(hold)
         while True:
             done, status = os.waitpid(pid, os.WNOHANG)
@@ -182,11 +191,14 @@ def run_case(build, held, expected_screen):
         for text in expected_screen:
             if text not in screen.text:
                 failures.append("the screen lacks %r: %r" % (text, screen.text))
+        if how == "job" and b"*Break*" in screen.text:
+            failures.append("the program was broken too: %r" % screen.text)
         for name, old in (("password.dat", OLD_PASSWORDS),
                           ("usrltr.txt", OLD_LETTERS)):
-            with open(os.path.join(board, name), "rb") as f:
-                if f.read() != old:
-                    failures.append("%s changed: a password was issued" % name)
+            path = os.path.join(board, name)
+            now = open(path, "rb").read() if os.path.exists(path) else None
+            if now != old:
+                failures.append("%s changed: a password was issued" % name)
         for name in (".nightly.last", "letters"):
             if os.path.exists(os.path.join(board, name)):
                 failures.append("%s made by a broken night" % name)
@@ -198,9 +210,10 @@ def run_case(build, held, expected_screen):
 def main():
     build = os.path.abspath(sys.argv[1])
     status = 0
-    for held, expected_screen in CASES:
-        for failure in run_case(build, held, expected_screen):
-            print("break during %s: %s" % (held, failure), file=sys.stderr)
+    for held, how, expected_screen in CASES:
+        for failure in run_case(build, held, how, expected_screen):
+            print("%s break during %s: %s" % (how, held, failure),
+                  file=sys.stderr)
             status = 1
     return status
 
