@@ -110,13 +110,13 @@ fi
 
 # .nightly.last: the checksum, size and date of the last bbssup.txt that
 # passwords were issued for, and the bytes that night's output took.
-last_sum= last_size=0 last_date= last_written=0
+last_sum='' last_size=0 last_date='' last_written=0
 if [[ -r .nightly.last ]]; then
   read -r last_sum last_size last_date last_written <.nightly.last
   # A line that is not the job's own counts as no earlier night; its
   # numbers go into arithmetic, so nothing else is let through.
   if ! [[ $last_size =~ ^[0-9]{1,18}$ && $last_written =~ ^[0-9]{1,18}$ ]]; then
-    last_sum= last_size=0 last_written=0
+    last_sum='' last_size=0 last_written=0
   fi
 fi
 if ((batch_size > 0)) && [[ $batch_sum == "$last_sum" ]] &&

@@ -65,9 +65,9 @@ letters=("$scratch"/whole/letters/*/usrltr.txt)
 before=$(outputs "$scratch/whole")
 code=$(nightly "$scratch/whole")
 [[ $code == 3 ]] || complain "second night: exit status $code, not 3"
-[[ $(wc -l <"$scratch/whole/err") == 1 ]] &&
-  grep -q -- "--again" "$scratch/whole/err" ||
+if [[ $(wc -l <"$scratch/whole/err") != 1 ]] || ! grep -q -- "--again" "$scratch/whole/err"; then
   complain "second night: not one line naming --again: $(cat "$scratch/whole/err")"
+fi
 [[ $(outputs "$scratch/whole") == "$before" ]] ||
   complain "second night: an output changed"
 
