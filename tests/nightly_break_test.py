@@ -8,6 +8,8 @@ before welcomer: exit status 130, password.dat and usrltr.txt as they
 were, no batch remembered.
 
     python3 tests/nightly_break_test.py BUILD_DIR
+
+Skipped (status 77) where the machine has no pseudo-terminal.
 """
 
 import errno
@@ -209,6 +211,11 @@ def run_case(build, held, how, expected_screen):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    try:
+        os.close(os.open("/dev/ptmx", os.O_RDWR | os.O_NOCTTY))
+    except OSError:
+        print("no pseudo-terminal on this machine")
+        return 77
     status = 0
     for held, how, expected_screen in CASES:
         for failure in run_case(build, held, how, expected_screen):
