@@ -8,8 +8,8 @@
 
 #include "common/file_table.h"
 #include "common/memory_budget.h"
-#include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 // The program's main(), renamed at its compilation; whether it takes the
 // command line or not, the one it has is called.

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "bbsrec/record_csv.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

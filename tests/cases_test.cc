@@ -1,6 +1,6 @@
 // Runs every case under tests/cases/PROGRAM/CASE/: the files of in/ are laid
 // out in a scratch directory (NAME.csv made into the record file NAME, see
-// bbsrec/record_csv.h; NAME.bytes into NAME, see tools/source_text.h),
+// bbsrec/record_csv.h; NAME.bytes into NAME, see testing/source_text.h),
 // PROGRAM runs there, and what it left is compared
 // byte for byte with expected/:
 //
@@ -21,8 +21,8 @@
 #include <sstream>
 
 #include "bbsrec/record_csv.h"
-#include "common/same_bytes.h"
-#include "common/scratch_dir.h"
+#include "testing/same_bytes.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

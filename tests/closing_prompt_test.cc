@@ -16,7 +16,7 @@
 #include <string>
 
 #include "common/new_user_record.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

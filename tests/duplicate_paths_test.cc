@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/new_user_record.h"
-#include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

@@ -36,8 +36,8 @@ const Fault kFaults[] = {
 RunResult RunWithFault(Board& board, const Fault& fault, long at) {
   board.options.clock = "";  // the preloads are set here, both of them
   board.options.env = {"LD_PRELOAD=" + BuildDir() +
-                           "/tests/libbbs_fake_clock.so " + BuildDir() +
-                           "/tests/libbbs_fault_inject.so",
+                           "/testing/libbbs_fake_clock.so " + BuildDir() +
+                           "/testing/libbbs_fault_inject.so",
                        "BBS_FAKE_TIME=" + std::string(kDefaultClock),
                        "ASAN_OPTIONS=verify_asan_link_order=0",
                        "BBS_FAULT_KIND=" + std::string(fault.kind),

@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 #include "bbsrec/record_csv.h"
-#include "tools/source_text.h"
+#include "testing/source_text.h"
 
 extern char** environ;
 
@@ -118,7 +118,7 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
   std::string preload;
   if (!options.clock.empty()) {
     env.push_back("BBS_FAKE_TIME=" + options.clock);
-    preload += BuildDir() + "/tests/libbbs_fake_clock.so";
+    preload += BuildDir() + "/testing/libbbs_fake_clock.so";
   }
   if (!options.hold_before_writes.empty()) {
     std::string holds;
@@ -128,7 +128,7 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
     env.push_back("BBS_HOLD_BEFORE_WRITES=" + holds);
     env.push_back("BBS_HOLD_DIR=" + hold_dir);
     if (!preload.empty()) preload += ":";
-    preload += BuildDir() + "/tests/libbbs_hold_at_write.so";
+    preload += BuildDir() + "/testing/libbbs_hold_at_write.so";
   }
   if (!preload.empty()) {
     env.push_back("LD_PRELOAD=" + preload);

@@ -75,7 +75,7 @@ class Hold {
 };
 
 // Record files from CSV sheets (bbsrec/record_csv.h), and other files from
-// readable sources (tools/source_text.h).
+// readable sources (testing/source_text.h).
 std::string NewUserRecords(std::string_view sheet);
 std::string UserIdRecords(std::string_view sheet);
 std::string Bytes(std::string_view source);

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/new_user_record.h"
-#include "common/same_bytes.h"
-#include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "testing/same_bytes.h"
+#include "testing/scratch_dir.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/same_bytes.h"
-#include "common/scratch_dir.h"
+#include "testing/same_bytes.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

@@ -1,4 +1,4 @@
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 #include <unistd.h>
 

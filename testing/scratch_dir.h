@@ -1,7 +1,7 @@
 // Test support: a fresh directory that is removed with everything in it
 // when the object goes, and that is the current directory meanwhile.
-#ifndef BBS_COMMON_SCRATCH_DIR_H_
-#define BBS_COMMON_SCRATCH_DIR_H_
+#ifndef BBS_TESTING_SCRATCH_DIR_H_
+#define BBS_TESTING_SCRATCH_DIR_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ class ScratchDir {
 
 }  // namespace bbs
 
-#endif  // BBS_COMMON_SCRATCH_DIR_H_
+#endif  // BBS_TESTING_SCRATCH_DIR_H_
