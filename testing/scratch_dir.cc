@@ -12,6 +12,13 @@
 
 namespace bbs {
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
 ScratchDir::ScratchDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bbs.XXXXXX";
@@ -49,10 +56,7 @@ void ScratchDir::WriteFile(std::string_view name,
 }
 
 std::string ScratchDir::ReadFile(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return ReadWholeFile(PathOf(name));
 }
 
 bool ScratchDir::Exists(std::string_view name) const {

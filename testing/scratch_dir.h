@@ -8,6 +8,9 @@
 
 namespace bbs {
 
+// The bytes of the file at `path`; "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 class ScratchDir {
  public:
   ScratchDir();

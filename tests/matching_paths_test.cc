@@ -43,9 +43,9 @@ const char* const kStreets[] = {"",       "12 Oak St", "12 Olive Rd", "12 OAK",
                                 "12 Elm", "   x",      "1",           "12",
                                 "~",      "12 O"};
 
-class Board {
+class RandomRecords {
  public:
-  explicit Board(uint32_t seed) : random_(seed) {}
+  explicit RandomRecords(uint32_t seed) : random_(seed) {}
 
   template <size_t N>
   std::string Pick(const char* const (&values)[N], size_t width) {
@@ -88,7 +88,7 @@ class Board {
 
   // Up to `most` records, and now and then a last record cut short
   // (`cuts` holds the lengths it is cut to).
-  std::string File(int most, std::string (Board::*make)(),
+  std::string File(int most, std::string (RandomRecords::*make)(),
                    const std::vector<size_t>& cuts) {
     std::string bytes;
     int count = int(random_() % (most + 1));
@@ -101,10 +101,10 @@ class Board {
   }
 
   std::string NewUsers() {
-    return File(8, &Board::NewUser, {1, 200, 230, 1014, 1015, 1016, 1017});
+    return File(8, &RandomRecords::NewUser, {1, 200, 230, 1014, 1015, 1016, 1017});
   }
   std::string OldUsers() {
-    return File(40, &Board::OldUser, {1, 30, 66, 70, 139, 140, 142});
+    return File(40, &RandomRecords::OldUser, {1, 30, 66, 70, 139, 140, 142});
   }
 
  private:
@@ -205,15 +205,15 @@ std::string Cuposdup(const std::string& olds, const std::string& news) {
 }
 
 // Boards [first, first + count) of the seeded series.
-class DuplicatePathsTest : public testing::TestWithParam<uint32_t> {};
+class MatchingPathsTest : public testing::TestWithParam<uint32_t> {};
 
 constexpr uint32_t kBoardsPerShard = 40;
 
-TEST_P(DuplicatePathsTest, EveryPathGivesThePlainWalksBytes) {
+TEST_P(MatchingPathsTest, EveryPathGivesThePlainWalksBytes) {
   for (uint32_t seed = GetParam(); seed < GetParam() + kBoardsPerShard;
        ++seed) {
     SCOPED_TRACE("board " + std::to_string(seed));
-    Board board(seed);
+    RandomRecords board(seed);
     ScratchDir dir;
     std::string registrations = board.NewUsers();
     std::string users = board.OldUsers();
@@ -248,7 +248,7 @@ TEST_P(DuplicatePathsTest, EveryPathGivesThePlainWalksBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, DuplicatePathsTest,
+INSTANTIATE_TEST_SUITE_P(Boards, MatchingPathsTest,
                          testing::Range(uint32_t(0), uint32_t(320),
                                         kBoardsPerShard),
                          [](const testing::TestParamInfo<uint32_t>& info) {
