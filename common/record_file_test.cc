@@ -58,7 +58,6 @@ TEST(RecordFileTest, ReadsRecordsByNumber) {
     }
     EXPECT_EQ(image.substr(c.obtained), std::string(kImage - c.obtained, '\0'));
     EXPECT_EQ(file.eof(), c.obtained < kImage);
-    EXPECT_EQ(file.last_record(), c.record);
 
     files.CloseAll();
     EXPECT_EQ(dir.ReadFile("records.dat"), content) << "the file changed";

@@ -114,15 +114,14 @@ void CompareThroughIndex(RecordFile& board, RecordFile& users,
       break;
     }
     const std::string new_phone4 = DerivePhone4(fresh.phone());
-    ForEachInFileOrder(
-        index.Birthday(fresh.birthday()), index.Phone4(new_phone4),
-        index.Street(fresh.street_address()), [&](long m) { olds.Prefetch(m); },
-        [&](const KeyMatch& match) {
-          olds.Read(match.record, old.Image());
-          if (match.first) WriteBirthdayGroup(report, fresh, old);
-          if (match.second) WritePhoneGroup(report, fresh, old);
-          if (match.third) WriteStreetGroup(report, fresh, old);
-        });
+    const UserKeys keys = {fresh.birthday(), new_phone4,
+                           fresh.street_address()};
+    index.ForEachMatch(keys, &olds, [&](const KeyMatch& match) {
+      olds.Read(match.record, old.Image());
+      if (match.birthday) WriteBirthdayGroup(report, fresh, old);
+      if (match.phone4) WritePhoneGroup(report, fresh, old);
+      if (match.street) WriteStreetGroup(report, fresh, old);
+    });
     if (board.eof()) break;
   }
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/board.h"
 #include "testing/scratch_dir.h"
+#include "tests/board.h"
 
 // The program's main(), renamed at its compilation; whether it takes the
 // command line or not, the one it has is called.

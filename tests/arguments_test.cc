@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
+#include "testing/scratch_dir.h"
 #include "tests/board.h"
 #include "tests/harness.h"
-#include "testing/scratch_dir.h"
 
 namespace bbs::e2e {
 namespace {
@@ -82,8 +82,7 @@ TEST(ArgumentsTest, AnyOtherArgumentIsRefusedBeforeTheRun) {
       std::string shown = program + " " + args[0];
       EXPECT_EQ(result.status, 2) << shown;
       EXPECT_EQ(result.out, "") << shown;
-      EXPECT_TRUE(result.err.starts_with(program + ": "))
-          << result.err;
+      EXPECT_TRUE(result.err.starts_with(program + ": ")) << result.err;
       EXPECT_EQ(result.err.find('\n'), result.err.size() - 1)
           << "one line: " << result.err;
       EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;

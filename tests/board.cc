@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "tests/board_records.h"
 #include "testing/same_bytes.h"
+#include "tests/board_records.h"
 
 namespace bbs::e2e {
 namespace {
@@ -40,7 +40,8 @@ std::string InputOf(std::string_view program, std::string_view path,
     if (path == "userid.dup") return Users(large ? 50 : 3, "DUP");
     return large ? Users(1000, "DUP") : Users(4, "OLD");
   }
-  if (path == "board.inf") return "THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n";
+  if (path == "board.inf")
+    return "THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n";
   if (path == "letter.txt") {
     return large ? LetterText(20)
                  : "Your account is ready.\r\nRead the rules.\r\n";

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/harness.h"
 #include "testing/scratch_dir.h"
+#include "tests/harness.h"
 
 namespace bbs::e2e {
 
@@ -41,10 +41,13 @@ struct Output {
 // board directory.
 struct Program {
   std::string_view name;
-  std::vector<std::string_view> inputs;  // in the order it opens them
-  std::vector<Output> outputs;           // in the order it opens them
-  bool outputs_first;  // opens its outputs before its inputs
-  bool watches_keys;   // Ctrl+C breaks the run and Ctrl+Z pauses it
+  // In the order the program opens them.
+  std::vector<std::string_view> inputs;
+  std::vector<Output> outputs;
+  // Opens its outputs before its inputs.
+  bool outputs_first;
+  // Ctrl+C breaks the run and Ctrl+Z pauses it.
+  bool watches_keys;
 };
 
 // The five programs, in the order the nightly job runs them.

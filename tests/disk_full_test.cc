@@ -82,8 +82,7 @@ TEST_P(DiskFullTest, OutputEndsWithItsLastWholeLine) {
     // The namespace ends with this test's process.
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
     ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=16k"),
-              0);
+    ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=16k"), 0);
     Unmount unmount{disk.path()};
     for (std::string_view input : board.program().inputs) {
       if (input.find('/') != std::string::npos) continue;  // beside the disk
@@ -101,8 +100,9 @@ TEST_P(DiskFullTest, OutputEndsWithItsLastWholeLine) {
   }
   // The file that met the limit first; another may meet it at closing.
   const std::string first =
-      *d.full ? Message(d.program, "Disk full", "writing " + std::string(d.full))
-              : "\r\nDisk full in " + std::string(d.program) + " writing ";
+      *d.full
+          ? Message(d.program, "Disk full", "writing " + std::string(d.full))
+          : "\r\nDisk full in " + std::string(d.program) + " writing ";
   EXPECT_TRUE(result.out.starts_with(first)) << result.out;
   EXPECT_EQ(result.status, 1);
   board.ExpectInputsUnchanged();

@@ -111,8 +111,8 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
     if (entry.starts_with("DOS_DRIVE_") || entry.starts_with("TZ=") ||
         entry.starts_with("BBS_FAKE_TIME=") ||
         entry.starts_with("BBS_HOLD_BEFORE_WRITES=") ||
-        entry.starts_with("BBS_HOLD_DIR=") ||
-        entry.starts_with("BBS_FAULT_") || entry.starts_with("LD_PRELOAD=")) {
+        entry.starts_with("BBS_HOLD_DIR=") || entry.starts_with("BBS_FAULT_") ||
+        entry.starts_with("LD_PRELOAD=")) {
       continue;
     }
     env.emplace_back(entry);

@@ -59,8 +59,9 @@ struct RunResult {
 };
 
 // Runs the program `program` of this build with `dir` as its current
-// directory, standard input from /dev/null. A failure that `while_running` adds ends
-// the program with SIGKILL, so a run left held or halted cannot hang the test.
+// directory, standard input from /dev/null. A failure that `while_running` adds
+// ends the program with SIGKILL, so a run left held or halted cannot hang the
+// test.
 RunResult RunProgram(std::string_view program, const std::string& dir,
                      const RunOptions& options = {});
 

@@ -101,7 +101,8 @@ class RandomRecords {
   }
 
   std::string NewUsers() {
-    return File(8, &RandomRecords::NewUser, {1, 200, 230, 1014, 1015, 1016, 1017});
+    return File(8, &RandomRecords::NewUser,
+                {1, 200, 230, 1014, 1015, 1016, 1017});
   }
   std::string OldUsers() {
     return File(40, &RandomRecords::OldUser, {1, 30, 66, 70, 139, 140, 142});

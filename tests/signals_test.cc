@@ -44,16 +44,14 @@ void SendWhileHeld(pid_t pid, int write, std::initializer_list<int> signals) {
 // last whole line and an appended file's earlier bytes intact.
 struct Ending {
   int signal;
-  int write_out;     // sent while the run is held before this write-out
-  int status;        // the run's exit status
+  int write_out;      // sent while the run is held before this write-out
+  int status;         // the run's exit status
   const char* shown;  // what the screen shows
 };
 
 const Ending kEndings[] = {
-    {SIGINT, 1, 0, "*Break*"},
-    {SIGINT, 2, 0, "*Break*"},
-    {SIGINT, 5, 0, "*Break*"},
-    {SIGTERM, 1, 128 + SIGTERM, ""},
+    {SIGINT, 1, 0, "*Break*"},     {SIGINT, 2, 0, "*Break*"},
+    {SIGINT, 5, 0, "*Break*"},     {SIGTERM, 1, 128 + SIGTERM, ""},
     {SIGHUP, 1, 128 + SIGHUP, ""},
 };
 
@@ -62,8 +60,8 @@ class SignalTest : public testing::TestWithParam<std::string> {};
 TEST_P(SignalTest, EndsTheRunAtItsNextStepOnWholeLines) {
   const Files& full = FullOutputs(GetParam(), Size::kLarge);
   for (const Ending& ending : kEndings) {
-    SCOPED_TRACE(std::string(strsignal(ending.signal)) +
-                 " before write-out " + std::to_string(ending.write_out));
+    SCOPED_TRACE(std::string(strsignal(ending.signal)) + " before write-out " +
+                 std::to_string(ending.write_out));
     Board board(GetParam(), Size::kLarge);
     // crosscheck ignores the break key (see CrosscheckKeysTest).
     if (ending.signal == SIGINT && !board.program().watches_keys) continue;
