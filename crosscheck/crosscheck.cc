@@ -23,21 +23,14 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: crosscheck\n"
-    "Writes cuposdup.rpt (replaced each run): every pair of different users "
-    "of\n"
-    "userid.dup and userid.dta that shares its birthday, its last four "
-    "telephone\n"
-    "digits or the first four characters of its street address, all in the\n"
-    "current directory. Takes no arguments; a missing input file is created\n"
-    "empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
-    "message is on standard output; every file is closed first); 2 for an\n"
-    "argument on the command line; 129 or 143 when SIGHUP or SIGTERM ends\n"
-    "it, on a whole line.\n"
-    "Manual: man crosscheck\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: crosscheck
+Writes cuposdup.rpt (replaced each run): every pair of different users of
+userid.dup and userid.dta that shares its birthday, its last four telephone
+digits or the first four characters of its street address, all in the
+current directory. Takes no arguments; a missing input file is created
+empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.
+)";
 
 constexpr size_t kStreetPrefix = 4;
 // "userid.dup" counts as short when "userid.dta" is this many times larger.
