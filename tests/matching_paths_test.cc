@@ -3,7 +3,8 @@
 // pair reading "userid.dta" in blocks (one record a block when the budget
 // is below one record). On small made-up boards full of blank fields, equal
 // IDs, shared keys and partial last records, every path must give the
-// report that the plain walk below gives, byte for byte.
+// report that the plain walk below gives, byte for byte (phone4 derived as
+// dupfinder derives it, see dupfinder/phone4_test.cc).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
+#include "dupfinder/phone4.h"
 #include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
@@ -128,15 +130,6 @@ std::string Field(const std::string& record, const FieldLayout& field) {
   return record.substr(field.offset, field.width);
 }
 
-std::string LastFour(const std::string& phone) {
-  size_t blanks = 0;
-  while (blanks < phone.size() && phone[phone.size() - 1 - blanks] == ' ') {
-    ++blanks;
-  }
-  size_t start = blanks >= 8 ? 3 : 11 - blanks;
-  return phone.substr(start, 4);
-}
-
 std::string Possdup(const std::string& board, const std::string& users) {
   std::string out = "POSSIBLE DUPLICATE REPORT FOR 03-05-1996\r\n";
   for (size_t n = 0; n < RecordsIn(board, kNewLength); ++n) {
@@ -154,7 +147,7 @@ std::string Possdup(const std::string& board, const std::string& users) {
         out += "Old user: " + old_id + Field(old, UserIdRecord::kBirthday) +
                "\r\n \r\n";
       }
-      if (LastFour(phone) == Field(old, UserIdRecord::kPhone4)) {
+      if (DerivePhone4(phone) == Field(old, UserIdRecord::kPhone4)) {
         out += "New user: " + id + phone + "\r\n";
         out +=
             "Old user: " + old_id + Field(old, UserIdRecord::kPhone) + "\r\n";
