@@ -39,7 +39,7 @@ struct RunOptions {
   // The program waits just before each of these writes to a regular file,
   // counted from 1 over all its files, until the test lets it go on: a
   // Hold in `while_running` holds the run at a known point of its output
-  // however fast the run goes (tests/hold_at_write.cc). Once
+  // however fast the run goes (testing/hold_at_write.cc). Once
   // `while_running` returns, no hold waits any more.
   std::vector<int> hold_before_writes;
   // One file operation of the run fails (testing/fault_inject.cc): the
