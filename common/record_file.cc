@@ -56,11 +56,10 @@ std::string RecordFile::ReadPlace(long n) const {
   return Place("reading record " + std::to_string(n) + " of");
 }
 
-void RecordFile::CheckRead(long n, size_t image_size) const {
+void RecordFile::FailRead(long n, size_t image_size) const {
   if (n < 1) Fail(msg::kBadRecordNumber, ReadPlace(n));
-  if (image_size > size_t(record_length_)) {
-    Fail(msg::kBadRecordLength, ReadPlace(n));
-  }
+  (void)image_size;  // longer than a record
+  Fail(msg::kBadRecordLength, ReadPlace(n));
 }
 
 size_t RecordFile::Read(long n, std::span<char> image) {

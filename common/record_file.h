@@ -51,8 +51,12 @@ class RecordFile : public OpenFile {
 
   // The place of a failed read of record n: "reading record N of NAME".
   std::string ReadPlace(long n) const;
-  // Fails as Read does for a bad record number or image length.
-  void CheckRead(long n, size_t image_size) const;
+  // Fails as Read does for a bad record number or image length; inline, as
+  // it runs for every record read.
+  void CheckRead(long n, size_t image_size) const {
+    if (n < 1 || image_size > size_t(record_length_)) FailRead(n, image_size);
+  }
+  [[noreturn]] void FailRead(long n, size_t image_size) const;
 
   // Reads the block that starts with record n.
   void ReadBlock(long n, const std::string& place);

@@ -45,26 +45,4 @@ std::unique_ptr<UserKeyIndex> UserKeyIndex::Build(RecordFile& file,
   return index;
 }
 
-UserKeyIndex::Merge UserKeyIndex::Start(const UserKeys& keys) const {
-  return {{birthday_.Find(keys.birthday), phone4_.Find(keys.phone4),
-           street_.Find(keys.street.substr(0, street_prefix_))}};
-}
-
-size_t UserKeyIndex::Take(Merge& merge, std::span<KeyMatch> out) {
-  constexpr uint32_t kEnd = UINT32_MAX;
-  auto& [lists, next] = merge;
-  size_t taken = 0;
-  while (taken < out.size()) {
-    uint32_t at[3];
-    for (int k = 0; k < 3; ++k) {
-      at[k] = next[k] < lists[k].size() ? lists[k][next[k]] : kEnd;
-    }
-    uint32_t record = std::min({at[0], at[1], at[2]});
-    if (record == kEnd) break;
-    out[taken++] = {record, at[0] == record, at[1] == record, at[2] == record};
-    for (int k = 0; k < 3; ++k) next[k] += at[k] == record;
-  }
-  return taken;
-}
-
 }  // namespace bbs

@@ -73,9 +73,29 @@ class UserKeyIndex {
   };
 
   explicit UserKeyIndex(size_t street_prefix) : street_prefix_(street_prefix) {}
-  Merge Start(const UserKeys& keys) const;
+  // Both run for every user sought, and are inline with ForEachMatch.
+  Merge Start(const UserKeys& keys) const {
+    return {{birthday_.Find(keys.birthday), phone4_.Find(keys.phone4),
+             street_.Find(keys.street.substr(0, street_prefix_))}};
+  }
   // Fills `out` with the next matches; how many, 0 at the end.
-  static size_t Take(Merge& merge, std::span<KeyMatch> out);
+  static size_t Take(Merge& merge, std::span<KeyMatch> out) {
+    constexpr uint32_t kEnd = UINT32_MAX;
+    auto& [lists, next] = merge;
+    size_t taken = 0;
+    while (taken < out.size()) {
+      uint32_t at[3];
+      for (int k = 0; k < 3; ++k) {
+        at[k] = next[k] < lists[k].size() ? lists[k][next[k]] : kEnd;
+      }
+      uint32_t record = std::min({at[0], at[1], at[2]});
+      if (record == kEnd) break;
+      out[taken++] = {record, at[0] == record, at[1] == record,
+                      at[2] == record};
+      for (int k = 0; k < 3; ++k) next[k] += at[k] == record;
+    }
+    return taken;
+  }
 
   size_t street_prefix_;
   KeyLists birthday_;
