@@ -4,10 +4,11 @@
 // birthday, the stored `phone4` or the first four characters of the street
 // address is listed, once for each field it shares.
 //
-// When an index of "userid.dta" fits the memory budget (memory_budget.h),
-// the records that share a field with a record of "userid.dup" are found
-// through it; otherwise "userid.dta" is read again for every record of
-// "userid.dup". Both give the same report.
+// When an index fits the memory budget (memory_budget.h), the pairs that
+// share a field are found through it: an index of "userid.dta", or of a
+// "userid.dup" much shorter than it, whose pairs are then kept and written
+// in report order. Otherwise "userid.dta" is read again for every record of
+// "userid.dup". Every way gives the same report.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
