@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/board.h"
 #include "tests/harness.h"
@@ -120,38 +121,28 @@ TEST_P(KeyboardTest, BreakWhereverItLandsLeavesWholeLines) {
   }
 }
 
+// The pause halts the run on whole lines until it is continued; neither
+// key pressed during the halt ends it or has any effect after it.
 TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
   const Files& full = FullOutputs(GetParam(), Size::kLarge);
-  Board board(GetParam(), Size::kLarge);
-  board.options.hold_before_writes = {1};
-  board.options.while_running = [&](pid_t pid) {
-    SendWhileHeld(pid, 1, {SIGTSTP});
-    ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
-    EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "halted at the end";
-    EXPECT_TRUE(StaysInState(pid, 'T', 0.1)) << "the halt did not last";
-    Signal(pid, SIGCONT);
-  };
-  RunResult result = board.Run();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  ExpectFullOutputs(board, full);
-}
-
-TEST_P(KeyboardTest, BreakDuringAHaltOnlyEndsTheHalt) {
-  const Files& full = FullOutputs(GetParam(), Size::kLarge);
-  Board board(GetParam(), Size::kLarge);
-  board.options.hold_before_writes = {1};
-  board.options.while_running = [&](pid_t pid) {
-    SendWhileHeld(pid, 1, {SIGTSTP});
-    ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
-    Signal(pid, SIGINT);
-    Signal(pid, SIGTSTP);  // a pause during the halt has no effect either
-    Signal(pid, SIGCONT);
-  };
-  RunResult result = board.Run();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "") << "the run did not go on to its end";
-  ExpectFullOutputs(board, full);
+  const std::vector<int> during_the_halt[] = {{}, {SIGINT, SIGTSTP}};
+  for (const std::vector<int>& keys : during_the_halt) {
+    SCOPED_TRACE(std::to_string(keys.size()) + " keys during the halt");
+    Board board(GetParam(), Size::kLarge);
+    board.options.hold_before_writes = {1};
+    board.options.while_running = [&](pid_t pid) {
+      SendWhileHeld(pid, 1, {SIGTSTP});
+      ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
+      EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "halted at the end";
+      for (int key : keys) Signal(pid, key);
+      EXPECT_TRUE(StaysInState(pid, 'T', 0.1)) << "the halt did not last";
+      Signal(pid, SIGCONT);
+    };
+    RunResult result = board.Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "") << "the run did not go on to its end";
+    ExpectFullOutputs(board, full);
+  }
 }
 
 TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
