@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

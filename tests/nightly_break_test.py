@@ -95,7 +95,7 @@ def make_bin(build, scratch, held):
             os.symlink(real, os.path.join(bin_dir, program))
             continue
         wrapper = os.path.join(bin_dir, program)
-        preload = os.path.join(build, "tests", "libbbs_hold_at_write.so")
+        preload = os.path.join(build, "testing", "libbbs_hold_at_write.so")
         with open(wrapper, "w") as f:
             f.write("#!/bin/sh\n"
                     "exec env LD_PRELOAD='%s' BBS_HOLD_DIR='%s' "
