@@ -157,12 +157,14 @@ step() {
   local program=$1 status=0
   ((stopped_by != 0)) || "${BBS_BIN:+$BBS_BIN/}$program" </dev/null
   status=$?
-  if ((status == 130 || (status == 0 && stopped_by != 0))); then
-    ((stopped_by == 0)) && stopped_by=130
+  if ((status == 130 || stopped_by != 0)); then
     # The program's *Break* ends without a line end.
     ((status == 130)) && echo >&2
     echo "nightly: stopped by a signal at $program in $(pwd);" \
       "the programs after it did not run" >&2
+    # The program's own status where it has one (143 after systemctl stop
+    # sent SIGTERM to both), else the job's signal.
+    ((status != 0)) && exit "$status"
     exit "$stopped_by"
   fi
   if ((status != 0)); then
