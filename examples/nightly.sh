@@ -31,9 +31,10 @@
 # program's message is, and one line saying why the job stopped. Exit
 # status:
 #   0         the night went well
-#   1, 129, 143  that of the program that failed (see its manual page)
+#   1         that of the program that failed (see its manual page)
 #   130       a program was broken off with Ctrl+C, or the job itself got
 #             SIGINT (the program then running ends first)
+#   129, 143  SIGHUP or SIGTERM ended the program or the job, likewise
 #   2         a bad command line
 #   3         this bbssup.txt was processed on an earlier night (--again)
 #   4         too little free disk space for the night; nothing was run
