@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/input_watch.h"
 #include "common/open_file.h"
 #include "common/record_file.h"
 #include "common/report_writer.h"
@@ -67,6 +68,8 @@ class FileTable {
   template <typename File>
   File& Keep(std::unique_ptr<File> file);
 
+  // Before the files, which use it until they go.
+  InputWatch inputs_;
   std::vector<std::unique_ptr<OpenFile>> open_;
 };
 

@@ -114,7 +114,7 @@ Opened RequireDiskFile(int fd, const std::string& path,
          place);
   }
   FileIdentity id{AbsolutePath(path), st.st_dev, st.st_ino, true};
-  return Opened{fd, std::move(id), st.st_size};
+  return Opened{fd, std::move(id), st.st_size, st};
 }
 
 // Holds a file to be written for the rest of the run: another run of these

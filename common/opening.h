@@ -22,6 +22,7 @@
 #ifndef BBS_COMMON_OPENING_H_
 #define BBS_COMMON_OPENING_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -33,7 +34,8 @@ namespace bbs {
 struct Opened {
   int fd;
   FileIdentity identity;
-  off_t size;  // at the moment of opening
+  off_t size;          // at the moment of opening
+  struct stat status;  // the same moment's status
 };
 
 // `host_path` opened in `role`; fails with the message of the refusal,
