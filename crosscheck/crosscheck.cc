@@ -227,6 +227,9 @@ void Crosscheck(FileTable& files) {
 // The run cannot be broken or paused from the keyboard: it always goes on
 // to its end.
 int main(int argc, char** argv) {
+  if (argc <= 1) {
+    if (auto status = bbs::RefuseBadMemoryBudget("crosscheck")) return *status;
+  }
   return bbs::RunProgram(argc, argv, "crosscheck", bbs::kHelp, bbs::Crosscheck,
                          bbs::Keys::kIgnored);
 }

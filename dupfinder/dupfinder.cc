@@ -155,5 +155,8 @@ void Dupfinder(FileTable& files) {
 }  // namespace bbs
 
 int main(int argc, char** argv) {
+  if (argc <= 1) {
+    if (auto status = bbs::RefuseBadMemoryBudget("dupfinder")) return *status;
+  }
   return bbs::RunProgram(argc, argv, "dupfinder", bbs::kHelp, bbs::Dupfinder);
 }
