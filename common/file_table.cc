@@ -112,9 +112,19 @@ ReportWriter& FileTable::OpenForWriting(std::string_view name,
 
 ReportWriter& FileTable::OpenForAppending(std::string_view name,
                                           mode_t create_mode) {
+  return Append(name, create_mode, false);
+}
+
+ReportWriter& FileTable::OpenSecretForAppending(std::string_view name) {
+  return Append(name, kOwnerOnlyMode, true);
+}
+
+ReportWriter& FileTable::Append(std::string_view name, mode_t create_mode,
+                                bool secret) {
   std::string place = "opening " + std::string(name);
   std::string path = Prepare(name, Role::kAppending, place);
-  Opened opened = OpenInRole(path, Role::kAppending, create_mode, place);
+  Opened opened =
+      OpenInRole(path, Role::kAppending, create_mode, place, secret);
   std::string written_over;
   off_t position = AppendPosition(opened.fd, opened.size, place, &written_over);
   return Keep(std::make_unique<ReportWriter>(

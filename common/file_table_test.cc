@@ -519,8 +519,8 @@ TEST(WriteTest, FailedWriteOutNeverCutsWhatAnAppendedFileHeld) {
        ~size_t(0), "old\r\n\x1a-----------------"},
       {"part of a line over a Ctrl-Z", "old\r\n\x1a-----------------", 2,
        "old\r\n\x1a-----------------"},
-      {"a whole line over part of a Ctrl-Z end",
-       "old\r\n\x1a-----------------", 12, "old\r\nnew one\r\n"},
+      {"a whole line over part of a Ctrl-Z end", "old\r\n\x1a-----------------",
+       12, "old\r\nnew one\r\n"},
       {"a whole line beyond a Ctrl-Z end", "old\r\n\x1a--", 12,
        "old\r\nnew one\r\n"},
   };

@@ -19,6 +19,13 @@
 // A file opened for writing or appending is locked (flock, exclusive) for
 // as long as it stays open; when another program holds the lock the
 // opening fails at once with "Permission denied".
+//
+// A secret (a list of passwords, letters that announce them) is opened
+// without following a symbolic link at its name, and only when the run's
+// user owns it: a link, or a file of another user, which could hand the
+// secrets to whoever planted it in a shared directory, is refused with
+// "Permission denied" before anything is read or written. A secret that
+// others may read or write is brought to mode 0600.
 #ifndef BBS_COMMON_OPENING_H_
 #define BBS_COMMON_OPENING_H_
 
@@ -41,7 +48,7 @@ struct Opened {
 // `host_path` opened in `role`; fails with the message of the refusal,
 // `place` naming the operation.
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
-                  const std::string& place);
+                  const std::string& place, bool secret = false);
 
 // The identity of the file at `host_path`, whether it exists or not.
 FileIdentity IdentityOf(const std::string& host_path);

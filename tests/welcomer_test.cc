@@ -1,6 +1,6 @@
 // End-to-end tests of welcomer that the data-driven cases cannot express:
 // the modes of the password list and the letter file, which hold passwords
-// in the clear, and a text line too long for the memory of the run.
+// in the clear (tests/secret_files_test.cc: what else keeps them), and a text line too long for the memory of the run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,7 +50,7 @@ TEST(WelcomerModeTest, NewOutputsAreForTheOwnerAlone) {
   }
 }
 
-TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
+TEST(WelcomerModeTest, ExistingOutputsAreNarrowedToTheOwner) {
   ScratchDir dir;
   RunOptions options = OneRegistration(dir);
   for (const char* name : kOutputs) {
@@ -60,7 +60,7 @@ TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
   RunResult result = RunProgram("welcomer", dir.path(), options);
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char* name : kOutputs) {
-    EXPECT_EQ(ModeOf(dir, name), 0644u) << name;
+    EXPECT_EQ(ModeOf(dir, name), 0600u) << name;
     EXPECT_TRUE(dir.ReadFile(name).starts_with("earlier run\r\n")) << name;
     EXPECT_GT(dir.ReadFile(name).size(), 13u) << name;
   }
