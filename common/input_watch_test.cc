@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -17,11 +19,21 @@ namespace {
 
 constexpr int kLength = 143;
 
-// Back-dates the file's times, so that a change made right after opening
-// shows in them even where the clock is coarse.
+// Back-dates the file's modification time, and waits until the clock
+// that stamps changes has passed its change time: a change made right
+// after opening then shows in both even where that clock is coarse.
 void BackDate(const std::string& path) {
   const struct timespec old[2] = {{820454400, 0}, {820454400, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  auto past = [&] {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec &&
+                                              now.tv_nsec > st.st_ctim.tv_nsec);
+  };
+  while (!past()) ::sched_yield();
 }
 
 void Overwrite(const std::string& path, off_t at, const std::string& bytes) {
@@ -72,6 +84,14 @@ const Change kChanges[] = {
                  0);
      },
      false},
+    // Not told apart from a rewrite that set its times back.
+    {"moved away",
+     [](const ScratchDir& dir) {
+       ASSERT_EQ(::rename(dir.PathOf("users.dta").c_str(),
+                          dir.PathOf("users.old").c_str()),
+                 0);
+     },
+     true},
     {"removed",
      [](const ScratchDir& dir) {
        ASSERT_EQ(::unlink(dir.PathOf("users.dta").c_str()), 0);
