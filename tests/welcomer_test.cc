@@ -1,6 +1,7 @@
 // End-to-end tests of welcomer that the data-driven cases cannot express:
 // the modes of the password list and the letter file, which hold passwords
-// in the clear (tests/secret_files_test.cc: what else keeps them), and a text line too long for the memory of the run.
+// in the clear (secret_files_test.cc: what else keeps them), and a text
+// line too long for the memory of the run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
