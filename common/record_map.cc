@@ -84,8 +84,7 @@ RecordMap::~RecordMap() {
 void RecordMap::Unreadable(long n) {
   InputCheck check = file_.watch_.Check();
   if (check.to_raise) throw *check.to_raise;
-  Fail(msg::kDeviceIoError,
-       "reading record " + std::to_string(n) + " of " + file_.name());
+  Fail(msg::kDeviceIoError, file_.ReadPlace(n));
 }
 
 void RecordMap::Read(long n, std::span<char> image) {
@@ -100,14 +99,7 @@ void RecordMap::Read(long n, std::span<char> image) {
     return;
   }
   WatchKeyboard();
-  if (n < 1) {
-    Fail(msg::kBadRecordNumber,
-         "reading record " + std::to_string(n) + " of " + file_.name());
-  }
-  if (image.size() > size_t(file_.record_length())) {
-    Fail(msg::kBadRecordLength,
-         "reading record " + std::to_string(n) + " of " + file_.name());
-  }
+  file_.CheckRead(n, image.size());
   size_t got = start < mapped_ ? std::min(image.size(), mapped_ - start) : 0;
   if (got > 0 && !GuardedCopy(image.data(), data_ + start, got)) {
     Unreadable(n);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"
 

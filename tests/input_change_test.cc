@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/report_writer.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "common/user_id_record.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"

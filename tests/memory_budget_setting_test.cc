@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"
 
