@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "testing/failure_of.h"
 #include "common/file_table.h"
+#include "testing/failure_of.h"
 #include "testing/scratch_dir.h"
 
 namespace bbs {
@@ -171,6 +171,27 @@ TEST(InputWatchTest, ChangeAfterTheLastWriteOutEndsTheRunAtClosing) {
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(dir.ReadFile("a.rpt"), "");
   }
+}
+
+// A walk that reaches the end of a file that changed stops there, before
+// anything more is written.
+TEST(InputWatchTest, ReadAtTheEndSeesTheChange) {
+  ScratchDir dir;
+  dir.WriteFile("users.dta", std::string(3 * kLength, 'U'));
+  BackDate(dir.PathOf("users.dta"));
+  FileTable files;
+  RecordFile& users = files.OpenRecord("users.dta", kLength);
+  std::string image(kLength, '\0');
+  users.Read(1, image);
+  ASSERT_EQ(::truncate(dir.PathOf("users.dta").c_str(), 2 * kLength), 0);
+  users.Read(2, image);  // not at the end yet
+  try {
+    users.Read(3, image);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.place, kChanged);
+  }
+  EXPECT_EQ(FailureOf([&] { files.CloseAll(); }), "(no failure)");
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ size_t RecordFile::Read(long n, std::span<char> image) {
   std::memcpy(image.data(), block_.data() + start, got);
   std::memset(image.data() + got, 0, image.size() - got);
   eof_ = got < image.size();
+  // A walk ends at the file's end: a file that changed under it ends the
+  // run here rather than at the next write-out, which may be far off.
+  if (eof_) {
+    InputCheck check = watch_.Check();
+    if (check.to_raise) throw *check.to_raise;
+  }
   return got;
 }
 

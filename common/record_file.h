@@ -7,7 +7,9 @@
 //
 // The file is watched (input_watch.h): the run reads the file as it was
 // when it was opened, or ends with "Path/File access error" saying that it
-// changed while the run read it.
+// changed while the run read it. Besides the outputs' write-outs, a read
+// that reaches the end of the file looks, so a walk over a file that
+// changed stops at the end of the walk.
 #ifndef BBS_COMMON_RECORD_FILE_H_
 #define BBS_COMMON_RECORD_FILE_H_
 
