@@ -184,9 +184,9 @@ TEST(InputWatchTest, ReadAtTheEndSeesTheChange) {
   std::string image(kLength, '\0');
   users.Read(1, image);
   ASSERT_EQ(::truncate(dir.PathOf("users.dta").c_str(), 2 * kLength), 0);
-  users.Read(2, image);  // not at the end yet
+  users.Read(3, image);  // from the block read before the cut
   try {
-    users.Read(3, image);
+    users.Read(4, image);
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.place, kChanged);
