@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -101,6 +102,13 @@ TableFacts SmallBoard() {
   return facts;
 }
 
+std::string Hex16(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(value));
+  return text;
+}
+
 ino_t InodeOf(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0 ? st.st_ino : 0;
@@ -134,7 +142,7 @@ TEST(DecideTest, AddsReplacesAndUndoesWholeLines) {
           "Decided default 1 1 (JOHN SMITH / JON SMITH): same."});
   const std::string line_1_1 =
       "default,1,1,JOHN SMITH,JON SMITH," +
-      FingerprintText(facts.Describe(Pairing::kDefault, 1, 1).fingerprint) +
+      Hex16(facts.Describe(Pairing::kDefault, 1, 1).fingerprint) +
       ",name=different;birthday=exact;street=exact;phone=exact;line2=blank;"
       "line4=blank,";
   EXPECT_EQ(dir.ReadFile(kVerdictFileName),

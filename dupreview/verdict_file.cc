@@ -252,6 +252,16 @@ void CheckHeader(std::string_view text, std::string_view file_name) {
             "the header line is not " + std::string(kVerdictHeader));
 }
 
+// 16 lowercase hex digits.
+std::string FingerprintHex(uint64_t fingerprint) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, fingerprint >>= 4) {
+    text[i] = kDigits[fingerprint & 15];
+  }
+  return text;
+}
+
 std::string ShownPair(const VerdictKey& key) {
   return std::string(PairingName(key.pairing)) + " " +
          std::to_string(key.new_record) + " " + std::to_string(key.old_record);
@@ -376,15 +386,6 @@ std::optional<uint64_t> ParseRecordNumber(std::string_view text) {
   return value;
 }
 
-std::string FingerprintText(uint64_t fingerprint) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, fingerprint >>= 4) {
-    text[i] = kDigits[fingerprint & 15];
-  }
-  return text;
-}
-
 std::optional<uint64_t> ParseFingerprint(std::string_view text) {
   if (text.size() != 16) return std::nullopt;
   uint64_t value = 0;
@@ -433,7 +434,7 @@ std::string VerdictLinePrefix(const VerdictKey& key,
   return std::string(PairingName(key.pairing)) + "," +
          std::to_string(key.new_record) + "," + std::to_string(key.old_record) +
          "," + UserIdCell(new_user_id) + "," + UserIdCell(old_user_id) + "," +
-         FingerprintText(fingerprint) + "," + LevelsText(levels);
+         FingerprintHex(fingerprint) + "," + LevelsText(levels);
 }
 
 std::string VerdictLineText(const VerdictLine& line) {
