@@ -103,7 +103,8 @@ bool UserIdFromCell(std::string_view cell, std::string* bytes,
 // no sign, no leading zero, at least 1.
 std::optional<uint64_t> ParseRecordNumber(std::string_view text);
 
-std::string FingerprintText(uint64_t fingerprint);  // 16 lowercase hex
+// The fingerprint cell: exactly 16 lowercase hex digits (as person.h's
+// FingerprintText writes it).
 std::optional<uint64_t> ParseFingerprint(std::string_view text);
 
 // "name=close;birthday=exact;..." and back.
