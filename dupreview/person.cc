@@ -131,7 +131,7 @@ void NormaliseName(std::string_view bytes, ShortText<29>& out) {
       ++generations;
     }
   }
-  bool drop_generations = count - titles - generations >= 1;
+  bool drop_generations = count - generations >= 1;
   for (int i = 0; i < count; ++i) {
     if (drop_generations &&
         IsOneOf(words[size_t(i)], {"JR", "SR", "II", "III", "IV"})) {
