@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "common/failure.h"
@@ -15,6 +16,12 @@ namespace {
 // fewer.
 constexpr uint64_t kRandomPairs = 400000;
 constexpr uint64_t kRandomBlock = 8192;
+// Above this many candidates the model learns from those of a sample of
+// the old records (each pattern counted as often as the sample is rarer),
+// about this many: the patterns' shares hardly move, and the first pass no
+// longer costs as much as scoring.
+constexpr double kLearnFromAll = 24e6;
+constexpr double kLearnSample = 12e6;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
