@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
