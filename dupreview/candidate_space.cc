@@ -54,6 +54,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   });
   const size_t parts =
       total <= most_entries ? 1 : (total + most_entries - 1) / most_entries;
+  index_.Reserve(total);
   for (size_t part = 0; part < parts; ++part) {
     if (parts > 1) {
       // The keys again, keeping those of this part of the values.

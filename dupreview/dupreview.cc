@@ -260,6 +260,7 @@ void Review(FileTable& files) {
   facts.threshold = command.threshold;
   facts.threshold_score = result.threshold_score;
   facts.tally = &result.tally;
+  facts.tally_sample_every = result.tally_sample_every;
   std::vector<uint32_t> with_pair;
   for (const KeptPair& pair : result.kept) {
     if (pair.score < result.threshold_score) continue;

@@ -216,6 +216,11 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
                     Percent(tally.FalseDiscoveryRate(facts.threshold)) +
                     ", false negatives " +
                     Percent(tally.FalseNegativeRate(facts.threshold))));
+  if (facts.tally_sample_every > 1) {
+    line("  (the estimates and the histogram from the candidates of one old");
+    line("  record in " + Grouped(facts.tally_sample_every) +
+         ", each counted " + Grouped(facts.tally_sample_every) + " times)");
+  }
   line("");
   line("Scores of the pairs scored (bars on a logarithmic scale):");
   std::vector<HistogramBin> bins = Histogram(tally);

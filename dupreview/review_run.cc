@@ -50,6 +50,49 @@ std::pair<long, long> NthPair(const ReviewBoard& board, uint64_t k) {
   return {n, long(k - before) + 1};
 }
 
+// 1 to learn from every candidate, else the sample of old records.
+uint64_t SampleEvery(const CandidateSpace& space) {
+  return space.estimated_pairs() > kLearnFromAll
+             ? uint64_t(std::ceil(space.estimated_pairs() / kLearnSample))
+             : 1;
+}
+
+// The most a pair can score given the fields that are cheap to compare
+// (birthday, phone, the address lines), whatever its name and street turn
+// out to be: for leaving out, among very many candidates, those that
+// cannot reach the threshold before comparing their names and streets.
+class ScoreBound {
+ public:
+  explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
+    for (Level level : LevelsOf(Field::kName)) {
+      if (level != Level::kExact) {
+        name_other_ =
+            std::max<int>(name_other_, scorer.Weight(Field::kName, level));
+      }
+    }
+    for (Level level : LevelsOf(Field::kStreet)) {
+      street_ = std::max<int>(street_, scorer.Weight(Field::kStreet, level));
+    }
+  }
+
+  // The bound in tenths of the pair whose cheap fields `cheap` holds (name
+  // and street blank).
+  int32_t Of(const Comparison& cheap, const Person& fresh,
+             const Person& old) const {
+    Comparison exact_name = cheap;
+    exact_name[Field::kName] = Level::kExact;
+    int32_t with_exact = scorer_.Score(exact_name, fresh, old).score;
+    int32_t without = scorer_.Score(cheap, fresh, old).score + name_other_;
+    // Each part is rounded on its own: a tenth either way for each term.
+    return std::max(with_exact, without) + street_ + 2;
+  }
+
+ private:
+  const Scorer& scorer_;
+  int name_other_ = 0;
+  int street_ = 0;
+};
+
 PatternCounts RandomPairs(const CandidateSpace& space) {
   const ReviewBoard& board = space.board();
   const long news = board.new_records();
@@ -130,6 +173,24 @@ bool PairExists(const ReviewBoard& board, long n, long m) {
 }
 
 }  // namespace
+
+Comparison CheapLevels(const Person& fresh, const Person& old) {
+  Comparison c;
+  c[Field::kName] = Level::kBlank;
+  c[Field::kStreet] = Level::kBlank;
+  c[Field::kBirthday] = CompareBirthdays(fresh.birthday, old.birthday);
+  c[Field::kPhone] =
+      ComparePhones(std::span(fresh.phones).first(fresh.phone_count),
+                    std::span(old.phones).first(old.phone_count));
+  c[Field::kLine2] = CompareLines(fresh.line2, old.line2);
+  c[Field::kLine4] = CompareLines(fresh.line4, old.line4);
+  return c;
+}
+
+void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c) {
+  c[Field::kName] = CompareNames(fresh.name.view(), old.name.view());
+  c[Field::kStreet] = CompareStreets(fresh, old);
+}
 
 VerdictsTonight::VerdictsTonight(const VerdictBook& book,
                                  const CandidateSpace& space) {
@@ -290,7 +351,46 @@ ReviewResult RunReview(const CandidateSpace& space,
           {score.score, uint32_t(n), uint32_t(m), changed});
     }
   };
-  if (compared.complete) {
+  const uint64_t tally_every = every_pair ? 1 : SampleEvery(space);
+  result.tally_sample_every = tally_every;
+  if (tally_every > 1) {
+    // Too many candidates to compare each in full: the tally comes from
+    // the sample of old records (each score counted as often as the sample
+    // is rarer), and every other candidate is compared in full only when
+    // its cheap fields leave it a chance of reaching the threshold.
+    ScoreBound bound(scorer);
+    space.ForEachCandidate([&](int worker, long n, long m, const Person& fresh,
+                               const Person& old) {
+      ++visited[size_t(worker)];
+      VerdictsTonight::State state = verdicts.Of(n, m);
+      bool decided = state == VerdictsTonight::State::kSame ||
+                     state == VerdictsTonight::State::kDifferent;
+      bool changed = state == VerdictsTonight::State::kChanged;
+      bool sampled = CandidateSpace::Sampled(m, tally_every);
+      Comparison comparison;
+      if (!sampled) {
+        if (decided) return;
+        comparison = CheapLevels(fresh, old);
+        if (!changed &&
+            bound.Of(comparison, fresh, old) < result.threshold_score) {
+          return;
+        }
+        AddCostlyLevels(fresh, old, comparison);
+      } else {
+        comparison = Compare(fresh, old);
+      }
+      PairScore score = scorer.Score(comparison, fresh, old);
+      if (sampled) {
+        for (uint64_t k = 0; k < tally_every; ++k) {
+          tallies[size_t(worker)].Add(score.score);
+        }
+      }
+      if (!decided && (score.score >= result.threshold_score || changed)) {
+        kept[size_t(worker)].push_back(
+            {score.score, uint32_t(n), uint32_t(m), changed});
+      }
+    });
+  } else if (compared.complete) {
     // The comparisons of the first pass. The score looks at the old record
     // only for the term frequency of a name or birthday that agrees
     // exactly, where the new record holds the very same value.

@@ -91,8 +91,16 @@ struct ReviewResult {
   ModelParameters model;
   int32_t threshold_score = 0;  // the least score in tenths above it
   ScoreTally tally;             // every pair scored
-  std::vector<KeptPair> kept;   // above the threshold or changed, best first
+  // Above 1: `tally` was counted on the old records of a sample of one in
+  // this many, each score counted this many times.
+  uint64_t tally_sample_every = 1;
+  std::vector<KeptPair> kept;  // above the threshold or changed, best first
 };
+
+// Compare() in two steps: the fields that are cheap to compare (name and
+// street left blank), then the name and the street.
+Comparison CheapLevels(const Person& fresh, const Person& old);
+void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c);
 
 // The true pairs of `path`: a CSV of new_record,old_record lines (a header
 // line of those names first, if any).
