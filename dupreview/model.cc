@@ -7,9 +7,9 @@ namespace bbs {
 namespace {
 
 // Where each field's level index sits in a pattern's code.
-constexpr std::array<int, kFieldCount> kShift = {0, 3, 6, 9, 12, 14};
-constexpr std::array<int, kFieldCount> kBits = {3, 3, 3, 3, 2, 2};
-constexpr size_t kPatterns = size_t(1) << 16;
+constexpr std::array<int, kFieldCount> kShift = {0, 4, 7, 10, 13, 15};
+constexpr std::array<int, kFieldCount> kBits = {4, 3, 3, 3, 2, 2};
+constexpr size_t kPatterns = size_t(1) << 17;
 
 // The level's index in its field; a level the field does not have counts
 // as a difference.
@@ -51,7 +51,8 @@ constexpr Default kDefaults[] = {
     {Field::kName, Level::kNickname, 0.03, 0.00001},
     {Field::kName, Level::kClose, 0.06, 0.0002},
     {Field::kName, Level::kInitials, 0.04, 0.00005},
-    {Field::kName, Level::kSimilar, 0.02, 0.01},
+    {Field::kName, Level::kSharedWord, 0.01, 0.01},
+    {Field::kName, Level::kSimilar, 0.01, 0.002},
     {Field::kName, Level::kDifferent, 0.03, 0.989729},
     {Field::kBirthday, Level::kExact, 0.88, 0.00005},
     {Field::kBirthday, Level::kDayMonthSwapped, 0.02, 0.00002},
@@ -338,8 +339,8 @@ Level LevelAt(const Pattern& p, Field field) {
 }
 
 // u of the fields that depend on the street, among pairs at one address:
-// from `counts` where given, else from the candidates whose names and
-// birthdays show them to be different people; pulled toward the plain u.
+// from `counts` where given, else from the candidates whose birthdays show
+// them to be different people; pulled toward the plain u.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
   Levels sums{};
@@ -356,10 +357,11 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
   } else {
     for (const Pattern& p : patterns) {
+      // Other people: their birthdays differ (a true pair's hardly ever
+      // do, and where people live says nothing of when they were born).
       bool strangers =
           p.label == 0 ||
-          (p.label < 0 && LevelAt(p, Field::kName) == Level::kDifferent &&
-           LevelAt(p, Field::kBirthday) != Level::kExact);
+          (p.label < 0 && LevelAt(p, Field::kBirthday) == Level::kDifferent);
       if (!strangers) continue;
       Comparison c;
       for (Field field : kFields) c[field] = LevelAt(p, field);
@@ -388,8 +390,7 @@ void SameStreetU(const std::vector<Pattern>& patterns,
 }  // namespace
 
 bool DependsOnStreet(Field field) {
-  return field == Field::kPhone || field == Field::kLine2 ||
-         field == Field::kLine4;
+  return field != Field::kStreet && field != Field::kBirthday;
 }
 
 bool StreetsAgree(Level street) {

@@ -14,7 +14,7 @@
 //
 // Learning needs no labels: u comes from the comparison levels of random
 // pairs of the pairing (u_same_street from the candidates at one address
-// whose names disagree), and m from expectation-maximisation over the
+// whose birthdays differ), and m from expectation-maximisation over the
 // candidates' comparison patterns (how many candidates show each
 // combination of levels; the work does not grow with the number of
 // candidates), in two rounds as households require: m of the street, phone
@@ -46,7 +46,7 @@ inline constexpr long kLeastCandidatesToLearn = 2000;
 inline constexpr long kLeastRandomPairsToLearn = 20000;
 
 // How many pairs show each combination of levels: counted by each thread on
-// its own, then merged. 512 KiB.
+// its own, then merged. 1 MiB.
 class PatternCounts {
  public:
   PatternCounts();
@@ -70,12 +70,12 @@ class PatternCounts {
 // blank level's entries are unused; over the other levels m adds up to 1,
 // and so does u.
 //
-// The phone and the two address lines also have u_same_street: u among the
-// pairs whose streets agree (exact or close). People of one household share
-// their street, telephone, city and zip code, so for two records at one
-// address an agreeing phone or zip code is far less of a coincidence than
-// for two records taken at random; weighing it with the plain u would count
-// the address four times over.
+// The name, the phone and the two address lines also have u_same_street:
+// u among the pairs whose streets agree (exact or close). People of one
+// household share their family name, street, telephone, city and zip code,
+// so for two records at one address an agreeing phone, zip code or family
+// name is far less of a coincidence than for two records taken at random;
+// weighing it with the plain u would count the address over and over.
 struct FieldParameters {
   std::array<double, kMostLevels> m{};
   std::array<double, kMostLevels> u{};

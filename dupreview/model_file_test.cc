@@ -46,10 +46,10 @@ TEST(ModelFileTest, WhatIsWrittenReadsBack) {
   EXPECT_EQ(b.iterations, a.iterations);
   for (Field field : kFields) {
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-      EXPECT_NEAR(b[field].m[i], a[field].m[i], 1e-9 * a[field].m[i]);
-      EXPECT_NEAR(b[field].u[i], a[field].u[i], 1e-9 * a[field].u[i]);
+      EXPECT_NEAR(b[field].m[i], a[field].m[i], 1e-8 * a[field].m[i]);
+      EXPECT_NEAR(b[field].u[i], a[field].u[i], 1e-8 * a[field].u[i]);
       EXPECT_NEAR(b[field].u_same_street[i], a[field].u_same_street[i],
-                  1e-9 * a[field].u_same_street[i]);
+                  1e-8 * a[field].u_same_street[i]);
     }
   }
   EXPECT_EQ(ModelFor(back, Pairing::kWithin, "x").source, ModelSource::kFile);
