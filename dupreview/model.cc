@@ -206,7 +206,10 @@ using Levels = std::array<std::array<double, kMostLevels>, kFieldCount>;
 
 // The likelihood ratio of a pattern, m over u, as the Scorer weighs it.
 double Ratio(const Pattern& p, const ModelParameters& model) {
-  bool same_street = StreetsAgree(LevelsOf(Field::kStreet)[p.index[2]]);
+  Comparison c;
+  for (Field field : kFields)
+    c[field] = LevelsOf(field)[p.index[size_t(field)]];
+  bool same_street = AtOneAddress(c);
   double ratio = 1;
   for (Field field : kFields) {
     size_t i = p.index[size_t(field)];
@@ -345,7 +348,7 @@ void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
   Levels sums{};
   auto add = [&](const Comparison& c, double count) {
-    if (!StreetsAgree(c[Field::kStreet])) return;
+    if (!AtOneAddress(c)) return;
     for (Field field : kFields) {
       if (!DependsOnStreet(field)) continue;
       sums[size_t(field)][IndexOf(field, c[field])] += count;
@@ -393,8 +396,10 @@ bool DependsOnStreet(Field field) {
   return field != Field::kStreet && field != Field::kBirthday;
 }
 
-bool StreetsAgree(Level street) {
-  return street == Level::kExact || street == Level::kClose;
+bool AtOneAddress(const Comparison& c) {
+  Level street = c[Field::kStreet];
+  return (street == Level::kExact || street == Level::kClose) &&
+         c[Field::kLine4] != Level::kDifferent;
 }
 
 ModelParameters Learn(const LearnInput& input) {
@@ -578,10 +583,10 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
   }
 }
 
-int16_t Scorer::Weight(Field field, Level level, Level street) const {
+int16_t Scorer::Weight(Field field, Level level, bool at_one_address) const {
   int index = LevelIndex(field, level);
   if (index <= 0) return 0;
-  const auto& weights = StreetsAgree(street) ? same_street_ : weights_;
+  const auto& weights = at_one_address ? same_street_ : weights_;
   return weights[size_t(field)][size_t(index)];
 }
 
@@ -590,8 +595,7 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   PairScore score;
   score.prior = prior_;
   int32_t total = prior_;
-  const auto& weights =
-      StreetsAgree(comparison[Field::kStreet]) ? same_street_ : weights_;
+  const auto& weights = AtOneAddress(comparison) ? same_street_ : weights_;
   for (Field field : kFields) {
     int index = LevelIndex(field, comparison[field]);
     int16_t weight = index > 0 ? weights[size_t(field)][size_t(index)] : 0;

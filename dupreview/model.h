@@ -71,7 +71,7 @@ class PatternCounts {
 // and so does u.
 //
 // The name, the phone and the two address lines also have u_same_street:
-// u among the pairs whose streets agree (exact or close). People of one
+// u among the pairs at one address (AtOneAddress). People of one
 // household share their family name, street, telephone, city and zip code,
 // so for two records at one address an agreeing phone, zip code or family
 // name is far less of a coincidence than for two records taken at random;
@@ -82,10 +82,11 @@ struct FieldParameters {
   std::array<double, kMostLevels> u_same_street{};
 };
 
-// Whether `field`'s weight depends on the street's level, and whether that
-// level is one at which the streets agree.
+// Whether `field`'s weight depends on the address; whether the pair is at
+// one address: its streets agree (exact or close) and its zip codes (line 4)
+// do not differ.
 bool DependsOnStreet(Field field);
-bool StreetsAgree(Level street);
+bool AtOneAddress(const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -192,13 +193,12 @@ class Scorer {
 
   int16_t prior() const { return prior_; }
   // The weight in tenths of `level` of `field` (0 for blank), for a pair
-  // whose street has level `street`.
-  int16_t Weight(Field field, Level level,
-                 Level street = Level::kDifferent) const;
+  // at one address or not.
+  int16_t Weight(Field field, Level level, bool at_one_address = false) const;
 
  private:
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
-  // Where the streets agree, for the fields that depend on the street.
+  // At one address, for the fields that depend on it.
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;
