@@ -7,8 +7,9 @@ namespace bbs {
 namespace {
 
 constexpr std::array kNameLevels = {
-    Level::kBlank, Level::kExact,    Level::kTokensSwapped, Level::kNickname,
-    Level::kClose, Level::kInitials, Level::kSimilar,       Level::kDifferent};
+    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
+    Level::kNickname,   Level::kClose,   Level::kInitials,
+    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
 constexpr std::array kBirthdayLevels = {
     Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
     Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
@@ -21,12 +22,24 @@ constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
 constexpr std::array kLineLevels = {Level::kBlank, Level::kExact, Level::kClose,
                                     Level::kDifferent};
 
-constexpr std::string_view kLevelNames[kLevelKinds] = {
-    "blank",      "exact",        "tokens-swapped",    "nickname",
-    "close",      "initials",     "similar",           "day-month-swapped",
-    "one-digit",  "year-one-off", "all-digits",        "last7",
-    "transposed", "last4",        "number-close-name", "same-name",
-    "different"};
+constexpr std::string_view kLevelNames[kLevelKinds] = {"blank",
+                                                       "exact",
+                                                       "tokens-swapped",
+                                                       "nickname",
+                                                       "close",
+                                                       "initials",
+                                                       "shared-word",
+                                                       "similar",
+                                                       "day-month-swapped",
+                                                       "one-digit",
+                                                       "year-one-off",
+                                                       "all-digits",
+                                                       "last7",
+                                                       "transposed",
+                                                       "last4",
+                                                       "number-close-name",
+                                                       "same-name",
+                                                       "different"};
 
 constexpr std::string_view kFieldNames[kFieldCount] = {
     "name", "birthday", "street", "phone", "line2", "line4"};
@@ -412,6 +425,7 @@ Level CompareNames(std::string_view a, std::string_view b) {
       (initials > 0 || loose_a + loose_b > 0)) {
     return Level::kInitials;
   }
+  if (kept_word) return Level::kSharedWord;
   if (std::max(JaroWinkler(a, b), JaroWinkler(sorted_a, sorted_b)) >= 0.80) {
     return Level::kSimilar;
   }

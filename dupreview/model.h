@@ -13,13 +13,18 @@
 // to 0.1 always add up to the printed score.
 //
 // Learning needs no labels: u comes from the comparison levels of random
-// pairs of the pairing, and m and the share of true pairs among the
-// candidates from expectation-maximisation over the candidates' comparison
-// patterns (how many candidates show each combination of levels; the work
-// does not grow with the number of candidates). A blank field is missing
-// data there too. Pairs a reviewer decided are held at their verdict
-// (certainly true, certainly not) while the rest is estimated; they move m,
-// never u, since decided pairs are no random sample. Below
+// pairs of the pairing (u_same_street from the candidates at one address
+// whose birthdays differ), and m from expectation-maximisation over the
+// candidates' comparison patterns (how many candidates show each
+// combination of levels; the work does not grow with the number of
+// candidates), in two rounds as households require: m of the street, phone
+// and lines over the candidates whose name and birthday agree, m of the
+// name and birthday over those whose street and phone agree. A blank field
+// is missing data there too. The expected number of true pairs is then the
+// one at which the candidates' probabilities add up to it. Pairs a reviewer
+// decided are held at their verdict (certainly true, certainly not) while
+// the rest is estimated; they move m, never u, since decided pairs are no
+// random sample. Below
 // kLeastCandidatesToLearn candidates, or kLeastRandomPairsToLearn random
 // pairs, the built-in defaults are used instead (DefaultParameters).
 #ifndef BBS_DUPREVIEW_MODEL_H_
@@ -41,7 +46,7 @@ inline constexpr long kLeastCandidatesToLearn = 2000;
 inline constexpr long kLeastRandomPairsToLearn = 20000;
 
 // How many pairs show each combination of levels: counted by each thread on
-// its own, then merged. 512 KiB.
+// its own, then merged. 1 MiB.
 class PatternCounts {
  public:
   PatternCounts();
@@ -64,10 +69,24 @@ class PatternCounts {
 // The parameters of one field: m and u of each level, by LevelIndex. The
 // blank level's entries are unused; over the other levels m adds up to 1,
 // and so does u.
+//
+// The name, the phone and the two address lines also have u_same_street:
+// u among the pairs at one address (AtOneAddress). People of one
+// household share their family name, street, telephone, city and zip code,
+// so for two records at one address an agreeing phone, zip code or family
+// name is far less of a coincidence than for two records taken at random;
+// weighing it with the plain u would count the address over and over.
 struct FieldParameters {
   std::array<double, kMostLevels> m{};
   std::array<double, kMostLevels> u{};
+  std::array<double, kMostLevels> u_same_street{};
 };
+
+// Whether `field`'s weight depends on the address; whether the pair is at
+// one address: its streets agree (exact or close) and its zip codes (line 4)
+// do not differ.
+bool DependsOnStreet(Field field);
+bool AtOneAddress(const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -173,12 +192,14 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
-  // The weight in tenths of `level` of `field` (0 for blank).
-  int16_t Weight(Field field, Level level) const;
+  // The weight in tenths of `level` of `field` (0 for blank), for a pair
+  // at one address or not.
+  int16_t Weight(Field field, Level level, bool at_one_address = false) const;
 
  private:
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
-  std::array<std::array<double, kMostLevels>, kFieldCount> m_{};
+  // At one address, for the fields that depend on it.
+  std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;
   const TermCounts* terms_ = nullptr;
