@@ -84,6 +84,15 @@ class ReplacedFile {
 // holding the temporary files) leaves the files before it replaced.
 void CommitTogether(std::initializer_list<ReplacedFile*> files);
 
+// Removes from `directory` the temporary files that runs stopped outright
+// (SIGKILL, a power cut: no unwinding) left behind for outputs whose names
+// begin with `prefix`, so that a killed run's gigabytes do not stay on the
+// disk. Only names of the temporary files' own form are touched. To be
+// called only while holding the lock that keeps every other writer of those
+// outputs away; a file that cannot be removed is left.
+void RemoveLeftTemporaries(const std::string& directory,
+                           std::string_view prefix);
+
 }  // namespace bbs
 
 #endif  // BBS_DUPREVIEW_REPLACED_FILE_H_
