@@ -536,6 +536,15 @@ void WriteVerdictBook(const VerdictBook& book, ReplacedFile& out) {
   for (const auto& [key, line] : book) out.Write(VerdictLineText(line));
 }
 
+VerdictState StateOf(const VerdictBook& book, const VerdictKey& key,
+                     uint64_t fingerprint, const VerdictLine** line) {
+  auto it = book.find(key);
+  if (line != nullptr) *line = it == book.end() ? nullptr : &it->second;
+  if (it == book.end()) return VerdictState::kUndecided;
+  return it->second.fingerprint == fingerprint ? VerdictState::kHolds
+                                               : VerdictState::kChanged;
+}
+
 MergeOutcome MergeVerdicts(VerdictBook& book,
                            const std::vector<NumberedVerdict>& incoming,
                            std::string_view incoming_name) {

@@ -148,6 +148,15 @@ VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 std::string VerdictBookText(const VerdictBook& book);
 void WriteVerdictBook(const VerdictBook& book, ReplacedFile& out);
 
+// What the book says of a pair tonight: no verdict; a verdict that holds
+// (its fingerprint is tonight's), so the pair leaves the review; or a
+// verdict on records that have changed since, so the pair comes back marked
+// as changed. `line`, when given, is set to the verdict's line (nullptr for
+// none).
+enum class VerdictState { kUndecided, kHolds, kChanged };
+VerdictState StateOf(const VerdictBook& book, const VerdictKey& key,
+                     uint64_t fingerprint, const VerdictLine** line = nullptr);
+
 // ---- merging ------------------------------------------------------------
 
 // What a merge did; `conflicts` holds one line of plain text for each key

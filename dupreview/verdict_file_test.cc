@@ -329,6 +329,24 @@ TEST(VerdictFileTest, MessagesShowNoRawBytes) {
   EXPECT_EQ(place.find('\x1B'), std::string::npos);
 }
 
+TEST(VerdictFileTest, AVerdictHoldsWhileItsFingerprintMatches) {
+  VerdictBook book;
+  VerdictLine held = Line(Pairing::kDefault, 12, 40577, Verdict::kSame,
+                          "2026-12-20", 0x9f3a1c0d5e6b7a81);
+  book[held.key] = held;
+  const VerdictLine* line = &held;
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a81, &line),
+            VerdictState::kHolds);
+  EXPECT_EQ(line, &book.at(held.key));
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a80),
+            VerdictState::kChanged);
+  // The same record numbers in another pairing are another pair.
+  EXPECT_EQ(
+      StateOf(book, {Pairing::kUsers, 12, 40577}, 0x9f3a1c0d5e6b7a81, &line),
+      VerdictState::kUndecided);
+  EXPECT_EQ(line, nullptr);
+}
+
 TEST(VerdictFileTest, MergeRules) {
   // The book holds default 1 2 "same" of 2026-12-20 on fingerprint 1.
   struct Case {
