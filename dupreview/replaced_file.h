@@ -16,7 +16,9 @@
 // disk or an I/O error on any of them leaves all the old files in place.
 //
 // Every failure is a bbs::Fail with the library's message ("Disk full",
-// "Permission denied", ...) and the place "writing NAME".
+// "Permission denied", ...) and the place "writing NAME" ("opening NAME"
+// when the temporary file cannot be made). An object is written from one
+// thread: a write-out may end the run for a break or a kill signal.
 #ifndef BBS_DUPREVIEW_REPLACED_FILE_H_
 #define BBS_DUPREVIEW_REPLACED_FILE_H_
 
