@@ -240,6 +240,10 @@ void CheckHeader(std::string_view text, std::string_view file_name) {
   size_t i = 0;
   while (i < cells.size() && i < kCells.size() && cells[i] == kCells[i]) ++i;
   std::string_view field = kCells[std::min(i, kCells.size() - 1)];
+  if (text.find('\r') != std::string_view::npos) {
+    Malformed(file_name, 1, kCells[std::min(i, kCells.size() - 1)],
+              "a carriage return (lines end with a line feed alone)");
+  }
   if (text.empty()) {
     Malformed(file_name, 1, field,
               "no header line (a verdict file begins with " +

@@ -326,6 +326,10 @@ TEST(VerdictFileTest, MessagesShowNoRawBytes) {
               ",\x1B[2Jsame,2026-12-24"});
   std::string place = PlaceOfFailure(text);
   EXPECT_NE(place.find("\\x1B[2Jsame"), std::string::npos) << place;
+  // A file saved with CR LF line ends says so on its first line.
+  EXPECT_EQ(PlaceOfFailure(std::string(kVerdictHeader) + "\r\n"),
+            "reading dupreview.dec: line 1, field date: a carriage return "
+            "(lines end with a line feed alone)");
   EXPECT_EQ(place.find('\x1B'), std::string::npos);
 }
 
