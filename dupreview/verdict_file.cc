@@ -343,7 +343,7 @@ bool UserIdFromCell(std::string_view cell, std::string* bytes,
   for (size_t i = 0; i < value.size(); ++i) {
     unsigned char c = value[i];
     if (!Printable(c)) {
-      *why = "the byte " + Hex(c).substr(1) + " at character " +
+      *why = "the byte 0x" + Hex(c).substr(2) + " at character " +
              std::to_string(i + 1) + " is to be written " + Hex(c);
       return false;
     }
