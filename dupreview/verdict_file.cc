@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/os.h"
 #include "common/os_error.h"
+#include "dupreview/compare.h"
 #include "dupreview/replaced_file.h"
 
 namespace bbs {
@@ -112,16 +113,6 @@ bool SplitCells(std::string_view line, std::vector<std::string_view>* cells,
   }
 }
 
-bool IsLevelName(std::string_view level) {
-  if (level.empty()) return false;
-  for (char c : level) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool ParseLevels(std::string_view text, VerdictLevels* levels,
                  std::string* why) {
   for (size_t i = 0; i < kVerdictFields.size(); ++i) {
@@ -135,9 +126,14 @@ bool ParseLevels(std::string_view text, VerdictLevels* levels,
       return false;
     }
     std::string_view level = part.substr(expected.size());
-    if (!IsLevelName(level)) {
+    std::optional<Level> known = LevelNamed(level);
+    if (!known || LevelIndex(kFields[i], *known) < 0) {
+      std::string names;
+      for (Level each : LevelsOf(kFields[i])) {
+        names += (names.empty() ? "" : ", ") + std::string(LevelName(each));
+      }
       *why = "the level of " + std::string(kVerdictFields[i]) + ", " +
-             Shown(level) + ", is not lower-case letters, digits and -";
+             Shown(level) + ", is none of " + names;
       return false;
     }
     (*levels)[i] = std::string(level);

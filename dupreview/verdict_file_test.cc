@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "dupreview/compare.h"
 #include "dupreview/replaced_file.h"
 
 namespace bbs {
@@ -149,6 +150,25 @@ TEST(VerdictFileTest, CellsInEveryFormBbsrecBuildAccepts) {
   }
 }
 
+TEST(VerdictFileTest, FieldsAreTheComparedFieldsInOrder) {
+  ASSERT_EQ(kVerdictFields.size(), kFields.size());
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    EXPECT_EQ(kVerdictFields[i], FieldName(kFields[i]));
+  }
+  // Every level a comparison can give is one the reader takes.
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    for (Level level : LevelsOf(kFields[i])) {
+      VerdictLevels levels = SomeLevels();
+      levels[i] = std::string(LevelName(level));
+      VerdictLine line = Line(Pairing::kDefault, 1, 2);
+      line.levels = levels;
+      std::string text =
+          std::string(kVerdictHeader) + "\n" + VerdictLineText(line);
+      EXPECT_EQ(PlaceOfFailure(text), "(no failure)") << text;
+    }
+  }
+}
+
 TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
   VerdictBook book;
   for (const VerdictLine& line :
@@ -268,6 +288,14 @@ TEST(VerdictFileTest, MalformedLinesNameTheirLineAndField) {
        "line 2, field levels"},
       {FileOf({with(6,
                     "name=;birthday=exact;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=close;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=exact;street=blank;phone=last8;"
                     "line2=blank;line4=blank")}),
        "line 2, field levels"},
       {FileOf({with(7, "Same")}), "line 2, field verdict"},
