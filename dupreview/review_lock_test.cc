@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
