@@ -222,7 +222,7 @@
     const head = data.head;
     const modelWords = {
       learned: 'learned from tonight\'s files',
-      defaults: 'built-in defaults (too few candidates to learn from)',
+      defaults: 'built-in defaults (too few candidates)',
       file: 'read from a model file',
     };
     const items = [
@@ -235,8 +235,9 @@
       ['Left out, already decided', count(head.decided)],
       ['Changed since decided', count(head.changed)],
       ['Values skipped by the cap', count(head.capped_values)],
-      ['Pairs above the threshold', count(head.above) + ' (probability ' +
-           data.threshold + ', score ' + score(data.threshold_score) + ')'],
+      ['Threshold', 'probability ' + data.threshold + ', score ' +
+           score(data.threshold_score)],
+      ['Pairs above the threshold', count(head.above)],
       ['Expected true duplicates', Number(head.expected_true).toFixed(1)],
       ['Estimated false discovery rate', percent(head.fdr)],
       ['Estimated false negative rate', percent(head.fnr)],
@@ -264,7 +265,7 @@
       return;
     }
     const width = 560;
-    const height = 180;
+    const height = 150;
     const left = 44;
     const bottom = 30;
     const top = 18;
@@ -385,7 +386,7 @@
       this.scoreHigh = Math.max(1, ...scores);
       this.body = document.getElementById('pairs-body');
       this.buildHead();
-      for (const pair of data.pairs) pair.row = this.buildRow(pair);
+      for (const pair of data.pairs) this.buildRow(pair);
       this.bindControls();
       if (this.hasGroups) {
         document.getElementById('keep-groups-label').hidden = false;
@@ -446,6 +447,7 @@
         row.append(el('td', {className: 'col-' + column.key},
                       ...cells[column.key]));
       }
+      pair.row = row;
       pair.verdictCell = row.querySelector('.verdict-mark');
       this.showVerdict(pair);
       return row;
