@@ -74,8 +74,11 @@
     return text === '-0.0' ? '0.0' : text;
   }
 
+  // Four decimals, or six where four would round to 1 or 0 and hide how
+  // near to certain the pair is: as dupreview.csv prints it.
   function probability(value) {
-    return value >= 0.9999 && value < 1 ? value.toFixed(6) : value.toFixed(4);
+    const text = value.toFixed(4);
+    return text === '1.0000' || text === '0.0000' ? value.toFixed(6) : text;
   }
 
   function percent(value) {

@@ -2,13 +2,15 @@
 // hand-made fixture (hostile names, code page 437 glyphs, a changed pair),
 // then, where dupreview is built, pages of real runs on a planted board.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
+import {PLANTED, csvName, plantBoard, readCsv, runDupreview, sampleBoard,
+        asShown} from './board.mjs';
 import {catchDownloads, close, launch, openPage} from './browser.mjs';
 
 const build = process.env.BBS_BUILD_DIR;
@@ -376,5 +378,143 @@ describe('a page that cannot be read', () => {
     assert.deepEqual(watch.trouble, []);
     await page.close();
     fs.rmSync(dir, {recursive: true, force: true});
+  });
+});
+
+// The same page as a real run writes it, once dupreview is built.
+const source = process.env.BBS_SOURCE_DIR;
+const program = build ? path.join(build, 'bin', 'dupreview') : '';
+const bbsrec = build ? path.join(build, 'bin', 'bbsrec') : '';
+const runnable = fs.existsSync(program) &&
+    spawnSync(program, ['--version']).status === 0;
+
+function pageUrl(dir) {
+  return pathToFileURL(path.join(dir, 'dupreview.html')).href;
+}
+
+function keyOf(row) {
+  return row.new_record + ':' + row.old_record;
+}
+
+describe('pages of real runs on a planted board',
+         {skip: runnable ? false : 'dupreview is not built'}, () => {
+  let dir;
+  before(() => {
+    dir = plantBoard(source, bbsrec);
+  });
+  after(() => {
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+
+  for (const limit of [null, 3]) {
+    it('shows the first ' + (limit ?? 'min(above, 2000)') +
+           ' rows of dupreview.csv, names as the CSV holds them',
+       async () => {
+         const run = runDupreview(program, dir,
+                                  limit ? ['--html-pairs', String(limit)] : []);
+         assert.equal(run.status, 0, run.out);
+         const csv = readCsv(path.join(dir, 'dupreview.csv'));
+         const expected = csv.slice(0, Math.min(csv.length, limit ?? 2000));
+         const {page, watch} = await openPage(browser, pageUrl(dir));
+         const shown = await rows(page);
+         assert.deepEqual(
+             shown.map((row) => [row.rank, row.score, row.probability,
+                                 row.newRecord, row.newId, row.oldRecord,
+                                 row.oldId]),
+             expected.map((row) => [Number(row.rank), row.score,
+                                    row.probability, Number(row.new_record),
+                                    csvName(row.new_user_id),
+                                    Number(row.old_record),
+                                    csvName(row.old_user_id)]));
+         const head = await page.$$eval('#head div', (divs) =>
+           Object.fromEntries(divs.map((d) => [
+             d.querySelector('dt').textContent,
+             d.querySelector('dd').textContent])));
+         assert.equal(head['Pairs above the threshold'], String(csv.length));
+         if (!limit) {
+           // Every planted registration ranks, its name exactly as stored.
+           const names = shown.map((row) => row.newId);
+           for (const planted of PLANTED) {
+             assert.ok(names.includes(asShown(planted.fresh)),
+                       asShown(planted.fresh));
+           }
+         }
+         assert.deepEqual(watch.trouble, []);
+         assert.deepEqual(watch.dialogs, []);
+         await page.close();
+       });
+  }
+
+  it('opens every pair with a waterfall whose printed bars sum to its score',
+     async () => {
+       const run = runDupreview(program, dir);
+       assert.equal(run.status, 0, run.out);
+       const {page, watch} = await openPage(browser, pageUrl(dir));
+       const count = (await rows(page)).length;
+       assert.ok(count > 0);
+       for (let k = 1; k <= count; ++k) {
+         await page.click(`#pairs-body tr.pair:nth-child(${k}) .open`);
+         const shown = await waterfall(page);
+         assert.equal(shown.total, shown.score);
+         assert.equal(shown.steps.reduce((sum, w) => sum + tenths(w), 0),
+                      tenths(shown.score), 'pair ' + k);
+         assert.equal(shown.labels[0], 'prior');
+       }
+       assert.deepEqual(watch.trouble, []);
+       await page.close();
+     });
+
+  it('saves two verdicts that decide --from takes, and the next run ' +
+         'leaves those two pairs out', async () => {
+    let run = runDupreview(program, dir);
+    assert.equal(run.status, 0, run.out);
+    const before = readCsv(path.join(dir, 'dupreview.csv'));
+    assert.ok(before.length >= 2);
+    const {page, watch} = await openPage(browser, pageUrl(dir));
+    await page.click('#pairs-body tr.pair:nth-child(1) .open');
+    await page.keyboard.press('s');
+    await page.keyboard.press('j');
+    await page.keyboard.press('d');
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'review-saved-'));
+    const caught = await catchDownloads(browser, downloads);
+    const saved = caught.next();
+    await page.click('#save');
+    const file = (await saved).file;
+    const lines = fs.readFileSync(file, 'latin1').split('\n');
+    assert.equal(lines.length, 4);
+    assert.match(lines[1], /,same,\d{4}-\d\d-\d\d$/);
+    assert.match(lines[2], /,different,\d{4}-\d\d-\d\d$/);
+    await page.close();
+
+    run = runDupreview(program, dir, ['decide', '--from', file]);
+    assert.equal(run.status, 0, run.out);
+    run = runDupreview(program, dir);
+    assert.equal(run.status, 0, run.out);
+    const after = readCsv(path.join(dir, 'dupreview.csv'));
+    const decided = new Set(before.slice(0, 2).map(keyOf));
+    assert.deepEqual(after.map(keyOf),
+                     before.map(keyOf).filter((key) => !decided.has(key)));
+    const next = await openPage(browser, pageUrl(dir));
+    assert.equal(await next.page.$$eval('#head div', (divs) => divs.find(
+        (d) => d.querySelector('dt').textContent ===
+            'Left out, already decided').querySelector('dd').textContent),
+                 '2');
+    assert.deepEqual([...watch.trouble, ...next.watch.trouble], []);
+    await next.page.close();
+    fs.rmSync(downloads, {recursive: true, force: true});
+  });
+
+  it('pictures the page on the sample board', async () => {
+    const sample = sampleBoard(source, bbsrec);
+    const run = runDupreview(program, sample);
+    assert.equal(run.status, 0, run.out);
+    const {page, watch} = await openPage(browser, pageUrl(sample));
+    if ((await rows(page)).length) {
+      await page.click('#pairs-body tr.pair:nth-child(1) .open');
+    }
+    await page.screenshot({path: path.join(build, 'review_page_sample.png')});
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(sample, {recursive: true, force: true});
   });
 });
