@@ -1,0 +1,123 @@
+// How alike two people's fields are: for each compared field one level, from
+// the exact agreement down to a plain difference, with `blank` where either
+// side has nothing to compare (neither agreement nor disagreement).
+//
+//   name      exact, tokens-swapped ("SMITH BOB" / "BOB SMITH"), nickname
+//             (the same once known nicknames are their full names: BOB /
+//             ROBERT), close (Jaro-Winkler >= 0.92), initials ("J SMITH" /
+//             "JOHN SMITH"), similar (Jaro-Winkler >= 0.80), different
+//   birthday  exact, day-month-swapped, one-digit (one digit changed or two
+//             neighbouring ones swapped), year-one-off, different
+//   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the
+//             same house number or one a digit off), number-close-name (the
+//             same house number, the street names Jaro-Winkler >= 0.70),
+//             same-name (the same street name, another house number),
+//             different
+//   phone     all-digits, last7, transposed (one digit changed or two
+//             neighbouring ones swapped, over the last ten digits), last4,
+//             different; for a registration, the best level of its numbers
+//   line2,    exact, close (most of their letter pairs shared), different
+//   line4
+//
+// Each field's levels are listed best first; the first that holds is the
+// pair's level. Comparing is the inner loop of a run (10^8 pairs), so it
+// allocates nothing and takes the fields as the Person holds them.
+#ifndef BBS_DUPREVIEW_COMPARE_H_
+#define BBS_DUPREVIEW_COMPARE_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "dupreview/person.h"
+
+namespace bbs {
+
+enum class Field : uint8_t {
+  kName,
+  kBirthday,
+  kStreet,
+  kPhone,
+  kLine2,
+  kLine4
+};
+inline constexpr int kFieldCount = 6;
+inline constexpr std::array<Field, kFieldCount> kFields = {
+    Field::kName,  Field::kBirthday, Field::kStreet,
+    Field::kPhone, Field::kLine2,    Field::kLine4};
+
+// "name", "birthday", "street", "phone", "line2", "line4".
+std::string_view FieldName(Field field);
+std::optional<Field> FieldNamed(std::string_view name);
+
+enum class Level : uint8_t {
+  kBlank,
+  kExact,
+  kTokensSwapped,
+  kNickname,
+  kClose,
+  kInitials,
+  kSimilar,
+  kDayMonthSwapped,
+  kOneDigit,
+  kYearOneOff,
+  kAllDigits,
+  kLast7,
+  kTransposed,
+  kLast4,
+  kNumberCloseName,
+  kSameName,
+  kDifferent,
+};
+inline constexpr int kLevelKinds = int(Level::kDifferent) + 1;
+
+// The names written in verdicts and reports: "blank", "exact",
+// "tokens-swapped", "nickname", "close", "initials", "similar",
+// "day-month-swapped", "one-digit", "year-one-off", "all-digits", "last7",
+// "transposed", "last4", "number-close-name", "same-name", "different".
+std::string_view LevelName(Level level);
+std::optional<Level> LevelNamed(std::string_view name);
+
+// The levels a field can take: kBlank first, then best to worst, ending with
+// kDifferent. A level's place in this list is its index (LevelIndex), at
+// most kMostLevels - 1.
+inline constexpr int kMostLevels = 8;
+std::span<const Level> LevelsOf(Field field);
+// The level's index in LevelsOf(field), or -1 when the field has no such
+// level.
+int LevelIndex(Field field, Level level);
+
+// The levels of one pair, a field's level at its Field's place.
+struct Comparison {
+  std::array<Level, kFieldCount> levels{};
+
+  Level operator[](Field field) const { return levels[size_t(field)]; }
+  Level& operator[](Field field) { return levels[size_t(field)]; }
+  bool operator==(const Comparison&) const = default;
+};
+
+// Compares the new record `fresh` with the old record `old`.
+Comparison Compare(const Person& fresh, const Person& old);
+
+// Each field's comparison on its own, for the tests and for explain.
+Level CompareNames(std::string_view a, std::string_view b);
+Level CompareBirthdays(const Birthday& a, const Birthday& b);
+Level CompareStreets(const Person& a, const Person& b);
+Level ComparePhones(std::span<const PhoneDigits> a,
+                    std::span<const PhoneDigits> b);
+Level CompareLines(const LineSketch& a, const LineSketch& b);
+
+// The Jaro-Winkler similarity of two byte strings, 0 to 1 (1 for equal,
+// 0 when either is empty), with the usual prefix scale 0.1 over at most four
+// bytes. Strings of up to 64 bytes.
+double JaroWinkler(std::string_view a, std::string_view b);
+
+// The full name a nickname stands for ("BOB" -> "ROBERT"), or the word
+// itself when it is no known nickname. Upper-case words.
+std::string_view FullNameOf(std::string_view word);
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_COMPARE_H_

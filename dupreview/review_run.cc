@@ -1,0 +1,288 @@
+#include "dupreview/review_run.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "common/failure.h"
+
+namespace bbs {
+namespace {
+
+// Random pairs sampled for u: this many, or every pair when there are
+// fewer.
+constexpr uint64_t kRandomPairs = 400000;
+constexpr uint64_t kRandomBlock = 8192;
+
+// splitmix64: the same numbers on every machine and for every number of
+// threads (each block of samples starts from its own seed).
+struct SplitMix {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  long Below(long n) { return long(Next() % uint64_t(n)); }
+};
+
+// The pair of the pairing numbered `k` of all of them, for boards small
+// enough to take every pair.
+std::pair<long, long> NthPair(const ReviewBoard& board, uint64_t k) {
+  if (board.pairing() != Pairing::kWithin) {
+    return {long(k / uint64_t(board.old_records())) + 1,
+            long(k % uint64_t(board.old_records())) + 1};
+  }
+  // Rows n = 2, 3, ...: row n holds n - 1 pairs.
+  long n = 2;
+  uint64_t before = 0;
+  while (before + uint64_t(n - 1) <= k) before += uint64_t(n++ - 1);
+  return {n, long(k - before) + 1};
+}
+
+PatternCounts RandomPairs(const CandidateSpace& space) {
+  const ReviewBoard& board = space.board();
+  const long news = board.new_records();
+  const long olds = board.old_records();
+  const bool within = board.pairing() == Pairing::kWithin;
+  PatternCounts total;
+  double all = space.size().all_pairs();
+  if (all < 1) return total;
+  const bool every = all <= double(kRandomPairs);
+  const uint64_t samples = every ? uint64_t(all) : kRandomPairs;
+  const size_t blocks = size_t((samples + kRandomBlock - 1) / kRandomBlock);
+  std::vector<PatternCounts> counts(size_t(space.threads()));
+  ForEachChunk(blocks, space.threads(), [&](size_t block, int worker) {
+    SplitMix random{0x5eed0000ULL + block};
+    SideRecord old_record, new_record;
+    uint64_t first = uint64_t(block) * kRandomBlock;
+    uint64_t last = std::min(samples, first + kRandomBlock);
+    for (uint64_t k = first; k < last; ++k) {
+      long n, m;
+      if (every) {
+        std::tie(n, m) = NthPair(board, k);
+      } else if (within) {
+        long a = random.Below(news) + 1;
+        long b = random.Below(news - 1) + 1;
+        if (b >= a) ++b;
+        n = std::max(a, b);
+        m = std::min(a, b);
+      } else {
+        n = random.Below(news) + 1;
+        m = random.Below(olds) + 1;
+      }
+      Person old = space.OldPerson(m, old_record);
+      if (board.pairing() == Pairing::kUsers) {
+        board.ReadNew(n, new_record);
+        if (board.LeftOut(n, new_record, m, old_record)) continue;
+      }
+      counts[size_t(worker)].Add(Compare(space.fresh(n), old));
+    }
+  });
+  for (const PatternCounts& c : counts) total.Merge(c);
+  return total;
+}
+
+// Counts the comparison patterns of `pairs`.
+PatternCounts PatternsOf(const CandidateSpace& space,
+                         const std::vector<std::pair<long, long>>& pairs) {
+  PatternCounts counts;
+  SideRecord scratch;
+  for (auto [n, m] : pairs) {
+    counts.Add(Compare(space.fresh(n), space.OldPerson(m, scratch)));
+  }
+  return counts;
+}
+
+bool PairExists(const ReviewBoard& board, long n, long m) {
+  if (n < 1 || m < 1 || n > board.new_records() || m > board.old_records()) {
+    return false;
+  }
+  if (board.pairing() == Pairing::kWithin && m >= n) return false;
+  if (board.pairing() == Pairing::kUsers) {
+    SideRecord fresh, old;
+    board.ReadNew(n, fresh);
+    board.ReadOld(m, old);
+    if (board.LeftOut(n, fresh, m, old)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+VerdictsTonight::VerdictsTonight(const VerdictBook& book,
+                                 const CandidateSpace& space) {
+  const ReviewBoard& board = space.board();
+  SideRecord fresh, old;
+  for (const auto& [key, line] : book) {
+    if (key.pairing != board.pairing()) continue;
+    long n = long(key.new_record), m = long(key.old_record);
+    if (!PairExists(board, n, m)) continue;
+    board.ReadNew(n, fresh);
+    board.ReadOld(m, old);
+    if (Fingerprint(RawFieldsOf(fresh), RawFieldsOf(old)) != line.fingerprint) {
+      states_[Key(n, m)] = State::kChanged;
+      ++changed_;
+      continue;
+    }
+    ++holding_;
+    if (line.verdict == Verdict::kSame) {
+      states_[Key(n, m)] = State::kSame;
+      same_.push_back({n, m});
+    } else {
+      states_[Key(n, m)] = State::kDifferent;
+      different_.push_back({n, m});
+    }
+  }
+}
+
+std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path) {
+  std::optional<std::string> text = ReadTextFile(path, false);
+  std::vector<std::pair<long, long>> pairs;
+  std::string_view rest = *text;
+  int line_number = 0;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || (line_number == 1 && line.starts_with("new_record"))) {
+      continue;
+    }
+    size_t comma = line.find(',');
+    long n = 0, m = 0;
+    auto number = [](std::string_view cell, long& value) {
+      auto [at, error] =
+          std::from_chars(cell.data(), cell.data() + cell.size(), value);
+      return error == std::errc() && at == cell.data() + cell.size() &&
+             value >= 1;
+    };
+    if (comma == std::string_view::npos || !number(line.substr(0, comma), n) ||
+        !number(line.substr(comma + 1), m)) {
+      Fail(msg::kAccessError, "reading " + path + ": line " +
+                                  std::to_string(line_number) +
+                                  ": not new_record,old_record");
+    }
+    pairs.push_back({n, m});
+  }
+  return pairs;
+}
+
+ModelParameters LearnTonight(const CandidateSpace& space,
+                             const VerdictsTonight& verdicts) {
+  // The first pass: the undecided candidates' comparison patterns.
+  std::vector<PatternCounts> unlabelled(size_t(space.threads()));
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        if (state == VerdictsTonight::State::kSame ||
+            state == VerdictsTonight::State::kDifferent) {
+          return;
+        }
+        unlabelled[size_t(worker)].Add(Compare(fresh, old));
+      });
+  for (size_t w = 1; w < unlabelled.size(); ++w) {
+    unlabelled[0].Merge(unlabelled[w]);
+  }
+  PatternCounts same = PatternsOf(space, verdicts.same());
+  PatternCounts different = PatternsOf(space, verdicts.different());
+  PatternCounts random = RandomPairs(space);
+  LearnInput input;
+  input.unlabelled = &unlabelled[0];
+  input.same = &same;
+  input.different = &different;
+  input.random = &random;
+  input.size = space.size();
+  return Learn(input);
+}
+
+ReviewResult RunReview(const CandidateSpace& space,
+                       const VerdictsTonight& verdicts,
+                       const ReviewSettings& settings) {
+  ReviewResult result;
+  const ReviewBoard& board = space.board();
+  const size_t workers = size_t(space.threads());
+  const bool every_pair = settings.truth.has_value();
+  result.decided = verdicts.holding();
+  result.changed = verdicts.changed();
+
+  if (settings.model) {
+    result.model = *settings.model;
+  } else if (settings.truth) {
+    for (auto [n, m] : *settings.truth) {
+      if (!PairExists(board, n, m)) {
+        Fail(msg::kBadRecordNumber, "reading the true pairs: no pair " +
+                                        std::to_string(n) + " " +
+                                        std::to_string(m) + " in this pairing");
+      }
+    }
+    PatternCounts random = RandomPairs(space);
+    result.model =
+        Counted(PatternsOf(space, *settings.truth), random, space.size());
+  } else {
+    result.model = LearnTonight(space, verdicts);
+  }
+
+  // The second pass: every candidate scored.
+  Scorer scorer(result.model, space.size(), &space.terms());
+  result.threshold_score = ScoreAbove(settings.threshold);
+  std::vector<ScoreTally> tallies(workers);
+  std::vector<std::vector<KeptPair>> kept(workers);
+  std::vector<uint64_t> visited(workers, 0);
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        ++visited[size_t(worker)];
+        Comparison comparison = Compare(fresh, old);
+        PairScore score = scorer.Score(comparison, fresh, old);
+        tallies[size_t(worker)].Add(score.score);
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        if (state == VerdictsTonight::State::kSame ||
+            state == VerdictsTonight::State::kDifferent) {
+          return;
+        }
+        bool changed = state == VerdictsTonight::State::kChanged;
+        if (score.score >= result.threshold_score || changed) {
+          kept[size_t(worker)].push_back(
+              {score.score, uint32_t(n), uint32_t(m), changed});
+        }
+      },
+      every_pair);
+  size_t total = 0;
+  for (size_t w = 0; w < workers; ++w) {
+    result.tally.Merge(tallies[w]);
+    result.scored += visited[w];
+    total += kept[w].size();
+  }
+  result.candidates = result.scored;
+  result.kept.reserve(total);
+  for (auto& pairs : kept) {
+    result.kept.insert(result.kept.end(), pairs.begin(), pairs.end());
+    std::vector<KeptPair>().swap(pairs);
+  }
+  std::sort(result.kept.begin(), result.kept.end());
+  return result;
+}
+
+void ForEachScored(
+    const CandidateSpace& space, const VerdictsTonight& verdicts,
+    const Scorer& scorer, bool every_pair, int32_t low, int32_t high,
+    const std::function<void(int worker, const KeptPair&)>& visit) {
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        Comparison comparison = Compare(fresh, old);
+        PairScore score = scorer.Score(comparison, fresh, old);
+        if (score.score < low || score.score > high) return;
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        if (state == VerdictsTonight::State::kSame ||
+            state == VerdictsTonight::State::kDifferent) {
+          return;
+        }
+        visit(worker, {score.score, uint32_t(n), uint32_t(m),
+                       state == VerdictsTonight::State::kChanged});
+      },
+      every_pair);
+}
+
+}  // namespace bbs
