@@ -235,15 +235,15 @@
       ['Old records', count(head.old_records)],
       ['Candidates', count(head.candidates)],
       ['Pairs scored', count(head.scored)],
-      ['Left out, already decided', count(head.decided)],
+      ['Left out, decided', count(head.decided)],
       ['Changed since decided', count(head.changed)],
-      ['Values skipped by the cap', count(head.capped_values)],
-      ['Threshold', 'probability ' + data.threshold + ', score ' +
+      ['Skipped by the cap', count(head.capped_values) + ' values'],
+      ['Threshold', 'p ' + data.threshold + ', score ' +
            score(data.threshold_score)],
       ['Pairs above the threshold', count(head.above)],
-      ['Expected true duplicates', Number(head.expected_true).toFixed(1)],
-      ['Estimated false discovery rate', percent(head.fdr)],
-      ['Estimated false negative rate', percent(head.fnr)],
+      ['Expected true pairs', Number(head.expected_true).toFixed(1)],
+      ['False discoveries (est.)', percent(head.fdr)],
+      ['False negatives (est.)', percent(head.fnr)],
       ['Model', modelWords[head.model] || String(head.model)],
     ];
     const list = document.getElementById('head');
@@ -268,10 +268,10 @@
       return;
     }
     const width = 560;
-    const height = 150;
+    const height = 130;
     const left = 44;
     const bottom = 30;
-    const top = 18;
+    const top = 22;
     const low = Math.min(...bins.map((bin) => bin.from));
     const high = Math.max(...bins.map((bin) => bin.to));
     const most = Math.max(1, ...bins.map((bin) => bin.count));
@@ -318,14 +318,14 @@
       chart.append(svg('text', {x: x(s), y: height - bottom + 16,
                                 class: 'tick'}, String(Math.round(s))));
     }
-    chart.append(svg('text', {x: 4, y: top - 4, class: 'tick start'},
-                     count(most) + ' pairs'));
+    chart.append(svg('text', {x: 4, y: top - 8, class: 'tick start'},
+                     count(most) + (most === 1 ? ' pair' : ' pairs')));
     const t = Math.min(Math.max(data.threshold_score, low), high);
     chart.append(svg('line', {
-      x1: x(t), x2: x(t), y1: top - 2, y2: height - bottom,
+      x1: x(t), x2: x(t), y1: top - 6, y2: height - bottom,
       class: 'threshold',
     }));
-    chart.append(svg('text', {x: x(t) + 4, y: top + 8, class: 'threshold-label'},
+    chart.append(svg('text', {x: x(t) + 4, y: top - 8, class: 'threshold-label'},
                      '▼ threshold ' + score(data.threshold_score)));
     holder.append(chart);
     caption.textContent = 'Scores of the ' + count(data.head.scored) +
@@ -782,12 +782,18 @@
           el('th', {scope: 'col'}, 'Level'),
           el('th', {scope: 'col', className: 'num'}, 'Weight'))));
       const body = el('tbody');
-      const idRow = agreement(pair.new.user_id, pair.old.user_id);
-      body.append(el('tr', {className: 'user-id'},
-                     el('th', {scope: 'row'}, 'User ID'),
-                     el('td', {}, marked(idRow.x, idRow.markA)),
-                     el('td', {}, marked(idRow.y, idRow.markB)),
-                     el('td'), el('td')));
+      // The name compared is the user ID; where it is not (a name field of
+      // its own), the user IDs get a row of their own.
+      const names = (side) => (side.fields || {}).name;
+      if (names(pair.new) !== pair.new.user_id ||
+          names(pair.old) !== pair.old.user_id) {
+        const ids = agreement(pair.new.user_id, pair.old.user_id);
+        body.append(el('tr', {className: 'user-id'},
+                       el('th', {scope: 'row'}, 'User ID'),
+                       el('td', {}, marked(ids.x, ids.markA)),
+                       el('td', {}, marked(ids.y, ids.markB)),
+                       el('td'), el('td')));
+      }
       for (const field of this.data.fields) {
         const a = (pair.new.fields || {})[field] || '';
         const b = (pair.old.fields || {})[field] || '';
@@ -861,7 +867,7 @@
       row(spans.length, 'total (score)', 0, pair.score, score(pair.score),
           'total');
       chart.append(svg('text', {x: labelWidth, y: height - 6, class: 'tick'},
-                       '▲ bars: + adds to the score, - takes from it'));
+                       'Bars: + adds to the score, - takes from it'));
       return el('figure', {className: 'waterfall-figure'}, chart,
                 el('figcaption', {}, 'Weights, in bits, from the prior odds ' +
                    'to the score'));

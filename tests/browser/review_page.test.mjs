@@ -151,12 +151,12 @@ describe('the page of the fixture', () => {
              .map((li) => li.textContent),
        }));
        assert.equal(summary.head['Candidates'], '41');
-       assert.equal(summary.head['Left out, already decided'], '2');
+       assert.equal(summary.head['Left out, decided'], '2');
        assert.equal(summary.head['Pairs above the threshold'], '6');
-       assert.equal(summary.head['Threshold'], 'probability 0.5, score 0.0');
-       assert.equal(summary.head['Expected true duplicates'], '5.1');
-       assert.equal(summary.head['Estimated false discovery rate'], '15.0%');
-       assert.equal(summary.head['Estimated false negative rate'], '4.0%');
+       assert.equal(summary.head['Threshold'], 'p 0.5, score 0.0');
+       assert.equal(summary.head['Expected true pairs'], '5.1');
+       assert.equal(summary.head['False discoveries (est.)'], '15.0%');
+       assert.equal(summary.head['False negatives (est.)'], '4.0%');
        assert.equal(summary.bars, fixture.histogram.length);
        assert.equal(summary.above, fixture.histogram.filter(
            (bin) => bin.from >= fixture.threshold_score).length);
@@ -205,8 +205,8 @@ describe('the page of the fixture', () => {
        await page.click('#pairs-body tr.pair:nth-child(4) .open');
        const cp437 = await page.$$eval('.fields tbody tr td:nth-child(2)',
                                        (tds) => tds.map((td) => td.textContent));
-       assert.deepEqual(cp437.slice(0, 2), ['ÇÉSAR ☺ MÜLLER', 'ÇÉSAR ☺ MÜLLER']);
-       assert.equal(cp437[6], '░▒▓│┤╡╢╖╕╣║╗╝');
+       assert.equal(cp437[0], 'ÇÉSAR ☺ MÜLLER');
+       assert.equal(cp437[5], '░▒▓│┤╡╢╖╕╣║╗╝');
      });
 
   it('sorts by any column, both ways', async () => {
@@ -497,7 +497,7 @@ describe('pages of real runs on a planted board',
     const next = await openPage(browser, pageUrl(dir));
     assert.equal(await next.page.$$eval('#head div', (divs) => divs.find(
         (d) => d.querySelector('dt').textContent ===
-            'Left out, already decided').querySelector('dd').textContent),
+            'Left out, decided').querySelector('dd').textContent),
                  '2');
     assert.deepEqual([...watch.trouble, ...next.watch.trouble], []);
     await next.page.close();
@@ -512,6 +512,9 @@ describe('pages of real runs on a planted board',
     if ((await rows(page)).length) {
       await page.click('#pairs-body tr.pair:nth-child(1) .open');
     }
+    // As a reviewer sees it at work: the list and the open pair, the
+    // summary scrolled away above.
+    await page.$eval('#list', (list) => list.scrollIntoView());
     await page.screenshot({path: path.join(build, 'review_page_sample.png')});
     assert.deepEqual(watch.trouble, []);
     await page.close();
