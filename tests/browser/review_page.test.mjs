@@ -365,6 +365,39 @@ describe('the page of the fixture', () => {
      });
 });
 
+describe('the groups of a --within run', () => {
+  it('shows the pairs of a group together, wherever sorting puts its first',
+     async () => {
+       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+       const within = structuredClone(fixture);
+       within.pairing = 'within';
+       const groups = {1: 1, 3: 1, 2: 2, 5: 2};
+       for (const pair of within.pairs) pair.group = groups[pair.rank] ?? 0;
+       const data = path.join(dir, 'data.json');
+       fs.writeFileSync(data, JSON.stringify(within));
+       const {page, watch} = await openPage(
+           browser, pathToFileURL(writePage(data, dir)).href);
+       const listed = () => page.$$eval('#pairs-body tr', (trs) => trs.map(
+           (tr) => tr.classList.contains('group-row') ? tr.textContent :
+               Number(tr.querySelector('.open').textContent)));
+       assert.deepEqual(await listed(), [
+         'Group 1: 3 records, 2 pairs', 1, 3,
+         'Group 2: 4 records, 2 pairs', 2, 5, 4, 6]);
+       await page.$$eval('#pairs-head button.sort', (buttons) => buttons.find(
+           (b) => b.firstChild.textContent === 'Probability').click());
+       await page.$$eval('#pairs-head button.sort', (buttons) => buttons.find(
+           (b) => b.firstChild.textContent === 'Probability').click());
+       assert.deepEqual(await listed(), [
+         6, 'Group 2: 4 records, 2 pairs', 5, 2, 4,
+         'Group 1: 3 records, 2 pairs', 3, 1]);
+       await page.click('#keep-groups');
+       assert.deepEqual(await listed(), [6, 5, 4, 3, 2, 1]);
+       assert.deepEqual(watch.trouble, []);
+       await page.close();
+       fs.rmSync(dir, {recursive: true, force: true});
+     });
+});
+
 describe('a page that cannot be read', () => {
   it('says so on the page', async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
