@@ -123,6 +123,10 @@
 
   // Only verdicts are stored (record numbers, the verdict and its date),
   // never a field of a record: localStorage is plain text on the disk.
+  // What is stored is the truth: each change reads it first and writes it
+  // back with the one change made, so two tabs of the same page add to each
+  // other's verdicts instead of overwriting them, and a tab hears of the
+  // other's changes (follow).
   class Verdicts {
     constructor(data) {
       this.storageKey = 'dupreview:' + data.board + ':' + data.run + ':' +
@@ -133,6 +137,8 @@
       this.load();
     }
 
+    // Takes the stored verdicts; where there are none (nothing stored yet,
+    // or the browser keeps nothing), those of the page stay.
     load() {
       let stored = null;
       try {
@@ -142,6 +148,8 @@
         return;
       }
       if (!stored || typeof stored !== 'object') return;
+      this.marks.clear();
+      this.saved.clear();
       for (const [key, mark] of Object.entries(stored.marks || {})) {
         if (mark && VERDICT_WORDS[mark.verdict] &&
             /^\d{4}-\d\d-\d\d$/.test(mark.date)) {
@@ -172,7 +180,18 @@
       return mark ? mark.verdict : '';
     }
 
+    // Calls `changed` whenever another tab changes the stored verdicts.
+    follow(changed) {
+      window.addEventListener('storage', (event) => {
+        if (event.key === this.storageKey && event.newValue !== null) {
+          this.load();
+          changed();
+        }
+      });
+    }
+
     set(key, verdict) {
+      this.load();
       if (verdict) {
         this.marks.set(key, {verdict, date: today()});
       } else {
@@ -199,6 +218,7 @@
     // The dupreview.dec text of every same or different verdict of the
     // page, in the order of the pairs.
     decisions(pairs) {
+      this.load();
       const lines = [DEC_HEADER];
       for (const pair of pairs) {
         const mark = this.marks.get(pair.key);
@@ -209,6 +229,7 @@
     }
 
     markSaved() {
+      this.load();
       this.saved.clear();
       for (const [key, mark] of this.marks) {
         if (mark.verdict !== 'unsure') {
@@ -922,9 +943,18 @@
       showSaveState();
     });
     list = new PairList(data, verdicts, (pair) => detail.show(pair));
+    verdicts.follow(() => {
+      for (const pair of data.pairs) list.showVerdict(pair);
+      if (detail.pair) detail.show(detail.pair);
+      showSaveState();
+    });
 
     document.getElementById('save').addEventListener('click', () => {
       const file = verdicts.decisions(data.pairs);
+      if (!file.count) {
+        saveState.textContent = 'No same or different verdict to save';
+        return;
+      }
       // Not named dupreview.dec: a download saved into the board's
       // directory must not replace the verdicts decide keeps there.
       saveFile('dupreview-decisions-' + today() + '.dec', file.text);

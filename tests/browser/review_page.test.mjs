@@ -64,6 +64,21 @@ function waterfall(page) {
   }));
 }
 
+// The verdicts the list shows, once they are `expected`: a page opened
+// at once after a change elsewhere may hear of it a moment later.
+async function verdictsShown(page, expected) {
+  try {
+    await page.waitForFunction((want) => JSON.stringify(
+        [...document.querySelectorAll('#pairs-body .verdict-mark')]
+            .map((m) => m.textContent)) === JSON.stringify(want),
+                               {timeout: 30000, polling: 'mutation'},
+                               expected);
+  } catch (error) {
+    // Says what the page shows instead.
+  }
+  return (await rows(page)).map((row) => row.verdict);
+}
+
 async function setValue(page, selector, value) {
   await page.$eval(selector, (input) => {
     input.value = '';
@@ -302,8 +317,8 @@ describe('the page of the fixture', () => {
     watch.dialogs.length = 0;
     await page.reload({waitUntil: 'load'});
     assert.deepEqual(watch.dialogs, ['beforeunload']);
-    assert.deepEqual((await rows(page)).map((row) => row.verdict),
-                     ['✓ same', '✗ different', '? unsure', '', '', '']);
+    const kept3 = ['✓ same', '✗ different', '? unsure', '', '', ''];
+    assert.deepEqual(await verdictsShown(page, kept3), kept3);
   });
 
   it('saves the same and different verdicts as dupreview.dec lines',
@@ -326,9 +341,34 @@ describe('the page of the fixture', () => {
        watch.dialogs.length = 0;
        await page.reload({waitUntil: 'load'});
        assert.deepEqual(watch.dialogs, []);
-       assert.equal(await page.$eval('#save-state', (p) => p.textContent),
-                    'Nothing to save');
+       await page.waitForFunction(() => document.getElementById('save-state')
+                                      .textContent === 'Nothing to save',
+                                  {timeout: 30000, polling: 'mutation'});
      });
+
+  it('lets two tabs of the page add to each other\'s verdicts', async () => {
+    const other = await openPage(browser, url);
+    const before = ['✓ same', '✗ different', '? unsure', '', '', ''];
+    assert.deepEqual(await verdictsShown(other.page, before), before);
+    // The tab in front, as a reviewer would have it; the other hears of
+    // the change in the background.
+    await other.page.bringToFront();
+    await other.page.click('#pairs-body tr.pair:nth-child(6) .open');
+    await other.page.keyboard.press('d');
+    const withSix = ['✓ same', '✗ different', '? unsure', '', '', '✗ different'];
+    assert.deepEqual(await verdictsShown(page, withSix), withSix);
+    await page.bringToFront();
+    await page.click('#pairs-body tr.pair:nth-child(5) .open');
+    await page.keyboard.press('s');
+    const both = ['✓ same', '✗ different', '? unsure', '', '✓ same',
+                  '✗ different'];
+    assert.deepEqual(await verdictsShown(other.page, both), both);
+    assert.deepEqual(await verdictsShown(page, both), both);
+    assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                 '2 verdicts not saved');
+    assert.deepEqual(other.watch.trouble, []);
+    await other.page.close();
+  });
 
   it('is readable at 1280×800 and at a phone\'s width, and prints',
      async () => {
@@ -392,7 +432,46 @@ describe('the groups of a --within run', () => {
          'Group 1: 3 records, 2 pairs', 3, 1]);
        await page.click('#keep-groups');
        assert.deepEqual(await listed(), [6, 5, 4, 3, 2, 1]);
+       // Nothing decided yet: nothing to download.
+       await page.click('#save');
+       assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                    'No same or different verdict to save');
        assert.deepEqual(watch.trouble, []);
+       await page.close();
+       fs.rmSync(dir, {recursive: true, force: true});
+     });
+});
+
+describe('the policy the page runs under', () => {
+  it('refuses to parse a string as markup, even for the page\'s own code',
+     async () => {
+       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+       const url = pathToFileURL(
+           writePage(path.join(here, 'fixture.json'), dir)).href;
+       const {page} = await openPage(browser, url);
+       const tries = await page.evaluate(() => {
+         const outcome = (attempt) => {
+           try {
+             attempt();
+             return 'done';
+           } catch (error) {
+             return error.name;
+           }
+         };
+         return [
+           outcome(() => {
+             document.body.innerHTML = '<b>x</b>';
+           }),
+           outcome(() => document.body.insertAdjacentHTML('beforeend', '<b>')),
+           outcome(() => {
+             const script = document.createElement('script');
+             script.textContent = 'window.ran = 1';
+             document.body.append(script);
+           }),
+         ];
+       });
+       assert.deepEqual(tries, ['TypeError', 'TypeError', 'TypeError']);
+       assert.equal(await page.evaluate(() => window.ran), undefined);
        await page.close();
        fs.rmSync(dir, {recursive: true, force: true});
      });
