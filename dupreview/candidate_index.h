@@ -26,8 +26,7 @@ class CandidateIndex {
     uint64_t value;
     uint32_t record;
     bool operator<(const Entry& other) const {
-      return value != other.value ? value < other.value
-                                  : record < other.record;
+      return value != other.value ? value < other.value : record < other.record;
     }
   };
 

@@ -52,7 +52,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
 
   // The old records: how many hold each of the new records' values, and
   // the names and birthdays for the term frequencies.
-  std::vector<TermCounts> terms(size_t(threads_));
+  std::vector<TermCounts> terms(static_cast<size_t>(threads_));
   const long olds = board.old_records();
   const size_t old_blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
   ForEachChunk(old_blocks, threads_, [&](size_t block, int worker) {

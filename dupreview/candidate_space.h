@@ -112,8 +112,9 @@ void CandidateSpace::ForEachCandidate(const Visit& visit,
           auto records = index_.Records(id);
           auto from = records.begin();
           // Within, the new record comes after the old one.
-          if (within_) from = std::upper_bound(records.begin(), records.end(),
-                                               uint32_t(m));
+          if (within_)
+            from =
+                std::upper_bound(records.begin(), records.end(), uint32_t(m));
           found.insert(found.end(), from, records.end());
         }
         std::sort(found.begin(), found.end());

@@ -85,9 +85,9 @@ UsageError BadValue(std::string_view option, std::string_view value,
 
 // The options of the review run, or of a subcommand that allows only the
 // pairing. Returns an error, or nothing with the options set in `command`.
-std::optional<UsageError> TakeOptions(
-    Arguments& args, ReviewCommand& command, bool review,
-    std::vector<std::string_view>& operands) {
+std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
+                                      bool review,
+                                      std::vector<std::string_view>& operands) {
   bool pairing_given = false;
   bool decide = command.action == ReviewCommand::Action::kDecide;
   while (!args.done()) {
@@ -215,8 +215,9 @@ std::variant<ReviewCommand, UsageError> ParseCommandLine(
       if (!command.from_file.empty()) {
         if (command.undo || !operands.empty() ||
             command.pairing != Pairing::kDefault) {
-          return Bad("decide --from FILE stands alone: the file names the "
-                     "pairing of each verdict");
+          return Bad(
+              "decide --from FILE stands alone: the file names the "
+              "pairing of each verdict");
         }
         return command;
       }

@@ -52,8 +52,8 @@ struct UsageError {
   std::string message;
 };
 
-std::variant<ReviewCommand, UsageError> ParseCommandLine(int argc,
-                                                         const char* const* argv);
+std::variant<ReviewCommand, UsageError> ParseCommandLine(
+    int argc, const char* const* argv);
 
 }  // namespace bbs
 

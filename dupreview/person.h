@@ -83,7 +83,9 @@ struct Person {
   // two cache lines).
   int32_t record = 0;
 
-  // The name of the user_id, normalised: "SMITH BOB" for "Smith, Bob."
+  // The name of the user_id, normalised, without a title before it or a
+  // generation after it, and a "family, given" order turned round: "BOB
+  // SMITH" for "Mr. Smith, Bob Jr.".
   ShortText<29> name;
   // The street, normalised, its words in canonical form ("123 N MAIN ST"),
   // and how many of its first bytes are the house number ("123": 3; 0 when
@@ -102,6 +104,7 @@ struct Person {
   // The street without its house number and the blank after it.
   std::string_view street_name() const;
 };
+static_assert(sizeof(Person) <= 128);
 
 // A registration of bbssup.txt. Its phones are `phone`, `cid_phone` and
 // `voice_phone`, in that order, each that holds a number; the same number
@@ -122,8 +125,9 @@ struct RawFields {
   // A registration: phone, cid_phone, voice_phone. A user: phone, phone4
   // and an empty view.
   std::array<std::string_view, 3> phones;
-  std::string_view line2;  // mail_line2, or the unread field at offset 29
-  std::string_view line4;  // mail_line4, or the unread field at offset 95
+  std::string_view line2;     // mail_line2, or the unread field at offset 29
+  std::string_view line4;     // mail_line4, or the unread field at offset 95
+  bool registration = false;  // of bbssup.txt, not of a user-ID file
 };
 RawFields RawFieldsOf(const NewUserRecord& record);
 RawFields RawFieldsOf(const UserIdRecord& record);

@@ -53,10 +53,9 @@ int ReviewGroups::GroupOfRecord(long record) const {
 }
 
 long ReviewGroups::contradictory() const {
-  return long(std::count_if(groups.begin(), groups.end(),
-                            [](const ReviewGroup& group) {
-                              return !group.contradictions.empty();
-                            }));
+  return long(std::count_if(
+      groups.begin(), groups.end(),
+      [](const ReviewGroup& group) { return !group.contradictions.empty(); }));
 }
 
 ReviewGroups GroupPairs(const std::vector<KeptPair>& kept,

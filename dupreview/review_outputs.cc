@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
 #include "dupreview/text_cells.h"
 #include "dupreview/verdict_file.h"
@@ -31,9 +32,7 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-std::string Tenths(int32_t tenths) {
-  return Fixed(double(tenths) / 10.0, 1);
-}
+std::string Tenths(int32_t tenths) { return Fixed(double(tenths) / 10.0, 1); }
 
 std::string Percent(double share) { return Fixed(share * 100.0, 1) + "%"; }
 
@@ -86,7 +85,8 @@ std::string ScoreWords(int32_t score) {
 
 // The pairs grouped by new record, new records in the order of their best
 // pair; each new record's pairs in rank order. Indexes into `kept`.
-std::vector<std::vector<size_t>> ByNewRecord(const std::vector<KeptPair>& kept) {
+std::vector<std::vector<size_t>> ByNewRecord(
+    const std::vector<KeptPair>& kept) {
   std::vector<std::vector<size_t>> records;
   std::map<uint32_t, size_t> place;
   for (size_t i = 0; i < kept.size(); ++i) {
@@ -135,9 +135,8 @@ std::vector<HistogramBin> Histogram(const ScoreTally& tally) {
        from += 20) {
     int32_t to = from + 20;
     // The last bin takes the highest scores too.
-    uint64_t count = tally.Between(from, to >= ScoreTally::kHighest
-                                             ? ScoreTally::kHighest + 1
-                                             : to);
+    uint64_t count = tally.Between(
+        from, to >= ScoreTally::kHighest ? ScoreTally::kHighest + 1 : to);
     bins.push_back({from, to, count});
   }
   size_t first = 0, last = bins.size();
@@ -160,8 +159,8 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
   line("");
   line(HeadLine("Pairing", std::string(PairingName(facts.pairing)) + ": " +
                                facts.new_file + " against " + facts.old_file));
-  line(HeadLine("Records read", Grouped(uint64_t(facts.new_records)) +
-                                    " in " + facts.new_file + ", " +
+  line(HeadLine("Records read", Grouped(uint64_t(facts.new_records)) + " in " +
+                                    facts.new_file + ", " +
                                     Grouped(uint64_t(facts.old_records)) +
                                     " in " + facts.old_file));
   if (facts.new_records == 0) line("  " + facts.new_file + " holds no record.");
@@ -181,14 +180,13 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     line(HeadLine("Candidates", Grouped(facts.candidates) + per));
   }
   line(HeadLine("Pairs scored", Grouped(facts.scored)));
-  line(HeadLine("Decided pairs",
-                Grouped(uint64_t(facts.decided)) + " left out, " +
-                    Grouped(uint64_t(facts.changed)) +
-                    " changed since (back in the review)"));
-  line(HeadLine("Values skipped", Grouped(uint64_t(facts.capped_values)) +
-                                      " held by more than " +
-                                      Grouped(uint64_t(facts.block_cap)) +
-                                      " old records"));
+  line(HeadLine("Decided pairs", Grouped(uint64_t(facts.decided)) +
+                                     " left out, " +
+                                     Grouped(uint64_t(facts.changed)) +
+                                     " changed since (back in the review)"));
+  line(HeadLine("Values skipped",
+                Grouped(uint64_t(facts.capped_values)) + " held by more than " +
+                    Grouped(uint64_t(facts.block_cap)) + " old records"));
   for (const CappedValue& capped : facts.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
@@ -207,10 +205,9 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
   line(HeadLine("Threshold", "probability " + Fixed(facts.threshold, 4) +
                                  " (score " + Tenths(facts.threshold_score) +
                                  " and above)"));
-  line(HeadLine("Pairs above it",
-                Grouped(facts.above) + " (" +
-                    Grouped(uint64_t(facts.new_with_pair)) +
-                    " new records)"));
+  line(HeadLine("Pairs above it", Grouped(facts.above) + " (" +
+                                      Grouped(uint64_t(facts.new_with_pair)) +
+                                      " new records)"));
   if (facts.pairing == Pairing::kWithin) {
     line(HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +
                                 Grouped(uint64_t(facts.contradictory_groups)) +
@@ -231,17 +228,18 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
   for (const HistogramBin& bin : bins) most = std::max(most, bin.count);
   for (const HistogramBin& bin : bins) {
     char label[48];
-    std::snprintf(label, sizeof label, "  %6.1f to %6.1f %c", bin.from / 10.0,
-                  bin.to / 10.0,
-                  bin.from <= facts.threshold_score &&
-                          facts.threshold_score < bin.to
-                      ? '>'
-                      : '|');
-    int bar = bin.count == 0 ? 0
-                             : std::max(1, int(std::lround(
-                                               kBarWidth *
-                                               std::log10(double(bin.count) + 1) /
-                                               std::log10(double(most) + 1))));
+    std::snprintf(
+        label, sizeof label, "  %6.1f to %6.1f %c", bin.from / 10.0,
+        bin.to / 10.0,
+        bin.from <= facts.threshold_score && facts.threshold_score < bin.to
+            ? '>'
+            : '|');
+    int bar =
+        bin.count == 0
+            ? 0
+            : std::max(1, int(std::lround(kBarWidth *
+                                          std::log10(double(bin.count) + 1) /
+                                          std::log10(double(most) + 1))));
     std::string row = label + std::string(size_t(bar), '#');
     while (row.size() < 22 + kBarWidth) row += ' ';
     line(row + " " + Grouped(bin.count));
@@ -270,10 +268,10 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     for (size_t i : pairs) {
       const KeptPair& pair = kept[i];
       auto detail = DetailOf(space, scorer, pair.new_record, pair.old_record);
-      std::string with = "  with old record " +
-                         std::to_string(pair.old_record) + "  ";
-      line(with + ShownId(detail->old.user_id(),
-                          size_t(kWidth) - with.size() - 2));
+      std::string with =
+          "  with old record " + std::to_string(pair.old_record) + "  ";
+      line(with +
+           ShownId(detail->old.user_id(), size_t(kWidth) - with.size() - 2));
       std::string marks = "    " + ScoreWords(pair.score);
       int group = groups.GroupOfPair(i);
       if (group != 0) marks += "  group " + std::to_string(group);
@@ -300,8 +298,8 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     }
     std::string records_text;
     for (long record : group.records) {
-      std::string next = (records_text.empty() ? "" : ", ") +
-                         std::to_string(record);
+      std::string next =
+          (records_text.empty() ? "" : ", ") + std::to_string(record);
       if (records_text.size() + next.size() > 50) {
         records_text += ", ...";
         break;
@@ -309,8 +307,7 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
       records_text += next;
     }
     line("");
-    line("Group " + std::to_string(group.number) + ": records " +
-         records_text);
+    line("Group " + std::to_string(group.number) + ": records " + records_text);
     for (auto [n, m] : group.contradictions) {
       line("  decided different: " + std::to_string(n) + " and " +
            std::to_string(m) + ", yet joined through the group");
@@ -351,8 +348,8 @@ void WriteCsvRows(ReplacedFile& out, const CandidateSpace& space,
       text += "," + std::string(LevelName(detail->comparison[field])) + "," +
               Tenths(score.weight(field));
     }
-    text += "," + Tenths(score.term_frequency) + "," + Tenths(score.prior) +
-            "\n";
+    text +=
+        "," + Tenths(score.term_frequency) + "," + Tenths(score.prior) + "\n";
     if (text.size() >= ReplacedFile::kBufferSize) {
       out.Write(text);
       text.clear();
@@ -403,7 +400,8 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
   json += ",\"capped_values\":" + std::to_string(facts.capped_values);
   json += ",\"above\":" + std::to_string(facts.above);
   json += ",\"expected_true\":" + JsonNumber(tally.ExpectedTrue(), 1);
-  json += ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(facts.threshold), 4);
+  json +=
+      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(facts.threshold), 4);
   json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(facts.threshold), 4);
   json += ",\"model\":" + JsonString(ModelName(facts.model.source));
   json += "}";
@@ -419,9 +417,9 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
   std::vector<HistogramBin> bins = Histogram(tally);
   for (size_t i = 0; i < bins.size(); ++i) {
     if (i > 0) json += ",";
-    json += "{\"from\":" + Tenths(bins[i].from) + ",\"to\":" +
-            Tenths(bins[i].to) + ",\"count\":" + std::to_string(bins[i].count) +
-            "}";
+    json += "{\"from\":" + Tenths(bins[i].from) +
+            ",\"to\":" + Tenths(bins[i].to) +
+            ",\"count\":" + std::to_string(bins[i].count) + "}";
   }
   json += "],\"fields\":[";
   for (Field field : kFields) {
@@ -436,8 +434,7 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
     if (i > 0) json += ",";
     json += "{\"rank\":" + std::to_string(i + 1);
     json += ",\"score\":" + Tenths(pair.score);
-    json += ",\"probability\":" +
-            JsonNumber(ProbabilityOfScore(pair.score), 6);
+    json += ",\"probability\":" + JsonNumber(ProbabilityOfScore(pair.score), 6);
     json += ",\"group\":" + std::to_string(groups.GroupOfPair(i));
     json += std::string(",\"changed\":") + (pair.changed ? "true" : "false");
     json += ",\"new\":{\"record\":" + std::to_string(pair.new_record) +

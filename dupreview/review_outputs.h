@@ -47,8 +47,8 @@ struct ReviewFacts {
   double threshold = 0.5;
   int32_t threshold_score = 0;
   const ScoreTally* tally = nullptr;
-  uint64_t above = 0;          // pairs at or above the threshold
-  long new_with_pair = 0;      // new records with one
+  uint64_t above = 0;      // pairs at or above the threshold
+  long new_with_pair = 0;  // new records with one
   long groups = 0, contradictory_groups = 0;
 };
 

@@ -159,8 +159,7 @@ std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path) {
       return error == std::errc() && at == cell.data() + cell.size() &&
              value >= 1;
     };
-    if (comma == std::string_view::npos ||
-        !number(line.substr(0, comma), n) ||
+    if (comma == std::string_view::npos || !number(line.substr(0, comma), n) ||
         !number(line.substr(comma + 1), m)) {
       Fail(msg::kAccessError, "reading " + path + ": line " +
                                   std::to_string(line_number) +
@@ -175,15 +174,15 @@ ModelParameters LearnTonight(const CandidateSpace& space,
                              const VerdictsTonight& verdicts) {
   // The first pass: the undecided candidates' comparison patterns.
   std::vector<PatternCounts> unlabelled(size_t(space.threads()));
-  space.ForEachCandidate([&](int worker, long n, long m, const Person& fresh,
-                             const Person& old) {
-    VerdictsTonight::State state = verdicts.Of(n, m);
-    if (state == VerdictsTonight::State::kSame ||
-        state == VerdictsTonight::State::kDifferent) {
-      return;
-    }
-    unlabelled[size_t(worker)].Add(Compare(fresh, old));
-  });
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        if (state == VerdictsTonight::State::kSame ||
+            state == VerdictsTonight::State::kDifferent) {
+          return;
+        }
+        unlabelled[size_t(worker)].Add(Compare(fresh, old));
+      });
   for (size_t w = 1; w < unlabelled.size(); ++w) {
     unlabelled[0].Merge(unlabelled[w]);
   }
@@ -214,9 +213,9 @@ ReviewResult RunReview(const CandidateSpace& space,
   } else if (settings.truth) {
     for (auto [n, m] : *settings.truth) {
       if (!PairExists(board, n, m)) {
-        Fail(msg::kBadRecordNumber,
-             "reading the true pairs: no pair " + std::to_string(n) + " " +
-                 std::to_string(m) + " in this pairing");
+        Fail(msg::kBadRecordNumber, "reading the true pairs: no pair " +
+                                        std::to_string(n) + " " +
+                                        std::to_string(m) + " in this pairing");
       }
     }
     PatternCounts random = RandomPairs(space);

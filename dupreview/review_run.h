@@ -110,10 +110,10 @@ ReviewResult RunReview(const CandidateSpace& space,
 // Calls visit(pair) for every scored pair whose score lies in [low, high]
 // tenths (none of those decided), for streaming every candidate; the order
 // of the calls is not fixed.
-void ForEachScored(const CandidateSpace& space, const VerdictsTonight& verdicts,
-                   const Scorer& scorer, bool every_pair, int32_t low,
-                   int32_t high,
-                   const std::function<void(int worker, const KeptPair&)>& visit);
+void ForEachScored(
+    const CandidateSpace& space, const VerdictsTonight& verdicts,
+    const Scorer& scorer, bool every_pair, int32_t low, int32_t high,
+    const std::function<void(int worker, const KeptPair&)>& visit);
 
 }  // namespace bbs
 

@@ -18,8 +18,8 @@ std::string FieldText(std::string_view bytes) {
 
 std::string CsvCell(std::string_view text) {
   std::string cell;
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' ||
-                        text[0] == '@')) {
+  if (!text.empty() &&
+      (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
     cell += '\'';
   }
   cell += text;

@@ -6,8 +6,8 @@
 // which thread took which chunk. The calling thread watches the keyboard
 // between its chunks (the others never do), so a break or a kill signal
 // stops every thread before its next chunk and then ends the run as
-// usual. A failure in any chunk does the same; the failure of the lowest
-// chunk number is the one that ends the run.
+// usual. A failure in any chunk does the same; of the chunks that failed
+// before every thread stopped, the lowest one's failure ends the run.
 #ifndef BBS_DUPREVIEW_WORK_POOL_H_
 #define BBS_DUPREVIEW_WORK_POOL_H_
 

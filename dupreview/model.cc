@@ -1,0 +1,508 @@
+#include "dupreview/model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bbs {
+namespace {
+
+// Where each field's level index sits in a pattern's code.
+constexpr std::array<int, kFieldCount> kShift = {0, 3, 6, 9, 12, 14};
+constexpr std::array<int, kFieldCount> kBits = {3, 3, 3, 3, 2, 2};
+constexpr size_t kPatterns = size_t(1) << 16;
+
+uint32_t PatternOf(const Comparison& comparison) {
+  uint32_t code = 0;
+  for (Field field : kFields) {
+    code |= uint32_t(LevelIndex(field, comparison[field]))
+            << kShift[size_t(field)];
+  }
+  return code;
+}
+
+Comparison ComparisonOf(uint32_t code) {
+  Comparison comparison;
+  for (Field field : kFields) {
+    uint32_t index =
+        code >> kShift[size_t(field)] & ((1u << kBits[size_t(field)]) - 1);
+    std::span<const Level> levels = LevelsOf(field);
+    comparison[field] =
+        index < levels.size() ? levels[index] : Level::kDifferent;
+  }
+  return comparison;
+}
+
+// m and u of the defaults, by level name, best level first after blank.
+struct Default {
+  Field field;
+  Level level;
+  double m, u;
+};
+constexpr Default kDefaults[] = {
+    {Field::kName, Level::kExact, 0.80, 0.00002},
+    {Field::kName, Level::kTokensSwapped, 0.02, 0.000001},
+    {Field::kName, Level::kNickname, 0.03, 0.00001},
+    {Field::kName, Level::kClose, 0.06, 0.0002},
+    {Field::kName, Level::kInitials, 0.04, 0.00005},
+    {Field::kName, Level::kSimilar, 0.02, 0.01},
+    {Field::kName, Level::kDifferent, 0.03, 0.989729},
+    {Field::kBirthday, Level::kExact, 0.88, 0.00005},
+    {Field::kBirthday, Level::kDayMonthSwapped, 0.02, 0.00002},
+    {Field::kBirthday, Level::kOneDigit, 0.04, 0.003},
+    {Field::kBirthday, Level::kYearOneOff, 0.02, 0.0001},
+    {Field::kBirthday, Level::kDifferent, 0.04, 0.99683},
+    {Field::kStreet, Level::kExact, 0.70, 0.0002},
+    {Field::kStreet, Level::kClose, 0.10, 0.0005},
+    {Field::kStreet, Level::kNumberCloseName, 0.03, 0.0005},
+    {Field::kStreet, Level::kSameName, 0.02, 0.01},
+    {Field::kStreet, Level::kDifferent, 0.15, 0.9888},
+    {Field::kPhone, Level::kAllDigits, 0.70, 0.00002},
+    {Field::kPhone, Level::kLast7, 0.12, 0.00002},
+    {Field::kPhone, Level::kTransposed, 0.03, 0.0001},
+    {Field::kPhone, Level::kLast4, 0.01, 0.0002},
+    {Field::kPhone, Level::kDifferent, 0.14, 0.99966},
+    {Field::kLine2, Level::kExact, 0.70, 0.05},
+    {Field::kLine2, Level::kClose, 0.10, 0.05},
+    {Field::kLine2, Level::kDifferent, 0.20, 0.90},
+    {Field::kLine4, Level::kExact, 0.70, 0.05},
+    {Field::kLine4, Level::kClose, 0.10, 0.05},
+    {Field::kLine4, Level::kDifferent, 0.20, 0.90},
+};
+
+// The default share of new records that are duplicates, when nothing can
+// be fitted (no candidates at all).
+constexpr double kDefaultMatchesPerRecord = 0.01;
+
+void Normalise(std::array<double, kMostLevels>& p, Field field) {
+  double sum = 0;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) sum += p[i];
+  if (sum <= 0) return;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) p[i] /= sum;
+  p[0] = 0;
+}
+
+struct Pattern {
+  uint32_t code;
+  std::array<uint8_t, kFieldCount> index;
+  double count;
+  int label;  // -1 undecided, 1 same, 0 different
+};
+
+void Collect(const PatternCounts* counts, int label,
+             std::vector<Pattern>& out) {
+  if (counts == nullptr) return;
+  for (const PatternCounts::Entry& entry : counts->Entries()) {
+    Pattern p;
+    p.code = PatternOf(entry.comparison);
+    for (Field field : kFields) {
+      p.index[size_t(field)] =
+          uint8_t(LevelIndex(field, entry.comparison[field]));
+    }
+    p.count = double(entry.count);
+    p.label = label;
+    out.push_back(p);
+  }
+}
+
+// The level shares of `counts` per field, blank left out, pulled toward
+// `prior` (the defaults) by `weight` pairs' worth.
+std::array<std::array<double, kMostLevels>, kFieldCount> Shares(
+    const PatternCounts& counts, const ModelParameters& prior, double weight,
+    bool of_m) {
+  std::array<std::array<double, kMostLevels>, kFieldCount> shares{};
+  for (const PatternCounts::Entry& entry : counts.Entries()) {
+    for (Field field : kFields) {
+      int index = LevelIndex(field, entry.comparison[field]);
+      if (index > 0)
+        shares[size_t(field)][size_t(index)] += double(entry.count);
+    }
+  }
+  for (Field field : kFields) {
+    auto& s = shares[size_t(field)];
+    double total = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) total += s[i];
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double p = of_m ? prior[field].m[i] : prior[field].u[i];
+      s[i] = (s[i] + weight * p) / (total + weight);
+    }
+  }
+  return shares;
+}
+
+double Likelihood(const Pattern& p,
+                  const std::array<std::array<double, kMostLevels>,
+                                   kFieldCount>& probability) {
+  double l = 1;
+  for (size_t f = 0; f < size_t(kFieldCount); ++f) {
+    if (p.index[f] > 0) l *= probability[f][p.index[f]];
+  }
+  return l;
+}
+
+// How many random pairs' worth the defaults weigh in u, and how many true
+// pairs' worth in m: enough to keep a level never seen off zero.
+constexpr double kPriorRandomPairs = 200;
+constexpr double kPriorTruePairs = 2;
+constexpr int kMostIterations = 500;
+
+}  // namespace
+
+PatternCounts::PatternCounts() : counts_(kPatterns) {}
+
+void PatternCounts::Add(const Comparison& comparison, uint64_t times) {
+  counts_[PatternOf(comparison)] += times;
+  total_ += times;
+}
+
+void PatternCounts::Merge(const PatternCounts& other) {
+  for (size_t i = 0; i < kPatterns; ++i) counts_[i] += other.counts_[i];
+  total_ += other.total_;
+}
+
+std::vector<PatternCounts::Entry> PatternCounts::Entries() const {
+  std::vector<Entry> out;
+  for (size_t i = 0; i < kPatterns; ++i) {
+    if (counts_[i] != 0) out.push_back({ComparisonOf(uint32_t(i)), counts_[i]});
+  }
+  return out;
+}
+
+ModelParameters DefaultParameters() {
+  ModelParameters model;
+  for (const Default& d : kDefaults) {
+    int index = LevelIndex(d.field, d.level);
+    model[d.field].m[size_t(index)] = d.m;
+    model[d.field].u[size_t(index)] = d.u;
+  }
+  for (Field field : kFields) {
+    Normalise(model[field].m, field);
+    Normalise(model[field].u, field);
+  }
+  model.matches_per_record = kDefaultMatchesPerRecord;
+  model.source = ModelSource::kDefaults;
+  return model;
+}
+
+PairingSize PairingSize::Of(Pairing pairing, long new_records,
+                            long old_records) {
+  PairingSize size;
+  size.within = pairing == Pairing::kWithin;
+  size.new_records = double(new_records);
+  size.old_records = double(size.within ? new_records : old_records);
+  return size;
+}
+
+double PairingSize::all_pairs() const {
+  if (within) return new_records * (new_records - 1) / 2;
+  return new_records * old_records;
+}
+
+ModelParameters Learn(const LearnInput& input) {
+  ModelParameters defaults = DefaultParameters();
+  std::vector<Pattern> patterns;
+  Collect(input.unlabelled, -1, patterns);
+  Collect(input.same, 1, patterns);
+  Collect(input.different, 0, patterns);
+  double candidates = 0;
+  for (const Pattern& p : patterns) candidates += p.count;
+  uint64_t random = input.random != nullptr ? input.random->total() : 0;
+  bool learn = candidates >= double(kLeastCandidatesToLearn) &&
+               random >= uint64_t(kLeastRandomPairsToLearn);
+
+  ModelParameters model = learn ? ModelParameters{} : defaults;
+  std::array<std::array<double, kMostLevels>, kFieldCount> m{}, u{}, uc{};
+  for (Field field : kFields) {
+    m[size_t(field)] = defaults[field].m;
+    u[size_t(field)] = defaults[field].u;
+  }
+  if (learn) {
+    u = Shares(*input.random, defaults, kPriorRandomPairs, false);
+    // The candidates that are not true pairs look like the candidates as a
+    // whole to begin with.
+    PatternCounts all;
+    for (const PatternCounts* counts :
+         {input.unlabelled, input.same, input.different}) {
+      if (counts != nullptr) all.Merge(*counts);
+    }
+    uc = Shares(all, defaults, kPriorRandomPairs, false);
+  } else {
+    uc = u;
+  }
+
+  // Expectation-maximisation over the patterns. With too little to learn
+  // from only the share is fitted, m and u staying the defaults.
+  double share = 0.05;
+  int iteration = 0;
+  for (; iteration < kMostIterations && candidates > 0; ++iteration) {
+    std::array<std::array<double, kMostLevels>, kFieldCount> m_sum{}, u_sum{};
+    double matched = 0;
+    for (const Pattern& p : patterns) {
+      double w;
+      if (p.label >= 0) {
+        w = p.label;
+      } else {
+        double lm = share * Likelihood(p, m);
+        double lu = (1 - share) * Likelihood(p, uc);
+        w = lm + lu > 0 ? lm / (lm + lu) : 0;
+      }
+      matched += w * p.count;
+      for (size_t f = 0; f < size_t(kFieldCount); ++f) {
+        m_sum[f][p.index[f]] += w * p.count;
+        u_sum[f][p.index[f]] += (1 - w) * p.count;
+      }
+    }
+    double next_share = std::clamp(matched / candidates, 1e-9, 1 - 1e-9);
+    double change = std::abs(next_share - share);
+    share = next_share;
+    if (learn) {
+      for (Field field : kFields) {
+        size_t f = size_t(field);
+        double mt = 0, ut = 0;
+        for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+          mt += m_sum[f][i];
+          ut += u_sum[f][i];
+        }
+        for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+          double next_m =
+              (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+              (mt + kPriorTruePairs);
+          double next_u = (u_sum[f][i] + kPriorTruePairs * uc[f][i]) /
+                          (ut + kPriorTruePairs);
+          change = std::max(change, std::abs(next_m - m[f][i]));
+          m[f][i] = next_m;
+          uc[f][i] = next_u;
+        }
+      }
+    }
+    if (change < 1e-7) break;
+  }
+
+  for (Field field : kFields) {
+    model[field].m = m[size_t(field)];
+    model[field].u = u[size_t(field)];
+    Normalise(model[field].m, field);
+    Normalise(model[field].u, field);
+  }
+  model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
+  model.candidates = uint64_t(candidates);
+  model.candidate_match_share = candidates > 0 ? share : 0;
+  model.iterations = iteration;
+  if (candidates > 0 && input.size.new_records > 0) {
+    model.matches_per_record = share * candidates / input.size.new_records;
+  } else {
+    model.matches_per_record = kDefaultMatchesPerRecord;
+  }
+  return model;
+}
+
+ModelParameters Counted(const PatternCounts& true_pairs,
+                        const PatternCounts& random, PairingSize size) {
+  ModelParameters defaults = DefaultParameters();
+  ModelParameters model;
+  auto m = Shares(true_pairs, defaults, kPriorTruePairs, true);
+  auto u = Shares(random, defaults, kPriorRandomPairs, false);
+  for (Field field : kFields) {
+    model[field].m = m[size_t(field)];
+    model[field].u = u[size_t(field)];
+    Normalise(model[field].m, field);
+    Normalise(model[field].u, field);
+  }
+  model.source = ModelSource::kLearned;
+  model.candidates = true_pairs.total();
+  model.candidate_match_share = 1;
+  model.matches_per_record =
+      size.new_records > 0 ? double(true_pairs.total()) / size.new_records : 0;
+  return model;
+}
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+  return hash;
+}
+
+size_t BirthdayIndex(const Birthday& b) {
+  return (size_t(b.month) * 32 + b.day) * 101 + b.year;
+}
+constexpr size_t kBirthdayIndexes = 13 * 32 * 101;
+
+}  // namespace
+
+void TermCounts::Add(const Person& old) {
+  ++records_;
+  if (!old.name.blank()) names_.push_back(NameHash(old.name.view()));
+  if (!old.birthday.blank()) {
+    if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
+    ++birthdays_[BirthdayIndex(old.birthday)];
+  }
+}
+
+void TermCounts::Merge(TermCounts&& other) {
+  records_ += other.records_;
+  names_.insert(names_.end(), other.names_.begin(), other.names_.end());
+  if (!other.birthdays_.empty()) {
+    if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
+    for (size_t i = 0; i < kBirthdayIndexes; ++i) {
+      birthdays_[i] += other.birthdays_[i];
+    }
+  }
+  other = TermCounts();
+}
+
+void TermCounts::Seal() { std::sort(names_.begin(), names_.end()); }
+
+uint32_t TermCounts::NameCount(const Person& person) const {
+  if (person.name.blank()) return 0;
+  auto range = std::equal_range(names_.begin(), names_.end(),
+                                NameHash(person.name.view()));
+  return uint32_t(range.second - range.first);
+}
+
+uint32_t TermCounts::BirthdayCount(const Person& person) const {
+  if (person.birthday.blank() || birthdays_.empty()) return 0;
+  return birthdays_[BirthdayIndex(person.birthday)];
+}
+
+double ProbabilityOfScore(int32_t tenths) {
+  double odds = std::exp2(double(tenths) / 10.0);
+  return odds / (1.0 + odds);
+}
+
+double PairScore::probability() const { return ProbabilityOfScore(score); }
+
+int32_t ScoreAbove(double probability) {
+  if (probability <= 0) return INT32_MIN;
+  if (probability >= 1) return INT32_MAX;
+  double score = std::log2(probability / (1 - probability));
+  int32_t tenths = int32_t(std::floor(score * 10.0)) - 1;
+  while (ProbabilityOfScore(tenths) <= probability) ++tenths;
+  return tenths;
+}
+
+namespace {
+
+int16_t Tenths(double value) {
+  return int16_t(std::clamp(std::lround(value * 10.0), -30000L, 30000L));
+}
+
+}  // namespace
+
+Scorer::Scorer(const ModelParameters& model, PairingSize size,
+               const TermCounts* terms)
+    : terms_(terms), old_records_(size.old_records), within_(size.within) {
+  for (Field field : kFields) {
+    size_t f = size_t(field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double m = std::max(model[field].m[i], 1e-12);
+      double u = std::max(model[field].u[i], 1e-12);
+      weights_[f][i] = Tenths(std::log2(m / u));
+      m_[f][i] = m;
+    }
+  }
+  exact_u_[0] =
+      model[Field::kName].u[size_t(LevelIndex(Field::kName, Level::kExact))];
+  exact_u_[1] = model[Field::kBirthday]
+                    .u[size_t(LevelIndex(Field::kBirthday, Level::kExact))];
+  double all = size.all_pairs();
+  double expected = model.matches_per_record * size.new_records;
+  if (all > 0) {
+    expected = std::clamp(expected, std::min(0.1, all / 2), all / 2);
+    prior_ = Tenths(std::log2(expected / (all - expected)));
+  }
+}
+
+int16_t Scorer::Weight(Field field, Level level) const {
+  int index = LevelIndex(field, level);
+  if (index <= 0) return 0;
+  return weights_[size_t(field)][size_t(index)];
+}
+
+PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
+                        const Person& old) const {
+  PairScore score;
+  score.prior = prior_;
+  int32_t total = prior_;
+  for (Field field : kFields) {
+    int index = LevelIndex(field, comparison[field]);
+    int16_t weight = index > 0 ? weights_[size_t(field)][size_t(index)] : 0;
+    score.weights[size_t(field)] = weight;
+    total += weight;
+  }
+  if (terms_ != nullptr && old_records_ > 1) {
+    // An exact agreement weighs log2(m / u) with u the share of old records
+    // holding the value (the other records, within one file), not the share
+    // of random pairs agreeing on any value.
+    double adjustment = 0;
+    double others = within_ ? old_records_ - 1 : old_records_;
+    auto adjust = [&](uint32_t count, double exact_u) {
+      double holders = std::max(double(count) - (within_ ? 1 : 0), 1.0);
+      double u = holders / others;
+      if (exact_u > 0) adjustment += std::log2(exact_u / u);
+    };
+    if (comparison[Field::kName] == Level::kExact) {
+      adjust(terms_->NameCount(old), exact_u_[0]);
+    }
+    if (comparison[Field::kBirthday] == Level::kExact) {
+      adjust(terms_->BirthdayCount(old), exact_u_[1]);
+    }
+    score.term_frequency = Tenths(adjustment);
+    total += score.term_frequency;
+  }
+  (void)fresh;
+  score.score = total;
+  return score;
+}
+
+void ScoreTally::Add(int32_t tenths) {
+  ++counts_[size_t(std::clamp(tenths, kLowest, kHighest) - kLowest)];
+  ++pairs_;
+}
+
+void ScoreTally::Merge(const ScoreTally& other) {
+  for (size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+  pairs_ += other.pairs_;
+}
+
+double ScoreTally::ExpectedTrue() const {
+  double sum = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    if (counts_[i] != 0) {
+      sum += double(counts_[i]) * ProbabilityOfScore(int32_t(i) + kLowest);
+    }
+  }
+  return sum;
+}
+
+double ScoreTally::FalseDiscoveryRate(double threshold) const {
+  double above = 0, wrong = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    double p = ProbabilityOfScore(int32_t(i) + kLowest);
+    if (counts_[i] == 0 || p <= threshold) continue;
+    above += double(counts_[i]);
+    wrong += double(counts_[i]) * (1 - p);
+  }
+  return above > 0 ? wrong / above : 0;
+}
+
+double ScoreTally::FalseNegativeRate(double threshold) const {
+  double all = 0, below = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    double p = ProbabilityOfScore(int32_t(i) + kLowest);
+    if (counts_[i] == 0) continue;
+    all += double(counts_[i]) * p;
+    if (p <= threshold) below += double(counts_[i]) * p;
+  }
+  return all > 0 ? below / all : 0;
+}
+
+uint64_t ScoreTally::Between(int32_t from, int32_t to) const {
+  uint64_t sum = 0;
+  for (int32_t t = std::max(from, kLowest); t < to && t <= kHighest; ++t) {
+    sum += counts_[size_t(t - kLowest)];
+  }
+  return sum;
+}
+
+}  // namespace bbs
