@@ -42,26 +42,21 @@ void ParallelSort(std::vector<CandidateIndex::Entry>& entries, int threads) {
 
 void CandidateIndex::Build(std::vector<Entry> entries, bool drop_single,
                            int threads) {
-  ParallelSort(entries, threads);
   values_.clear();
   starts_.clear();
   records_.clear();
-  size_t kept = 0;
+  Add(std::move(entries), drop_single, threads);
+  Seal();
+}
+
+void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
+                         int threads) {
+  ParallelSort(entries, threads);
   for (size_t i = 0; i < entries.size();) {
     size_t j = i + 1;
     while (j < entries.size() && entries[j].value == entries[i].value) ++j;
     if (!drop_single || j - i > 1) {
       values_.push_back(entries[i].value);
-      kept += j - i;
-    }
-    i = j;
-  }
-  records_.reserve(kept);
-  starts_.reserve(values_.size() + 1);
-  for (size_t i = 0; i < entries.size();) {
-    size_t j = i + 1;
-    while (j < entries.size() && entries[j].value == entries[i].value) ++j;
-    if (!drop_single || j - i > 1) {
       starts_.push_back(uint32_t(records_.size()));
       for (size_t k = i; k < j; ++k) {
         // A record yields each value once, but stay safe with repeats.
@@ -71,9 +66,13 @@ void CandidateIndex::Build(std::vector<Entry> entries, bool drop_single,
     }
     i = j;
   }
-  starts_.push_back(uint32_t(records_.size()));
-  std::vector<Entry>().swap(entries);
+}
 
+void CandidateIndex::Seal() {
+  starts_.push_back(uint32_t(records_.size()));
+  values_.shrink_to_fit();
+  starts_.shrink_to_fit();
+  records_.shrink_to_fit();
   size_t capacity = 16;
   while (capacity < values_.size() * 2) capacity *= 2;
   shift_ = 64 - __builtin_ctzll(capacity);

@@ -35,6 +35,18 @@ class CandidateIndex {
   // file paired with itself: such a value pairs nothing).
   void Build(std::vector<Entry> entries, bool drop_single, int threads);
 
+  // The same in parts, for entries too many to hold at once: each Add
+  // brings every entry of a range of values above those added before, then
+  // Seal makes the index searchable.
+  void Add(std::vector<Entry> entries, bool drop_single, int threads);
+  void Seal();
+
+  // The part (0 to parts - 1) of the values a value belongs to, when the
+  // values are cut into `parts` ranges for Add.
+  static size_t PartOf(uint64_t value, size_t parts) {
+    return size_t((unsigned __int128)value * parts >> 64);
+  }
+
   // The value's number, or kNone.
   uint32_t Find(uint64_t value) const {
     if (slots_.empty()) return kNone;

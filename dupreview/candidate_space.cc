@@ -1,7 +1,10 @@
 #include "dupreview/candidate_space.h"
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
+
+#include "common/memory_budget.h"
 
 namespace bbs {
 
@@ -23,32 +26,65 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   const long news = board.new_records();
   news_.resize(size_t(news));
   const size_t new_blocks = size_t((news + kBlockRecords - 1) / kBlockRecords);
+  // The index is built from the keys of all new records at once when they
+  // fit an eighth of the memory budget, else in parts of the values.
+  const size_t most_entries = std::max<size_t>(
+      MemoryBudget() / 8 / sizeof(CandidateIndex::Entry), 1 << 16);
+  std::atomic<size_t> total{0};
   std::vector<std::vector<CandidateIndex::Entry>> block_entries(new_blocks);
   ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
     SideRecord record;
     const long first = long(block) * kBlockRecords + 1;
     const long last = std::min(news, first + kBlockRecords - 1);
     auto& entries = block_entries[block];
+    size_t count = 0;
     for (long n = first; n <= last; ++n) {
       board_.ReadNew(n, record);
       Person& person = news_[size_t(n - 1)];
       person = PersonOf(record, n);
       BlockingKeys keys =
           BlockingKeysOf(person, RawFieldsOf(record), board_.pairing());
+      count += size_t(keys.count);
+      if (total.load(std::memory_order_relaxed) > most_entries) continue;
       for (const BlockingKey& key : keys.view()) {
         entries.push_back({key.value, uint32_t(n)});
       }
     }
+    total += count;
   });
-  size_t total = 0;
-  for (const auto& entries : block_entries) total += entries.size();
-  std::vector<CandidateIndex::Entry> all;
-  all.reserve(total);
-  for (auto& entries : block_entries) {
-    all.insert(all.end(), entries.begin(), entries.end());
-    std::vector<CandidateIndex::Entry>().swap(entries);
+  const size_t parts =
+      total <= most_entries ? 1 : (total + most_entries - 1) / most_entries;
+  for (size_t part = 0; part < parts; ++part) {
+    if (parts > 1) {
+      // The keys again, keeping those of this part of the values.
+      ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
+        SideRecord record;
+        const long first = long(block) * kBlockRecords + 1;
+        const long last = std::min(news, first + kBlockRecords - 1);
+        auto& entries = block_entries[block];
+        entries.clear();
+        for (long n = first; n <= last; ++n) {
+          board_.ReadNew(n, record);
+          BlockingKeys keys = BlockingKeysOf(
+              news_[size_t(n - 1)], RawFieldsOf(record), board_.pairing());
+          for (const BlockingKey& key : keys.view()) {
+            if (CandidateIndex::PartOf(key.value, parts) != part) continue;
+            entries.push_back({key.value, uint32_t(n)});
+          }
+        }
+      });
+    }
+    size_t here = 0;
+    for (const auto& entries : block_entries) here += entries.size();
+    std::vector<CandidateIndex::Entry> all;
+    all.reserve(here);
+    for (auto& entries : block_entries) {
+      all.insert(all.end(), entries.begin(), entries.end());
+      std::vector<CandidateIndex::Entry>().swap(entries);
+    }
+    index_.Add(std::move(all), within_, threads_);
   }
-  index_.Build(std::move(all), within_, threads_);
+  index_.Seal();
 
   // The old records: how many hold each of the new records' values, and
   // the names and birthdays for the term frequencies.
@@ -80,7 +116,13 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   terms_.Seal();
   index_.Cap(block_cap);
   for (uint32_t id = 0; id < index_.values(); ++id) {
-    if (index_.capped(id)) ++capped_count_;
+    if (index_.capped(id)) {
+      ++capped_count_;
+      continue;
+    }
+    double holders = double(index_.Records(id).size());
+    estimated_pairs_ += within_ ? holders * (holders - 1) / 2
+                                : holders * double(index_.old_count(id));
   }
 }
 

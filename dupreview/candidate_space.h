@@ -59,12 +59,27 @@ class CandidateSpace {
   // The old record m as a Person (within: the one held).
   Person OldPerson(long m, SideRecord& scratch) const;
 
+  // The candidate pairs the keys under the cap make, a pair counted once
+  // for each key it shares: an upper bound, known before any is visited.
+  double estimated_pairs() const { return estimated_pairs_; }
+
+  // Whether old record m is among those a sample of one old record in
+  // `every` takes (the same records whatever the threads).
+  static bool Sampled(long m, uint64_t every) {
+    if (every <= 1) return true;
+    uint64_t z = uint64_t(m) * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    return (z ^ (z >> 29)) % every == 0;
+  }
+
   // Calls visit(worker, n, m, fresh, old) for every candidate pair, old
   // records in blocks over the threads; `every_pair` visits every pair of
-  // the pairing instead (no keys). `visit` must be safe on several threads
-  // at once, keeping what it gathers by worker.
+  // the pairing instead (no keys); `sample_every` above 1 visits only the
+  // pairs of the old records Sampled takes. `visit` must be safe on several
+  // threads at once, keeping what it gathers by worker.
   template <typename Visit>
-  void ForEachCandidate(const Visit& visit, bool every_pair = false) const;
+  void ForEachCandidate(const Visit& visit, bool every_pair = false,
+                        uint64_t sample_every = 1) const;
 
  private:
   const ReviewBoard& board_;
@@ -74,11 +89,12 @@ class CandidateSpace {
   CandidateIndex index_;
   TermCounts terms_;
   long capped_count_ = 0;
+  double estimated_pairs_ = 0;
 };
 
 template <typename Visit>
-void CandidateSpace::ForEachCandidate(const Visit& visit,
-                                      bool every_pair) const {
+void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
+                                      uint64_t sample_every) const {
   const long olds = board_.old_records();
   const size_t blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
   ForEachChunk(blocks, threads_, [&](size_t block, int worker) {
@@ -88,6 +104,7 @@ void CandidateSpace::ForEachCandidate(const Visit& visit,
     const long first = long(block) * kBlockRecords + 1;
     const long last = std::min(olds, first + kBlockRecords - 1);
     for (long m = first; m <= last; ++m) {
+      if (!Sampled(m, sample_every)) continue;
       Person made;
       const Person* old = nullptr;
       if (within_) {

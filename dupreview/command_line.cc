@@ -114,7 +114,10 @@ std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
       command.pairing = name == "--users" ? Pairing::kUsers : Pairing::kWithin;
       continue;
     }
-    if (!review) {
+    // explain takes the cap too, to say what a run with it skipped.
+    bool explain_cap = command.action == ReviewCommand::Action::kExplain &&
+                       name == "--block-cap";
+    if (!review && !explain_cap) {
       return Bad("unknown option '" + Shown(argument) + "'");
     }
     if (name == "--all") {

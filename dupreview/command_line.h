@@ -4,7 +4,7 @@
 //
 //   dupreview [--users | --within] [--threshold P] [--all] [--threads N]
 //             [--block-cap N] [--model FILE] [--html-pairs N] [--truth FILE]
-//   dupreview explain [--users | --within] NEW OLD
+//   dupreview explain [--users | --within] [--block-cap N] NEW OLD
 //   dupreview decide [--users | --within] NEW OLD same|different
 //   dupreview decide [--users | --within] --undo NEW OLD
 //   dupreview decide --from FILE

@@ -45,7 +45,7 @@ constexpr std::string_view kHelp =
     "Usage: dupreview [--users | --within] [--threshold P] [--all]\n"
     "                 [--threads N] [--block-cap N] [--model FILE]\n"
     "                 [--html-pairs N] [--truth FILE]\n"
-    "       dupreview explain [--users | --within] NEW OLD\n"
+    "       dupreview explain [--users | --within] [--block-cap N] NEW OLD\n"
     "       dupreview decide [--users | --within] NEW OLD same|different\n"
     "       dupreview decide [--users | --within] --undo NEW OLD\n"
     "       dupreview decide --from FILE\n"

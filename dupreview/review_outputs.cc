@@ -78,11 +78,6 @@ std::string ShownId(std::string_view user_id, size_t columns) {
   return text;
 }
 
-std::string ScoreWords(int32_t score) {
-  return "score " + Tenths(score) + "  probability " +
-         ProbabilityText(ProbabilityOfScore(score));
-}
-
 // The pairs grouped by new record, new records in the order of their best
 // pair; each new record's pairs in rank order. Indexes into `kept`.
 std::vector<std::vector<size_t>> ByNewRecord(
@@ -270,13 +265,14 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
       auto detail = DetailOf(space, scorer, pair.new_record, pair.old_record);
       std::string with =
           "  with old record " + std::to_string(pair.old_record) + "  ";
-      line(with +
-           ShownId(detail->old.user_id(), size_t(kWidth) - with.size() - 2));
-      std::string marks = "    " + ScoreWords(pair.score);
+      std::string marks;
       int group = groups.GroupOfPair(i);
       if (group != 0) marks += "  group " + std::to_string(group);
-      if (pair.changed) marks += "  CHANGED since its verdict";
-      line(marks);
+      if (pair.changed) marks += "  CHANGED";
+      line(with +
+           ShownId(detail->old.user_id(),
+                   size_t(kWidth) - with.size() - marks.size() - 1) +
+           marks);
       for (const std::string& words :
            ExplainLines(detail->fresh_raw, detail->old_raw, detail->comparison,
                         detail->score, kWidth - 6)) {

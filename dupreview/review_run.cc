@@ -1,10 +1,13 @@
 #include "dupreview/review_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "common/failure.h"
+#include "common/memory_budget.h"
 
 namespace bbs {
 namespace {
@@ -13,6 +16,12 @@ namespace {
 // fewer.
 constexpr uint64_t kRandomPairs = 400000;
 constexpr uint64_t kRandomBlock = 8192;
+// Above this many candidates the model learns from those of a sample of
+// the old records (each pattern counted as often as the sample is rarer),
+// about this many: the patterns' shares hardly move, and the first pass no
+// longer costs as much as scoring.
+constexpr double kLearnFromAll = 24e6;
+constexpr double kLearnSample = 12e6;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
@@ -51,28 +60,39 @@ PatternCounts RandomPairs(const CandidateSpace& space) {
   if (all < 1) return total;
   const bool every = all <= double(kRandomPairs);
   const uint64_t samples = every ? uint64_t(all) : kRandomPairs;
+  // Outside within, each block takes a few random old records and pairs
+  // each with random new records, so that an old record is read and made a
+  // Person once for many pairs; within, every record is held already.
+  const uint64_t per_old =
+      within || every ? 1 : std::min<uint64_t>(uint64_t(news), 512);
   const size_t blocks = size_t((samples + kRandomBlock - 1) / kRandomBlock);
   std::vector<PatternCounts> counts(size_t(space.threads()));
   ForEachChunk(blocks, space.threads(), [&](size_t block, int worker) {
     SplitMix random{0x5eed0000ULL + block};
     SideRecord old_record, new_record;
+    Person old;
+    long m = 0;
     uint64_t first = uint64_t(block) * kRandomBlock;
     uint64_t last = std::min(samples, first + kRandomBlock);
     for (uint64_t k = first; k < last; ++k) {
-      long n, m;
+      long n;
       if (every) {
         std::tie(n, m) = NthPair(board, k);
+        old = space.OldPerson(m, old_record);
       } else if (within) {
         long a = random.Below(news) + 1;
         long b = random.Below(news - 1) + 1;
         if (b >= a) ++b;
         n = std::max(a, b);
         m = std::min(a, b);
+        old = space.OldPerson(m, old_record);
       } else {
+        if ((k - first) % per_old == 0) {
+          m = random.Below(olds) + 1;
+          old = space.OldPerson(m, old_record);
+        }
         n = random.Below(news) + 1;
-        m = random.Below(olds) + 1;
       }
-      Person old = space.OldPerson(m, old_record);
       if (board.pairing() == Pairing::kUsers) {
         board.ReadNew(n, new_record);
         if (board.LeftOut(n, new_record, m, old_record)) continue;
@@ -171,21 +191,43 @@ std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path) {
 }
 
 ModelParameters LearnTonight(const CandidateSpace& space,
-                             const VerdictsTonight& verdicts) {
-  // The first pass: the undecided candidates' comparison patterns.
-  std::vector<PatternCounts> unlabelled(size_t(space.threads()));
+                             const VerdictsTonight& verdicts,
+                             ComparedCandidates* compared) {
+  // The first pass: the undecided candidates' comparison patterns, and
+  // every candidate's comparison kept for the second pass while they fit
+  // a quarter of the memory budget.
+  const size_t workers = size_t(space.threads());
+  std::vector<PatternCounts> unlabelled(workers);
+  std::atomic<uint64_t> room{
+      compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
+  std::atomic<bool> keeping{compared != nullptr};
+  if (compared != nullptr) {
+    compared->by_worker.assign(workers, {});
+    compared->complete = false;
+  }
   space.ForEachCandidate(
       [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        Comparison comparison = Compare(fresh, old);
+        if (keeping.load(std::memory_order_relaxed)) {
+          if (room.fetch_sub(1, std::memory_order_relaxed) == 0) {
+            keeping = false;
+          } else {
+            compared->by_worker[size_t(worker)].push_back(
+                {uint32_t(n), uint32_t(m), comparison});
+          }
+        }
         VerdictsTonight::State state = verdicts.Of(n, m);
         if (state == VerdictsTonight::State::kSame ||
             state == VerdictsTonight::State::kDifferent) {
           return;
         }
-        unlabelled[size_t(worker)].Add(Compare(fresh, old));
+        unlabelled[size_t(worker)].Add(comparison);
       });
-  for (size_t w = 1; w < unlabelled.size(); ++w) {
-    unlabelled[0].Merge(unlabelled[w]);
+  if (compared != nullptr) {
+    compared->complete = keeping.load();
+    if (!compared->complete) compared->by_worker.clear();
   }
+  for (size_t w = 1; w < workers; ++w) unlabelled[0].Merge(unlabelled[w]);
   PatternCounts same = PatternsOf(space, verdicts.same());
   PatternCounts different = PatternsOf(space, verdicts.different());
   PatternCounts random = RandomPairs(space);
@@ -202,6 +244,7 @@ ReviewResult RunReview(const CandidateSpace& space,
                        const VerdictsTonight& verdicts,
                        const ReviewSettings& settings) {
   ReviewResult result;
+  ComparedCandidates compared;
   const ReviewBoard& board = space.board();
   const size_t workers = size_t(space.threads());
   const bool every_pair = settings.truth.has_value();
@@ -222,7 +265,7 @@ ReviewResult RunReview(const CandidateSpace& space,
     result.model =
         Counted(PatternsOf(space, *settings.truth), random, space.size());
   } else {
-    result.model = LearnTonight(space, verdicts);
+    result.model = LearnTonight(space, verdicts, &compared);
   }
 
   // The second pass: every candidate scored.
@@ -231,24 +274,50 @@ ReviewResult RunReview(const CandidateSpace& space,
   std::vector<ScoreTally> tallies(workers);
   std::vector<std::vector<KeptPair>> kept(workers);
   std::vector<uint64_t> visited(workers, 0);
-  space.ForEachCandidate(
-      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
-        ++visited[size_t(worker)];
-        Comparison comparison = Compare(fresh, old);
-        PairScore score = scorer.Score(comparison, fresh, old);
-        tallies[size_t(worker)].Add(score.score);
-        VerdictsTonight::State state = verdicts.Of(n, m);
-        if (state == VerdictsTonight::State::kSame ||
-            state == VerdictsTonight::State::kDifferent) {
-          return;
-        }
-        bool changed = state == VerdictsTonight::State::kChanged;
-        if (score.score >= result.threshold_score || changed) {
-          kept[size_t(worker)].push_back(
-              {score.score, uint32_t(n), uint32_t(m), changed});
-        }
-      },
-      every_pair);
+  auto consider = [&](int worker, long n, long m, const Comparison& comparison,
+                      const Person& fresh, const Person& old) {
+    ++visited[size_t(worker)];
+    PairScore score = scorer.Score(comparison, fresh, old);
+    tallies[size_t(worker)].Add(score.score);
+    VerdictsTonight::State state = verdicts.Of(n, m);
+    if (state == VerdictsTonight::State::kSame ||
+        state == VerdictsTonight::State::kDifferent) {
+      return;
+    }
+    bool changed = state == VerdictsTonight::State::kChanged;
+    if (score.score >= result.threshold_score || changed) {
+      kept[size_t(worker)].push_back(
+          {score.score, uint32_t(n), uint32_t(m), changed});
+    }
+  };
+  if (compared.complete) {
+    // The comparisons of the first pass. The score looks at the old record
+    // only for the term frequency of a name or birthday that agrees
+    // exactly, where the new record holds the very same value.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    constexpr size_t kPiece = 1 << 15;
+    for (size_t w = 0; w < compared.by_worker.size(); ++w) {
+      for (size_t at = 0; at < compared.by_worker[w].size(); at += kPiece) {
+        pieces.push_back({w, at});
+      }
+    }
+    ForEachChunk(pieces.size(), space.threads(), [&](size_t piece, int worker) {
+      const auto& pairs = compared.by_worker[pieces[piece].first];
+      size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
+      for (size_t i = pieces[piece].second; i < end; ++i) {
+        const Person& fresh = space.fresh(pairs[i].new_record);
+        consider(worker, pairs[i].new_record, pairs[i].old_record,
+                 pairs[i].comparison, fresh, fresh);
+      }
+    });
+  } else {
+    space.ForEachCandidate(
+        [&](int worker, long n, long m, const Person& fresh,
+            const Person& old) {
+          consider(worker, n, m, Compare(fresh, old), fresh, old);
+        },
+        every_pair);
+  }
   size_t total = 0;
   for (size_t w = 0; w < workers; ++w) {
     result.tally.Merge(tallies[w]);

@@ -98,9 +98,25 @@ struct ReviewResult {
 // line of those names first, if any).
 std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path);
 
-// The model learned from tonight's candidates, verdicts and random pairs.
+// A candidate as the first pass compared it.
+struct ComparedPair {
+  uint32_t new_record;
+  uint32_t old_record;
+  Comparison comparison;
+};
+
+// Every candidate's comparison, by the thread that made it, when they all
+// fit the share of the memory budget set aside for them (`complete`).
+struct ComparedCandidates {
+  std::vector<std::vector<ComparedPair>> by_worker;
+  bool complete = false;
+};
+
+// The model learned from tonight's candidates, verdicts and random pairs;
+// the candidates' comparisons are kept in `compared` when it is given.
 ModelParameters LearnTonight(const CandidateSpace& space,
-                             const VerdictsTonight& verdicts);
+                             const VerdictsTonight& verdicts,
+                             ComparedCandidates* compared = nullptr);
 
 // Learns (or takes) the model, scores, keeps.
 ReviewResult RunReview(const CandidateSpace& space,
