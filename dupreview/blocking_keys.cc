@@ -9,8 +9,9 @@ namespace bbs {
 namespace {
 
 constexpr std::string_view kKindNames[kKeyKinds] = {
-    "birthday",    "phone4", "street-prefix", "name",          "name-tokens",
-    "family-year", "phone7", "house-street",  "birthday-swap", "birthday-year"};
+    "birthday",     "phone4",        "street-prefix", "name",
+    "name-tokens",  "family-year",   "name-sound",    "phone7",
+    "house-street", "birthday-swap", "birthday-year"};
 
 // A key's value: its kind in the top four bits, a hash of what it holds in
 // the rest, so that kinds never share a value.
@@ -171,6 +172,35 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
                  DateText(0, 0, b.yy()).substr(6);
         });
       }
+    }
+  }
+
+  if (!name.empty()) {
+    std::array<std::array<char, 4>, 8> codes{};
+    int count = 0;
+    for (size_t at = 0; at < name.size() && count < 8;) {
+      size_t end = std::min(name.find(' ', at), name.size());
+      std::array<char, 4> code = Soundex(name.substr(at, end - at));
+      // Initials and numbers carry no sound worth keying on.
+      if (code[0] != 0 && end - at > 1) codes[size_t(count++)] = code;
+      at = end + 1;
+    }
+    std::sort(codes.begin(), codes.begin() + count);
+    if (count > 0) {
+      uint64_t hash = 14695981039346656037ULL;
+      for (int i = 0; i < count; ++i) {
+        for (char c : codes[size_t(i)]) {
+          hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
+        }
+      }
+      emit(KeyKind::kNameSound, hash, [=] {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+          if (i > 0) text += ' ';
+          text.append(codes[size_t(i)].data(), 4);
+        }
+        return text;
+      });
     }
   }
 

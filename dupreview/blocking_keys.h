@@ -23,6 +23,9 @@
 //   family-year     a sound key of the first or the last word of the name,
 //                   with the year of birth (a typo in the given name, a
 //                   changed birthday day)
+//   name-sound      the sound keys of the name's words, in sorted order
+//                   (typos that keep the sound, with nothing else
+//                   agreeing)
 //   phone7          the last seven digits of each phone number
 //   house-street    the house number and the first four letters of the
 //                   street name
@@ -57,6 +60,7 @@ enum class KeyKind : uint8_t {
   kName,
   kNameTokens,
   kFamilyYear,
+  kNameSound,
   kPhone7,
   kHouseStreet,
   kBirthdaySwap,
@@ -65,7 +69,7 @@ enum class KeyKind : uint8_t {
 inline constexpr int kKeyKinds = int(KeyKind::kBirthdayYear) + 1;
 
 // "birthday", "phone4", "street-prefix", "name", "name-tokens",
-// "family-year", "phone7", "house-street", "birthday-swap",
+// "family-year", "name-sound", "phone7", "house-street", "birthday-swap",
 // "birthday-year".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);

@@ -11,11 +11,18 @@ constexpr std::array<int, kFieldCount> kShift = {0, 3, 6, 9, 12, 14};
 constexpr std::array<int, kFieldCount> kBits = {3, 3, 3, 3, 2, 2};
 constexpr size_t kPatterns = size_t(1) << 16;
 
+// The level's index in its field; a level the field does not have counts
+// as a difference.
+uint32_t IndexOf(Field field, Level level) {
+  int index = LevelIndex(field, level);
+  if (index < 0) return uint32_t(LevelsOf(field).size() - 1);
+  return uint32_t(index);
+}
+
 uint32_t PatternOf(const Comparison& comparison) {
   uint32_t code = 0;
   for (Field field : kFields) {
-    code |= uint32_t(LevelIndex(field, comparison[field]))
-            << kShift[size_t(field)];
+    code |= IndexOf(field, comparison[field]) << kShift[size_t(field)];
   }
   return code;
 }
@@ -95,8 +102,7 @@ void Collect(const PatternCounts* counts, int label,
     Pattern p;
     p.code = PatternOf(entry.comparison);
     for (Field field : kFields) {
-      p.index[size_t(field)] =
-          uint8_t(LevelIndex(field, entry.comparison[field]));
+      p.index[size_t(field)] = uint8_t(IndexOf(field, entry.comparison[field]));
     }
     p.count = double(entry.count);
     p.label = label;
@@ -129,21 +135,16 @@ std::array<std::array<double, kMostLevels>, kFieldCount> Shares(
   return shares;
 }
 
-double Likelihood(const Pattern& p,
-                  const std::array<std::array<double, kMostLevels>,
-                                   kFieldCount>& probability) {
-  double l = 1;
-  for (size_t f = 0; f < size_t(kFieldCount); ++f) {
-    if (p.index[f] > 0) l *= probability[f][p.index[f]];
-  }
-  return l;
-}
-
 // How many random pairs' worth the defaults weigh in u, and how many true
 // pairs' worth in m: enough to keep a level never seen off zero.
 constexpr double kPriorRandomPairs = 200;
 constexpr double kPriorTruePairs = 2;
 constexpr int kMostIterations = 500;
+// Fewer candidates than this in a round of learning leave its fields at
+// the defaults.
+constexpr double kLeastSessionPairs = 50;
+// How many pairs' worth the plain u weighs in u_same_street.
+constexpr double kPriorSameStreetPairs = 20;
 
 }  // namespace
 
@@ -178,6 +179,7 @@ ModelParameters DefaultParameters() {
     Normalise(model[field].m, field);
     Normalise(model[field].u, field);
   }
+  for (Field field : kFields) model[field].u_same_street = model[field].u;
   model.matches_per_record = kDefaultMatchesPerRecord;
   model.source = ModelSource::kDefaults;
   return model;
@@ -197,6 +199,203 @@ double PairingSize::all_pairs() const {
   return new_records * old_records;
 }
 
+namespace {
+
+using Levels = std::array<std::array<double, kMostLevels>, kFieldCount>;
+
+// The likelihood ratio of a pattern, m over u, as the Scorer weighs it.
+double Ratio(const Pattern& p, const ModelParameters& model) {
+  bool same_street = StreetsAgree(LevelsOf(Field::kStreet)[p.index[2]]);
+  double ratio = 1;
+  for (Field field : kFields) {
+    size_t i = p.index[size_t(field)];
+    if (i == 0) continue;
+    const FieldParameters& f = model[field];
+    double u =
+        same_street && DependsOnStreet(field) ? f.u_same_street[i] : f.u[i];
+    ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
+  }
+  return ratio;
+}
+
+// The expected number of true pairs among the candidates when each is
+// scored as a pair of the whole pairing: E such that the candidates'
+// probabilities, with the prior odds E / (all pairs - E), add up to E.
+double ExpectedOverAllPairs(const std::vector<Pattern>& patterns,
+                            const ModelParameters& model, double all_pairs,
+                            double start) {
+  if (all_pairs <= 0 || patterns.empty()) return 0;
+  std::vector<double> ratios;
+  for (const Pattern& p : patterns) ratios.push_back(Ratio(p, model));
+  double expected = std::clamp(start, 1e-3, all_pairs / 2);
+  for (int round = 0; round < 500; ++round) {
+    double odds = expected / (all_pairs - expected);
+    double sum = 0;
+    for (size_t k = 0; k < patterns.size(); ++k) {
+      const Pattern& p = patterns[k];
+      if (p.label >= 0) {
+        sum += p.label * p.count;
+        continue;
+      }
+      double r = odds * ratios[k];
+      sum += p.count * r / (1 + r);
+    }
+    sum = std::clamp(sum, 1e-3, all_pairs / 2);
+    bool done = std::abs(sum - expected) < 1e-6 * std::max(1.0, expected);
+    expected = sum;
+    if (done) break;
+  }
+  return expected;
+}
+
+// Two-class expectation-maximisation over the patterns that `take` keeps,
+// on the fields in `free` only: the m of those fields (starting from, and
+// pulled toward, `m`), and the rounds it took. Pairs decided the same are
+// always in, held as true pairs; pairs decided different as not.
+template <typename Take>
+int Session(const std::vector<Pattern>& patterns, Take take,
+            std::initializer_list<Field> free, const ModelParameters& defaults,
+            Levels& m) {
+  std::vector<const Pattern*> kept;
+  double total = 0;
+  for (const Pattern& p : patterns) {
+    if (p.label == 1 || take(p)) {
+      kept.push_back(&p);
+      total += p.count;
+    }
+  }
+  if (total < kLeastSessionPairs) return 0;
+  // The pairs that are not true pairs start out like the candidates as a
+  // whole, nearly all of which are not.
+  Levels u{};
+  for (const Pattern& p : patterns) {
+    for (Field field : free) {
+      u[size_t(field)][p.index[size_t(field)]] += p.count;
+    }
+  }
+  for (Field field : free) {
+    Normalise(u[size_t(field)], field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
+    }
+  }
+  auto likelihood = [&](const Pattern& p, const Levels& probability) {
+    double l = 1;
+    for (Field field : free) {
+      size_t i = p.index[size_t(field)];
+      if (i > 0) l *= probability[size_t(field)][i];
+    }
+    return l;
+  };
+  double share = 0.5;
+  int iteration = 0;
+  for (; iteration < kMostIterations; ++iteration) {
+    Levels m_sum{}, u_sum{};
+    double matched = 0;
+    for (const Pattern* p : kept) {
+      double w;
+      if (p->label >= 0) {
+        w = p->label;
+      } else {
+        double lm = share * likelihood(*p, m);
+        double lu = (1 - share) * likelihood(*p, u);
+        w = lm + lu > 0 ? lm / (lm + lu) : 0;
+      }
+      matched += w * p->count;
+      for (Field field : free) {
+        size_t f = size_t(field);
+        m_sum[f][p->index[f]] += w * p->count;
+        u_sum[f][p->index[f]] += (1 - w) * p->count;
+      }
+    }
+    double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
+    double change = std::abs(next - share);
+    share = next;
+    for (Field field : free) {
+      size_t f = size_t(field);
+      double mt = 0, ut = 0;
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+        mt += m_sum[f][i];
+        ut += u_sum[f][i];
+      }
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+        double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+                        (mt + kPriorTruePairs);
+        double next_u =
+            (u_sum[f][i] + kPriorTruePairs * u[f][i]) / (ut + kPriorTruePairs);
+        change = std::max(change, std::abs(next_m - m[f][i]));
+        m[f][i] = next_m;
+        u[f][i] = next_u;
+      }
+    }
+    if (change < 1e-7) break;
+  }
+  return iteration;
+}
+
+Level LevelAt(const Pattern& p, Field field) {
+  return LevelsOf(field)[p.index[size_t(field)]];
+}
+
+// u of the fields that depend on the street, among pairs at one address:
+// from `counts` where given, else from the candidates whose names and
+// birthdays show them to be different people; pulled toward the plain u.
+void SameStreetU(const std::vector<Pattern>& patterns,
+                 const PatternCounts* counts, ModelParameters& model) {
+  Levels sums{};
+  auto add = [&](const Comparison& c, double count) {
+    if (!StreetsAgree(c[Field::kStreet])) return;
+    for (Field field : kFields) {
+      if (!DependsOnStreet(field)) continue;
+      sums[size_t(field)][IndexOf(field, c[field])] += count;
+    }
+  };
+  if (counts != nullptr) {
+    for (const PatternCounts::Entry& e : counts->Entries()) {
+      add(e.comparison, double(e.count));
+    }
+  } else {
+    for (const Pattern& p : patterns) {
+      bool strangers =
+          p.label == 0 ||
+          (p.label < 0 && LevelAt(p, Field::kName) == Level::kDifferent &&
+           LevelAt(p, Field::kBirthday) != Level::kExact);
+      if (!strangers) continue;
+      Comparison c;
+      for (Field field : kFields) c[field] = LevelAt(p, field);
+      add(c, p.count);
+    }
+  }
+  for (Field field : kFields) {
+    FieldParameters& f = model[field];
+    if (!DependsOnStreet(field)) {
+      f.u_same_street = f.u;
+      continue;
+    }
+    double total = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      total += sums[size_t(field)][i];
+    }
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      f.u_same_street[i] =
+          (sums[size_t(field)][i] + kPriorSameStreetPairs * f.u[i]) /
+          (total + kPriorSameStreetPairs);
+    }
+    Normalise(f.u_same_street, field);
+  }
+}
+
+}  // namespace
+
+bool DependsOnStreet(Field field) {
+  return field == Field::kPhone || field == Field::kLine2 ||
+         field == Field::kLine4;
+}
+
+bool StreetsAgree(Level street) {
+  return street == Level::kExact || street == Level::kClose;
+}
+
 ModelParameters Learn(const LearnInput& input) {
   ModelParameters defaults = DefaultParameters();
   std::vector<Pattern> patterns;
@@ -209,86 +408,48 @@ ModelParameters Learn(const LearnInput& input) {
   bool learn = candidates >= double(kLeastCandidatesToLearn) &&
                random >= uint64_t(kLeastRandomPairsToLearn);
 
-  ModelParameters model = learn ? ModelParameters{} : defaults;
-  std::array<std::array<double, kMostLevels>, kFieldCount> m{}, u{}, uc{};
-  for (Field field : kFields) {
-    m[size_t(field)] = defaults[field].m;
-    u[size_t(field)] = defaults[field].u;
-  }
+  ModelParameters model = defaults;
   if (learn) {
-    u = Shares(*input.random, defaults, kPriorRandomPairs, false);
-    // The candidates that are not true pairs look like the candidates as a
-    // whole to begin with.
-    PatternCounts all;
-    for (const PatternCounts* counts :
-         {input.unlabelled, input.same, input.different}) {
-      if (counts != nullptr) all.Merge(*counts);
+    Levels u = Shares(*input.random, defaults, kPriorRandomPairs, false);
+    Levels m{};
+    for (Field field : kFields) m[size_t(field)] = defaults[field].m;
+    // Where name and birthday agree nearly every candidate is a true pair:
+    // there the street, phone and lines show how true pairs differ.
+    int rounds = Session(
+        patterns,
+        [](const Pattern& p) {
+          Level name = LevelAt(p, Field::kName);
+          return (name == Level::kExact || name == Level::kTokensSwapped) &&
+                 LevelAt(p, Field::kBirthday) == Level::kExact;
+        },
+        {Field::kStreet, Field::kPhone, Field::kLine2, Field::kLine4}, defaults,
+        m);
+    // Where street and phone agree, the candidates are true pairs and
+    // people of one household: the name and birthday tell them apart.
+    rounds += Session(
+        patterns,
+        [](const Pattern& p) {
+          return LevelAt(p, Field::kStreet) == Level::kExact &&
+                 LevelAt(p, Field::kPhone) == Level::kAllDigits;
+        },
+        {Field::kName, Field::kBirthday}, defaults, m);
+    for (Field field : kFields) {
+      model[field].m = m[size_t(field)];
+      model[field].u = u[size_t(field)];
+      Normalise(model[field].m, field);
+      Normalise(model[field].u, field);
     }
-    uc = Shares(all, defaults, kPriorRandomPairs, false);
-  } else {
-    uc = u;
+    model.iterations = rounds;
   }
-
-  // Expectation-maximisation over the patterns. With too little to learn
-  // from only the share is fitted, m and u staying the defaults.
-  double share = 0.05;
-  int iteration = 0;
-  for (; iteration < kMostIterations && candidates > 0; ++iteration) {
-    std::array<std::array<double, kMostLevels>, kFieldCount> m_sum{}, u_sum{};
-    double matched = 0;
-    for (const Pattern& p : patterns) {
-      double w;
-      if (p.label >= 0) {
-        w = p.label;
-      } else {
-        double lm = share * Likelihood(p, m);
-        double lu = (1 - share) * Likelihood(p, uc);
-        w = lm + lu > 0 ? lm / (lm + lu) : 0;
-      }
-      matched += w * p.count;
-      for (size_t f = 0; f < size_t(kFieldCount); ++f) {
-        m_sum[f][p.index[f]] += w * p.count;
-        u_sum[f][p.index[f]] += (1 - w) * p.count;
-      }
-    }
-    double next_share = std::clamp(matched / candidates, 1e-9, 1 - 1e-9);
-    double change = std::abs(next_share - share);
-    share = next_share;
-    if (learn) {
-      for (Field field : kFields) {
-        size_t f = size_t(field);
-        double mt = 0, ut = 0;
-        for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-          mt += m_sum[f][i];
-          ut += u_sum[f][i];
-        }
-        for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-          double next_m =
-              (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
-              (mt + kPriorTruePairs);
-          double next_u = (u_sum[f][i] + kPriorTruePairs * uc[f][i]) /
-                          (ut + kPriorTruePairs);
-          change = std::max(change, std::abs(next_m - m[f][i]));
-          m[f][i] = next_m;
-          uc[f][i] = next_u;
-        }
-      }
-    }
-    if (change < 1e-7) break;
-  }
-
-  for (Field field : kFields) {
-    model[field].m = m[size_t(field)];
-    model[field].u = u[size_t(field)];
-    Normalise(model[field].m, field);
-    Normalise(model[field].u, field);
-  }
+  SameStreetU(patterns, nullptr, model);
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
-  model.candidate_match_share = candidates > 0 ? share : 0;
-  model.iterations = iteration;
+  double expected =
+      ExpectedOverAllPairs(patterns, model, input.size.all_pairs(),
+                           kDefaultMatchesPerRecord * input.size.new_records);
+  model.candidate_match_share = candidates > 0 ? expected / candidates : 0;
   if (candidates > 0 && input.size.new_records > 0) {
-    model.matches_per_record = share * candidates / input.size.new_records;
+    model.matches_per_record = expected / input.size.new_records;
   } else {
     model.matches_per_record = kDefaultMatchesPerRecord;
   }
@@ -307,6 +468,7 @@ ModelParameters Counted(const PatternCounts& true_pairs,
     Normalise(model[field].m, field);
     Normalise(model[field].u, field);
   }
+  SameStreetU({}, &random, model);
   model.source = ModelSource::kLearned;
   model.candidates = true_pairs.total();
   model.candidate_match_share = 1;
@@ -398,7 +560,9 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
       double m = std::max(model[field].m[i], 1e-12);
       double u = std::max(model[field].u[i], 1e-12);
       weights_[f][i] = Tenths(std::log2(m / u));
-      m_[f][i] = m;
+      double same = std::max(model[field].u_same_street[i], 1e-12);
+      same_street_[f][i] =
+          DependsOnStreet(field) ? Tenths(std::log2(m / same)) : weights_[f][i];
     }
   }
   exact_u_[0] =
@@ -413,10 +577,11 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
   }
 }
 
-int16_t Scorer::Weight(Field field, Level level) const {
+int16_t Scorer::Weight(Field field, Level level, Level street) const {
   int index = LevelIndex(field, level);
   if (index <= 0) return 0;
-  return weights_[size_t(field)][size_t(index)];
+  const auto& weights = StreetsAgree(street) ? same_street_ : weights_;
+  return weights[size_t(field)][size_t(index)];
 }
 
 PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
@@ -424,9 +589,11 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   PairScore score;
   score.prior = prior_;
   int32_t total = prior_;
+  const auto& weights =
+      StreetsAgree(comparison[Field::kStreet]) ? same_street_ : weights_;
   for (Field field : kFields) {
     int index = LevelIndex(field, comparison[field]);
-    int16_t weight = index > 0 ? weights_[size_t(field)][size_t(index)] : 0;
+    int16_t weight = index > 0 ? weights[size_t(field)][size_t(index)] : 0;
     score.weights[size_t(field)] = weight;
     total += weight;
   }

@@ -13,13 +13,18 @@
 // to 0.1 always add up to the printed score.
 //
 // Learning needs no labels: u comes from the comparison levels of random
-// pairs of the pairing, and m and the share of true pairs among the
-// candidates from expectation-maximisation over the candidates' comparison
-// patterns (how many candidates show each combination of levels; the work
-// does not grow with the number of candidates). A blank field is missing
-// data there too. Pairs a reviewer decided are held at their verdict
-// (certainly true, certainly not) while the rest is estimated; they move m,
-// never u, since decided pairs are no random sample. Below
+// pairs of the pairing (u_same_street from the candidates at one address
+// whose names disagree), and m from expectation-maximisation over the
+// candidates' comparison patterns (how many candidates show each
+// combination of levels; the work does not grow with the number of
+// candidates), in two rounds as households require: m of the street, phone
+// and lines over the candidates whose name and birthday agree, m of the
+// name and birthday over those whose street and phone agree. A blank field
+// is missing data there too. The expected number of true pairs is then the
+// one at which the candidates' probabilities add up to it. Pairs a reviewer
+// decided are held at their verdict (certainly true, certainly not) while
+// the rest is estimated; they move m, never u, since decided pairs are no
+// random sample. Below
 // kLeastCandidatesToLearn candidates, or kLeastRandomPairsToLearn random
 // pairs, the built-in defaults are used instead (DefaultParameters).
 #ifndef BBS_DUPREVIEW_MODEL_H_
@@ -64,10 +69,23 @@ class PatternCounts {
 // The parameters of one field: m and u of each level, by LevelIndex. The
 // blank level's entries are unused; over the other levels m adds up to 1,
 // and so does u.
+//
+// The phone and the two address lines also have u_same_street: u among the
+// pairs whose streets agree (exact or close). People of one household share
+// their street, telephone, city and zip code, so for two records at one
+// address an agreeing phone or zip code is far less of a coincidence than
+// for two records taken at random; weighing it with the plain u would count
+// the address four times over.
 struct FieldParameters {
   std::array<double, kMostLevels> m{};
   std::array<double, kMostLevels> u{};
+  std::array<double, kMostLevels> u_same_street{};
 };
+
+// Whether `field`'s weight depends on the street's level, and whether that
+// level is one at which the streets agree.
+bool DependsOnStreet(Field field);
+bool StreetsAgree(Level street);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -173,12 +191,15 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
-  // The weight in tenths of `level` of `field` (0 for blank).
-  int16_t Weight(Field field, Level level) const;
+  // The weight in tenths of `level` of `field` (0 for blank), for a pair
+  // whose street has level `street`.
+  int16_t Weight(Field field, Level level,
+                 Level street = Level::kDifferent) const;
 
  private:
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
-  std::array<std::array<double, kMostLevels>, kFieldCount> m_{};
+  // Where the streets agree, for the fields that depend on the street.
+  std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;
   const TermCounts* terms_ = nullptr;

@@ -168,8 +168,13 @@ class Reader {
     }
     std::optional<Field> field = FieldNamed(words[0]);
     if (!field) Wrong("no such field or setting: " + std::string(words[0]));
-    if (words.size() != 6 || words[2] != "m" || words[4] != "u") {
-      Wrong("a level line is FIELD LEVEL m M u U");
+    // u_same_street may be left out: it is then u.
+    bool street = DependsOnStreet(*field) && words.size() == 8;
+    if ((words.size() != 6 && !street) || words[2] != "m" || words[4] != "u" ||
+        (street && words[6] != "u_same_street")) {
+      Wrong(DependsOnStreet(*field)
+                ? "a level line is FIELD LEVEL m M u U [u_same_street S]"
+                : "a level line is FIELD LEVEL m M u U");
     }
     std::optional<Level> level = LevelNamed(words[1]);
     int index = level ? LevelIndex(*field, *level) : -1;
@@ -186,6 +191,14 @@ class Reader {
     if (!(u > 0 && u <= 1)) Wrong("u is not above 0 and at most 1");
     model_[*field].m[size_t(index)] = m;
     model_[*field].u[size_t(index)] = u;
+    model_[*field].u_same_street[size_t(index)] = u;
+    if (street) {
+      double same = Real(words[7], "u_same_street");
+      if (!(same > 0 && same <= 1)) {
+        Wrong("u_same_street is not above 0 and at most 1");
+      }
+      model_[*field].u_same_street[size_t(index)] = same;
+    }
   }
 
   void Finish(ModelFile& file, Pairing pairing) {
@@ -201,7 +214,7 @@ class Reader {
     }
     for (Field field : kFields) {
       std::span<const Level> levels = LevelsOf(field);
-      double m = 0, u = 0;
+      double m = 0, u = 0, same = 0;
       for (size_t i = 1; i < levels.size(); ++i) {
         if (!(seen_levels_[size_t(field)] >> i & 1)) {
           Wrong("the section has no " + std::string(FieldName(field)) + " " +
@@ -209,8 +222,10 @@ class Reader {
         }
         m += model_[field].m[i];
         u += model_[field].u[i];
+        same += model_[field].u_same_street[i];
       }
-      if (std::abs(m - 1) > 1e-4 || std::abs(u - 1) > 1e-4) {
+      if (std::abs(m - 1) > 1e-4 || std::abs(u - 1) > 1e-4 ||
+          std::abs(same - 1) > 1e-4) {
         Wrong("m or u of " + std::string(FieldName(field)) +
               " do not add up to 1");
       }
@@ -252,8 +267,11 @@ std::string ModelFileText(const ModelFile& file) {
       for (size_t i = 1; i < levels.size(); ++i) {
         text += std::string(FieldName(field)) + " " +
                 std::string(LevelName(levels[i])) + " m " +
-                Number(model[field].m[i]) + " u " + Number(model[field].u[i]) +
-                "\n";
+                Number(model[field].m[i]) + " u " + Number(model[field].u[i]);
+        if (DependsOnStreet(field)) {
+          text += " u_same_street " + Number(model[field].u_same_street[i]);
+        }
+        text += "\n";
       }
     }
   }

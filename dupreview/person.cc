@@ -131,6 +131,14 @@ void NormaliseName(std::string_view bytes, ShortText<29>& out) {
       ++generations;
     }
   }
+  // A number after the name ("JOHN SMITH 2") is how a board tells two
+  // users of one name apart, not part of the name.
+  while (count > 1 && std::all_of(words[size_t(count - 1)].begin(),
+                                  words[size_t(count - 1)].end(), [](char c) {
+                                    return c >= '0' && c <= '9';
+                                  })) {
+    --count;
+  }
   bool drop_generations = count - generations >= 1;
   for (int i = 0; i < count; ++i) {
     if (drop_generations &&
