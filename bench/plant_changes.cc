@@ -421,7 +421,7 @@ PlantedFields FieldsOf(const PlantedPerson& p) {
 
 ChangedCopy ChangedCopyOf(const PlantedPerson& original, Level level,
                           People& people, Random& random) {
-  for (;;) {
+  for (int attempt = 0;; ++attempt) {
     ChangedCopy copy;
     PlantedPerson& p = copy.person;
     p = original;
@@ -467,7 +467,10 @@ ChangedCopy ChangedCopyOf(const PlantedPerson& original, Level level,
       ++per_field[field];
     }
     copy.fields = FieldsOf(p);
-    bool made = int(drawn.size()) == wanted;
+    // A record with too few fields left to change (all but the name blank)
+    // takes what it can after many tries.
+    bool made =
+        int(drawn.size()) == wanted || (attempt >= 100 && !drawn.empty());
     for (int k : drawn) {
       if (!kKinds[k].on_pieces)
         made &= ChangeText(kKinds[k], p, copy.fields, random);

@@ -7,7 +7,9 @@
 //   heavy  first each of birthday, street, phone, line 2 and line 4 that is
 //          not blank already is left blank with probability 0.05 (on its
 //          own, not counted as a change); then exactly three changes are
-//          drawn, at most two in one field and each kind at most once.
+//          drawn, at most two in one field and each kind at most once
+//          (a record whose fields but the name are all blank takes what
+//          it can).
 //
 // The catalogue: a field is drawn with the weights name 30, birthday 20,
 // phone 20, street 20, line2 5, line4 5, then one of its kinds with equal

@@ -325,7 +325,10 @@ int main(int argc, char** argv) {
   long true_pairs = 0, new_records = 0, rows = 0, found = 0, top_k = 0;
   long ceiling_top_k = 0, ceiling_rows = 0, out_of_order = 0, repeated = 0;
   double precision_sum = 0, probability_sum = 0, head_expected = 0;
-  bool have_ceiling = true, have_head = true;
+  // The ceiling may be measured on some of the boards only: the run's
+  // R-precision is set beside it on the same boards.
+  long ceiling_true = 0, top_k_beside_ceiling = 0;
+  bool have_head = true;
   std::map<std::string, long> all_changes, missed_changes, below_k_changes;
   std::map<std::string, long> false_top;
   for (const std::string& dir : dirs) {
@@ -356,8 +359,8 @@ int main(int argc, char** argv) {
       Ranking best = ReadRanking(ceiling, truth);
       ceiling_top_k += best.true_in_top_k;
       ceiling_rows += std::min(best.rows, long(truth.size()));
-    } else {
-      have_ceiling = false;
+      ceiling_true += long(truth.size());
+      top_k_beside_ceiling += run.true_in_top_k;
     }
     std::string head = dir + "/review_" + pairing + ".txt";
     double expected = Exists(head) ? HeadExpected(head) : NAN;
@@ -370,8 +373,16 @@ int main(int argc, char** argv) {
   double per_new = double(rows) / double(std::max(new_records, 1L));
   double r_precision = double(top_k) / double(true_pairs);
   double average_precision = precision_sum / double(true_pairs);
+  bool have_ceiling = ceiling_true > 0;
+  bool ceiling_on_all = ceiling_true == true_pairs;
   double ceiling =
-      have_ceiling ? double(ceiling_top_k) / double(true_pairs) : NAN;
+      have_ceiling ? double(ceiling_top_k) / double(ceiling_true) : NAN;
+  double r_precision_there =
+      have_ceiling ? double(top_k_beside_ceiling) / double(ceiling_true) : NAN;
+  std::string ceiling_cell = !have_ceiling ? "-" : Format("%.4f", ceiling);
+  if (have_ceiling && !ceiling_on_all) {
+    ceiling_cell += " (run " + Format("%.4f", r_precision_there) + " there)";
+  }
   double expected = have_head ? head_expected : probability_sum;
   double expected_off = (expected - double(true_pairs)) / double(true_pairs);
 
@@ -379,7 +390,8 @@ int main(int argc, char** argv) {
   double precision_target = level == "light" ? 0.99 : ceiling - 0.03;
   std::string verdicts[4] = {
       Verdict(recall, recall_target, true, "%.4f"),
-      Verdict(r_precision, precision_target, true, "%.4f"),
+      Verdict(level == "heavy" ? r_precision_there : r_precision,
+              precision_target, true, "%.4f"),
       Verdict(per_new, 1000, false, "%.0f"),
       Verdict(100 * std::fabs(expected_off), 10, false, "%.1f points")};
 
@@ -389,8 +401,8 @@ int main(int argc, char** argv) {
         "(%+.1f%%) "
         "|",
         level.c_str(), pairing.c_str(), true_pairs, recall, per_new,
-        r_precision, have_ceiling ? Format("%.4f", ceiling).c_str() : "-",
-        average_precision, expected, true_pairs, 100 * expected_off);
+        r_precision, ceiling_cell.c_str(), average_precision, expected,
+        true_pairs, 100 * expected_off);
     if (!level.empty()) {
       for (const std::string& v : verdicts) std::printf(" %s |", v.c_str());
     }
@@ -417,9 +429,13 @@ int main(int argc, char** argv) {
   }
   std::printf("\n  ceiling R-precision    %s",
               have_ceiling ? Format("%.4f", ceiling).c_str() : "not measured");
-  if (have_ceiling && ceiling_rows < true_pairs) {
+  if (have_ceiling && !ceiling_on_all) {
+    std::printf("  on the boards of %ld true pairs, where the run's is %.4f",
+                ceiling_true, r_precision_there);
+  }
+  if (have_ceiling && ceiling_rows < ceiling_true) {
     std::printf("  (its run listed only %ld of the first %ld ranks)",
-                ceiling_rows, true_pairs);
+                ceiling_rows, ceiling_true);
   }
   std::printf("\n  average precision      %.4f\n", average_precision);
   std::printf(

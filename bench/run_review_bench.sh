@@ -35,6 +35,11 @@
 #                   (default 1500)
 #   QUALITY_SEEDS   the quality boards' seeds (default "1 2 3");
 #                   QUALITY_SEEDS=none skips the quality table
+#   CEILING         the boards the ceiling is measured on: "first" (the
+#                   first seed's, the default), "all" or "none". A ceiling
+#                   run scores every pair (450 million for --within on
+#                   30,000 users), minutes on a loaded machine; the run's
+#                   R-precision is compared with it on the same boards.
 #   SCRATCH         where the boards go (default: a new temporary directory,
 #                   removed at the end; a directory given here is kept)
 set -euo pipefail
@@ -46,6 +51,7 @@ seed=${SEED:-1996}
 quality_users=${QUALITY_USERS:-30000}
 quality_registrations=${QUALITY_REGISTRATIONS:-1500}
 quality_seeds=${QUALITY_SEEDS:-1 2 3}
+ceiling=${CEILING:-first}
 budget=${BBS_MEMORY_BUDGET:-256M}
 threads=$(nproc)
 
@@ -188,10 +194,12 @@ if [[ $quality_seeds != none ]]; then
           mv "$dir/dupreview.txt" "$dir/review_$pairing.txt"
         fi
         # The ceiling: m from the truth, every pair scored. Enough rows
-        # for the first k ranks: the threshold lowered until they are
-        # listed.
+        # for the first k ranks: a threshold low enough to list them,
+        # lowered again where it was not.
+        [[ $ceiling == all || ($ceiling == first && ${#dirs[@]} == 1) ]] ||
+          continue
         k=$(($(wc -l <"$dir/truth_$pairing.csv") - 1))
-        for threshold in 0.5 0.05 0.005 0.0005; do
+        for threshold in 0.001 0.000001; do
           run "$dir" dupreview -- "${flag[@]}" --truth "truth_$pairing.csv" \
             --threshold "$threshold"
           ((status == 0)) || break
