@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "common/memory_budget.h"
+#include "dupreview/per_worker.h"
 
 namespace bbs {
 namespace {
@@ -109,7 +110,7 @@ PatternCounts RandomPairs(const CandidateSpace& space) {
   const uint64_t per_old =
       within || every ? 1 : std::min<uint64_t>(uint64_t(news), 512);
   const size_t blocks = size_t((samples + kRandomBlock - 1) / kRandomBlock);
-  std::vector<PatternCounts> counts(size_t(space.threads()));
+  std::vector<PerWorker<PatternCounts>> counts(size_t(space.threads()));
   ForEachChunk(blocks, space.threads(), [&](size_t block, int worker) {
     SplitMix random{0x5eed0000ULL + block};
     SideRecord old_record, new_record;
@@ -140,10 +141,10 @@ PatternCounts RandomPairs(const CandidateSpace& space) {
         board.ReadNew(n, new_record);
         if (board.LeftOut(n, new_record, m, old_record)) continue;
       }
-      counts[size_t(worker)].Add(Compare(space.fresh(n), old));
+      counts[size_t(worker)].value.Add(Compare(space.fresh(n), old));
     }
   });
-  for (const PatternCounts& c : counts) total.Merge(c);
+  for (const auto& c : counts) total.Merge(c.value);
   return total;
 }
 
@@ -258,10 +259,16 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   // every candidate's comparison kept for the second pass while they fit
   // a quarter of the memory budget.
   const size_t workers = size_t(space.threads());
-  std::vector<PatternCounts> unlabelled(workers);
+  std::vector<PerWorker<PatternCounts>> unlabelled(workers);
+  const uint64_t sample_every = SampleEvery(space);
+  // Room is taken by each thread a slice at a time, so the threads seldom
+  // meet there.
+  constexpr uint64_t kSlice = 4096;
   std::atomic<uint64_t> room{
       compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
-  std::atomic<bool> keeping{compared != nullptr};
+  std::atomic<bool> overflow{false};
+  std::vector<PerWorker<uint64_t>> slice(workers);
+  const bool keeping = compared != nullptr && sample_every == 1;
   if (compared != nullptr) {
     compared->by_worker.assign(workers, {});
     compared->complete = false;
@@ -269,31 +276,44 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   space.ForEachCandidate(
       [&](int worker, long n, long m, const Person& fresh, const Person& old) {
         Comparison comparison = Compare(fresh, old);
-        if (keeping.load(std::memory_order_relaxed)) {
-          if (room.fetch_sub(1, std::memory_order_relaxed) == 0) {
-            keeping = false;
-          } else {
-            compared->by_worker[size_t(worker)].push_back(
-                {uint32_t(n), uint32_t(m), comparison});
+        uint64_t& mine = slice[size_t(worker)].value;
+        if (keeping && mine == 0 && !overflow.load(std::memory_order_relaxed)) {
+          uint64_t left = room.load(std::memory_order_relaxed);
+          while (left >= kSlice &&
+                 !room.compare_exchange_weak(left, left - kSlice,
+                                             std::memory_order_relaxed)) {
           }
+          if (left < kSlice) {
+            overflow = true;
+          } else {
+            mine = kSlice;
+          }
+        }
+        if (mine > 0) {
+          --mine;
+          compared->by_worker[size_t(worker)].value.push_back(
+              {uint32_t(n), uint32_t(m), comparison});
         }
         VerdictsTonight::State state = verdicts.Of(n, m);
         if (state == VerdictsTonight::State::kSame ||
             state == VerdictsTonight::State::kDifferent) {
           return;
         }
-        unlabelled[size_t(worker)].Add(comparison);
-      });
+        unlabelled[size_t(worker)].value.Add(comparison, sample_every);
+      },
+      false, sample_every);
   if (compared != nullptr) {
-    compared->complete = keeping.load();
+    compared->complete = keeping && !overflow.load();
     if (!compared->complete) compared->by_worker.clear();
   }
-  for (size_t w = 1; w < workers; ++w) unlabelled[0].Merge(unlabelled[w]);
+  for (size_t w = 1; w < workers; ++w) {
+    unlabelled[0].value.Merge(unlabelled[w].value);
+  }
   PatternCounts same = PatternsOf(space, verdicts.same());
   PatternCounts different = PatternsOf(space, verdicts.different());
   PatternCounts random = RandomPairs(space);
   LearnInput input;
-  input.unlabelled = &unlabelled[0];
+  input.unlabelled = &unlabelled[0].value;
   input.same = &same;
   input.different = &different;
   input.random = &random;
@@ -332,14 +352,14 @@ ReviewResult RunReview(const CandidateSpace& space,
   // The second pass: every candidate scored.
   Scorer scorer(result.model, space.size(), &space.terms());
   result.threshold_score = ScoreAbove(settings.threshold);
-  std::vector<ScoreTally> tallies(workers);
-  std::vector<std::vector<KeptPair>> kept(workers);
-  std::vector<uint64_t> visited(workers, 0);
+  std::vector<PerWorker<ScoreTally>> tallies(workers);
+  std::vector<PerWorker<std::vector<KeptPair>>> kept(workers);
+  std::vector<PerWorker<uint64_t>> visited(workers);
   auto consider = [&](int worker, long n, long m, const Comparison& comparison,
                       const Person& fresh, const Person& old) {
-    ++visited[size_t(worker)];
+    ++visited[size_t(worker)].value;
     PairScore score = scorer.Score(comparison, fresh, old);
-    tallies[size_t(worker)].Add(score.score);
+    tallies[size_t(worker)].value.Add(score.score);
     VerdictsTonight::State state = verdicts.Of(n, m);
     if (state == VerdictsTonight::State::kSame ||
         state == VerdictsTonight::State::kDifferent) {
@@ -347,7 +367,7 @@ ReviewResult RunReview(const CandidateSpace& space,
     }
     bool changed = state == VerdictsTonight::State::kChanged;
     if (score.score >= result.threshold_score || changed) {
-      kept[size_t(worker)].push_back(
+      kept[size_t(worker)].value.push_back(
           {score.score, uint32_t(n), uint32_t(m), changed});
     }
   };
@@ -361,7 +381,7 @@ ReviewResult RunReview(const CandidateSpace& space,
     ScoreBound bound(scorer);
     space.ForEachCandidate([&](int worker, long n, long m, const Person& fresh,
                                const Person& old) {
-      ++visited[size_t(worker)];
+      ++visited[size_t(worker)].value;
       VerdictsTonight::State state = verdicts.Of(n, m);
       bool decided = state == VerdictsTonight::State::kSame ||
                      state == VerdictsTonight::State::kDifferent;
@@ -382,11 +402,11 @@ ReviewResult RunReview(const CandidateSpace& space,
       PairScore score = scorer.Score(comparison, fresh, old);
       if (sampled) {
         for (uint64_t k = 0; k < tally_every; ++k) {
-          tallies[size_t(worker)].Add(score.score);
+          tallies[size_t(worker)].value.Add(score.score);
         }
       }
       if (!decided && (score.score >= result.threshold_score || changed)) {
-        kept[size_t(worker)].push_back(
+        kept[size_t(worker)].value.push_back(
             {score.score, uint32_t(n), uint32_t(m), changed});
       }
     });
@@ -397,12 +417,13 @@ ReviewResult RunReview(const CandidateSpace& space,
     std::vector<std::pair<size_t, size_t>> pieces;
     constexpr size_t kPiece = 1 << 15;
     for (size_t w = 0; w < compared.by_worker.size(); ++w) {
-      for (size_t at = 0; at < compared.by_worker[w].size(); at += kPiece) {
+      for (size_t at = 0; at < compared.by_worker[w].value.size();
+           at += kPiece) {
         pieces.push_back({w, at});
       }
     }
     ForEachChunk(pieces.size(), space.threads(), [&](size_t piece, int worker) {
-      const auto& pairs = compared.by_worker[pieces[piece].first];
+      const auto& pairs = compared.by_worker[pieces[piece].first].value;
       size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
       for (size_t i = pieces[piece].second; i < end; ++i) {
         const Person& fresh = space.fresh(pairs[i].new_record);
@@ -420,15 +441,16 @@ ReviewResult RunReview(const CandidateSpace& space,
   }
   size_t total = 0;
   for (size_t w = 0; w < workers; ++w) {
-    result.tally.Merge(tallies[w]);
-    result.scored += visited[w];
-    total += kept[w].size();
+    result.tally.Merge(tallies[w].value);
+    result.scored += visited[w].value;
+    total += kept[w].value.size();
   }
   result.candidates = result.scored;
   result.kept.reserve(total);
   for (auto& pairs : kept) {
-    result.kept.insert(result.kept.end(), pairs.begin(), pairs.end());
-    std::vector<KeptPair>().swap(pairs);
+    result.kept.insert(result.kept.end(), pairs.value.begin(),
+                       pairs.value.end());
+    std::vector<KeptPair>().swap(pairs.value);
   }
   std::sort(result.kept.begin(), result.kept.end());
   return result;

@@ -23,6 +23,7 @@
 #include "dupreview/candidate_space.h"
 #include "dupreview/compare.h"
 #include "dupreview/model.h"
+#include "dupreview/per_worker.h"
 #include "dupreview/verdict_file.h"
 
 namespace bbs {
@@ -116,7 +117,7 @@ struct ComparedPair {
 // Every candidate's comparison, by the thread that made it, when they all
 // fit the share of the memory budget set aside for them (`complete`).
 struct ComparedCandidates {
-  std::vector<std::vector<ComparedPair>> by_worker;
+  std::vector<PerWorker<std::vector<ComparedPair>>> by_worker;
   bool complete = false;
 };
 
