@@ -101,7 +101,8 @@ template <typename Visit>
 void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
                                       uint64_t sample_every) const {
   const long olds = board_.old_records();
-  const long size = within_ ? kWithinBlock : kCandidateBlock;
+  // Every pair: each old record meets every new one.
+  const long size = every_pair ? 16 : within_ ? kWithinBlock : kCandidateBlock;
   const size_t blocks = size_t((olds + size - 1) / size);
   ForEachChunk(blocks, threads_, [&](size_t block, int worker) {
     SideRecord old_record;

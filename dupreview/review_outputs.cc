@@ -196,7 +196,9 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     }
     line(entry + "  " + count);
   }
-  line(HeadLine("Model", std::string(ModelWords(facts.model.source))));
+  line(HeadLine("Model", facts.every_pair
+                             ? "m counted from the true pairs given"
+                             : std::string(ModelWords(facts.model.source))));
   line(HeadLine("Threshold", "probability " + Fixed(facts.threshold, 4) +
                                  " (score " + Tenths(facts.threshold_score) +
                                  " and above)"));
