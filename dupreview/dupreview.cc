@@ -271,13 +271,15 @@ void Review(FileTable& files) {
   facts.tally_sample_every = result.tally_sample_every;
   std::vector<uint32_t> with_pair;
   for (const KeptPair& pair : result.kept) {
-    if (pair.score < result.threshold_score) continue;
-    ++facts.above;
-    with_pair.push_back(pair.new_record);
+    if (pair.score >= result.threshold_score)
+      with_pair.push_back(pair.new_record);
   }
   std::sort(with_pair.begin(), with_pair.end());
   facts.new_with_pair =
       long(std::unique(with_pair.begin(), with_pair.end()) - with_pair.begin());
+  facts.above = result.above;
+  facts.listed_from = result.listed_from;
+  facts.listed = result.kept.size();
   facts.groups = long(groups.groups.size());
   facts.contradictory_groups = groups.contradictory();
 

@@ -62,7 +62,7 @@ std::string_view ModelName(ModelSource source) {
 
 // "label:  value", the values lined up.
 std::string HeadLine(std::string_view label, std::string_view value) {
-  std::string line = "  " + std::string(label) + ":";
+  std::string line = "  " + std::string(label) + (label.empty() ? "" : ":");
   while (line.size() < 26) line += ' ';
   line += value;
   return line;
@@ -199,12 +199,20 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
   line(HeadLine("Model", facts.every_pair
                              ? "m counted from the true pairs given"
                              : std::string(ModelWords(facts.model.source))));
-  line(HeadLine("Threshold", "probability " + Fixed(facts.threshold, 4) +
+  char threshold[32];
+  std::snprintf(threshold, sizeof threshold, "%g", facts.threshold);
+  line(HeadLine("Threshold", "probability " + std::string(threshold) +
                                  " (score " + Tenths(facts.threshold_score) +
                                  " and above)"));
   line(HeadLine("Pairs above it", Grouped(facts.above) + " (" +
                                       Grouped(uint64_t(facts.new_with_pair)) +
                                       " new records)"));
+  if (facts.listed_from) {
+    line(HeadLine("Listed", "the best " + Grouped(facts.listed) + ", score " +
+                                Tenths(*facts.listed_from) +
+                                " and above (too many to keep:"));
+    line(HeadLine("", "raise --threshold to list fewer)"));
+  }
   if (facts.pairing == Pairing::kWithin) {
     line(HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +
                                 Grouped(uint64_t(facts.contradictory_groups)) +

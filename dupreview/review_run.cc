@@ -23,6 +23,9 @@ constexpr uint64_t kRandomBlock = 8192;
 // longer costs as much as scoring.
 constexpr double kLearnFromAll = 24e6;
 constexpr double kLearnSample = 12e6;
+// What a pair kept for the outputs costs: itself, and its share of the
+// groups and of the outputs' work.
+constexpr size_t kBytesPerKeptPair = 256;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
@@ -352,105 +355,140 @@ ReviewResult RunReview(const CandidateSpace& space,
   // The second pass: every candidate scored.
   Scorer scorer(result.model, space.size(), &space.terms());
   result.threshold_score = ScoreAbove(settings.threshold);
-  std::vector<PerWorker<ScoreTally>> tallies(workers);
-  std::vector<PerWorker<std::vector<KeptPair>>> kept(workers);
-  std::vector<PerWorker<uint64_t>> visited(workers);
-  auto consider = [&](int worker, long n, long m, const Comparison& comparison,
-                      const Person& fresh, const Person& old) {
-    ++visited[size_t(worker)].value;
-    PairScore score = scorer.Score(comparison, fresh, old);
-    tallies[size_t(worker)].value.Add(score.score);
-    VerdictsTonight::State state = verdicts.Of(n, m);
-    if (state == VerdictsTonight::State::kSame ||
-        state == VerdictsTonight::State::kDifferent) {
-      return;
-    }
-    bool changed = state == VerdictsTonight::State::kChanged;
-    if (score.score >= result.threshold_score || changed) {
-      kept[size_t(worker)].value.push_back(
-          {score.score, uint32_t(n), uint32_t(m), changed});
-    }
-  };
   const uint64_t tally_every = every_pair ? 1 : SampleEvery(space);
   result.tally_sample_every = tally_every;
-  if (tally_every > 1) {
-    // Too many candidates to compare each in full: the tally comes from
-    // the sample of old records (each score counted as often as the sample
-    // is rarer), and every other candidate is compared in full only when
-    // its cheap fields leave it a chance of reaching the threshold.
-    ScoreBound bound(scorer);
-    space.ForEachCandidate([&](int worker, long n, long m, const Person& fresh,
-                               const Person& old) {
-      ++visited[size_t(worker)].value;
-      VerdictsTonight::State state = verdicts.Of(n, m);
-      bool decided = state == VerdictsTonight::State::kSame ||
-                     state == VerdictsTonight::State::kDifferent;
+  // The pairs kept for the outputs stay within a share of the memory
+  // budget; when more are above the threshold, the best are kept, from the
+  // least score at which they fit, found from the first try's count.
+  const uint64_t most_kept =
+      std::max<uint64_t>(1000, MemoryBudget() / kBytesPerKeptPair);
+  int32_t floor = result.threshold_score;
+  for (bool first_try = true;; first_try = false) {
+    std::vector<PerWorker<ScoreTally>> tallies(workers), above(workers);
+    std::vector<PerWorker<std::vector<KeptPair>>> kept(workers);
+    std::vector<PerWorker<uint64_t>> visited(workers);
+    std::atomic<uint64_t> kept_count{0};
+    std::atomic<bool> overflow{false};
+    auto keep = [&](int worker, long n, long m, int32_t score,
+                    VerdictsTonight::State state) {
       bool changed = state == VerdictsTonight::State::kChanged;
-      bool sampled = CandidateSpace::Sampled(m, tally_every);
-      Comparison comparison;
-      if (!sampled) {
-        if (decided) return;
-        comparison = CheapLevels(fresh, old);
-        if (!changed &&
-            bound.Of(comparison, fresh, old) < result.threshold_score) {
-          return;
-        }
-        AddCostlyLevels(fresh, old, comparison);
-      } else {
-        comparison = Compare(fresh, old);
+      if (score >= result.threshold_score) {
+        above[size_t(worker)].value.Add(score);
       }
+      if ((score < floor && !changed) || overflow.load()) return;
+      if (kept_count.fetch_add(1, std::memory_order_relaxed) >= most_kept) {
+        overflow = true;
+        return;
+      }
+      kept[size_t(worker)].value.push_back(
+          {score, uint32_t(n), uint32_t(m), changed});
+    };
+    auto consider = [&](int worker, long n, long m,
+                        const Comparison& comparison, const Person& fresh,
+                        const Person& old) {
+      ++visited[size_t(worker)].value;
       PairScore score = scorer.Score(comparison, fresh, old);
-      if (sampled) {
-        for (uint64_t k = 0; k < tally_every; ++k) {
-          tallies[size_t(worker)].value.Add(score.score);
+      tallies[size_t(worker)].value.Add(score.score);
+      VerdictsTonight::State state = verdicts.Of(n, m);
+      if (state == VerdictsTonight::State::kSame ||
+          state == VerdictsTonight::State::kDifferent) {
+        return;
+      }
+      keep(worker, n, m, score.score, state);
+    };
+    if (tally_every > 1) {
+      // Too many candidates to compare each in full: the tally comes from
+      // the sample of old records (each score counted as often as the
+      // sample is rarer), and every other candidate is compared in full
+      // only when its cheap fields leave it a chance of the threshold.
+      ScoreBound bound(scorer);
+      space.ForEachCandidate([&](int worker, long n, long m,
+                                 const Person& fresh, const Person& old) {
+        ++visited[size_t(worker)].value;
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        bool decided = state == VerdictsTonight::State::kSame ||
+                       state == VerdictsTonight::State::kDifferent;
+        bool changed = state == VerdictsTonight::State::kChanged;
+        bool sampled = CandidateSpace::Sampled(m, tally_every);
+        Comparison comparison;
+        if (!sampled) {
+          if (decided) return;
+          comparison = CheapLevels(fresh, old);
+          if (!changed &&
+              bound.Of(comparison, fresh, old) < result.threshold_score) {
+            return;
+          }
+          AddCostlyLevels(fresh, old, comparison);
+        } else {
+          comparison = Compare(fresh, old);
+        }
+        PairScore score = scorer.Score(comparison, fresh, old);
+        if (sampled) {
+          for (uint64_t k = 0; k < tally_every; ++k) {
+            tallies[size_t(worker)].value.Add(score.score);
+          }
+        }
+        if (!decided) keep(worker, n, m, score.score, state);
+      });
+    } else if (compared.complete) {
+      // The comparisons of the first pass. The score looks at the old
+      // record only for the term frequency of a name or birthday that
+      // agrees exactly, where the new record holds the very same value.
+      std::vector<std::pair<size_t, size_t>> pieces;
+      constexpr size_t kPiece = 1 << 15;
+      for (size_t w = 0; w < compared.by_worker.size(); ++w) {
+        for (size_t at = 0; at < compared.by_worker[w].value.size();
+             at += kPiece) {
+          pieces.push_back({w, at});
         }
       }
-      if (!decided && (score.score >= result.threshold_score || changed)) {
-        kept[size_t(worker)].value.push_back(
-            {score.score, uint32_t(n), uint32_t(m), changed});
-      }
-    });
-  } else if (compared.complete) {
-    // The comparisons of the first pass. The score looks at the old record
-    // only for the term frequency of a name or birthday that agrees
-    // exactly, where the new record holds the very same value.
-    std::vector<std::pair<size_t, size_t>> pieces;
-    constexpr size_t kPiece = 1 << 15;
-    for (size_t w = 0; w < compared.by_worker.size(); ++w) {
-      for (size_t at = 0; at < compared.by_worker[w].value.size();
-           at += kPiece) {
-        pieces.push_back({w, at});
-      }
+      ForEachChunk(
+          pieces.size(), space.threads(), [&](size_t piece, int worker) {
+            const auto& pairs = compared.by_worker[pieces[piece].first].value;
+            size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
+            for (size_t i = pieces[piece].second; i < end; ++i) {
+              const Person& fresh = space.fresh(pairs[i].new_record);
+              consider(worker, pairs[i].new_record, pairs[i].old_record,
+                       pairs[i].comparison, fresh, fresh);
+            }
+          });
+    } else {
+      space.ForEachCandidate(
+          [&](int worker, long n, long m, const Person& fresh,
+              const Person& old) {
+            consider(worker, n, m, Compare(fresh, old), fresh, old);
+          },
+          every_pair);
     }
-    ForEachChunk(pieces.size(), space.threads(), [&](size_t piece, int worker) {
-      const auto& pairs = compared.by_worker[pieces[piece].first].value;
-      size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
-      for (size_t i = pieces[piece].second; i < end; ++i) {
-        const Person& fresh = space.fresh(pairs[i].new_record);
-        consider(worker, pairs[i].new_record, pairs[i].old_record,
-                 pairs[i].comparison, fresh, fresh);
+    ScoreTally above_all;
+    for (size_t w = 0; w < workers; ++w) above_all.Merge(above[w].value);
+    if (first_try) {
+      result.scored = 0;
+      for (size_t w = 0; w < workers; ++w) {
+        result.tally.Merge(tallies[w].value);
+        result.scored += visited[w].value;
       }
-    });
-  } else {
-    space.ForEachCandidate(
-        [&](int worker, long n, long m, const Person& fresh,
-            const Person& old) {
-          consider(worker, n, m, Compare(fresh, old), fresh, old);
-        },
-        every_pair);
-  }
-  size_t total = 0;
-  for (size_t w = 0; w < workers; ++w) {
-    result.tally.Merge(tallies[w].value);
-    result.scored += visited[w].value;
-    total += kept[w].value.size();
-  }
-  result.candidates = result.scored;
-  result.kept.reserve(total);
-  for (auto& pairs : kept) {
-    result.kept.insert(result.kept.end(), pairs.value.begin(),
-                       pairs.value.end());
-    std::vector<KeptPair>().swap(pairs.value);
+      result.candidates = result.scored;
+      result.above = above_all.pairs();
+    }
+    if (!overflow.load()) {
+      size_t total = 0;
+      for (auto& pairs : kept) total += pairs.value.size();
+      result.kept.reserve(total);
+      for (auto& pairs : kept) {
+        result.kept.insert(result.kept.end(), pairs.value.begin(),
+                           pairs.value.end());
+        std::vector<KeptPair>().swap(pairs.value);
+      }
+      break;
+    }
+    // The least score at which the pairs above it fit.
+    floor = std::max(floor, ScoreTally::kLowest);
+    while (floor < ScoreTally::kHighest &&
+           above_all.Between(floor, ScoreTally::kHighest + 1) > most_kept) {
+      ++floor;
+    }
+    result.listed_from = floor;
   }
   std::sort(result.kept.begin(), result.kept.end());
   return result;

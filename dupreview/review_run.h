@@ -95,6 +95,10 @@ struct ReviewResult {
   // Above 1: `tally` was counted on the old records of a sample of one in
   // this many, each score counted this many times.
   uint64_t tally_sample_every = 1;
+  uint64_t above = 0;  // undecided pairs at or above the threshold
+  // Where more pairs are above the threshold than memory allows to keep:
+  // the least score (tenths) of those kept.
+  std::optional<int32_t> listed_from;
   std::vector<KeptPair> kept;  // above the threshold or changed, best first
 };
 

@@ -193,6 +193,22 @@ TEST(DupreviewTest, TheSameBytesWhateverTheThreads) {
   }
 }
 
+TEST(DupreviewTest, TooManyPairsAboveTheThresholdListTheBestThatFit) {
+  ScratchDir dir;
+  WriteBigBoard(dir, 300, 12000);
+  RunOptions options;
+  options.args = {"--within", "--threshold", "0.00001"};
+  options.env = {"BBS_MEMORY_BUDGET=64K"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("  Listed:                 the best "), std::string::npos)
+      << text.substr(0, 2000);
+  std::vector<std::string> rows = Lines(dir.ReadFile("dupreview.csv"));
+  EXPECT_GT(rows.size(), 100u);
+  EXPECT_LE(rows.size(), 1001u);
+}
+
 TEST(DupreviewTest, TheCapNamesAValueHeldByTooManyUsers) {
   ScratchDir dir;
   std::string olds = "user_id,birthday,street_address\n";
