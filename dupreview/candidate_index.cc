@@ -74,6 +74,7 @@ void CandidateIndex::Seal() {
   starts_.push_back(uint32_t(records_.size()));
   values_.shrink_to_fit();
   starts_.shrink_to_fit();
+  records_.shrink_to_fit();
   size_t capacity = 16;
   while (capacity < values_.size() * 2) capacity *= 2;
   shift_ = 64 - __builtin_ctzll(capacity);

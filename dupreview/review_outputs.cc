@@ -208,10 +208,9 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
                                       Grouped(uint64_t(facts.new_with_pair)) +
                                       " new records)"));
   if (facts.listed_from) {
-    line(HeadLine("Listed", "the best " + Grouped(facts.listed) + ", score " +
-                                Tenths(*facts.listed_from) +
-                                " and above (too many to keep:"));
-    line(HeadLine("", "raise --threshold to list fewer)"));
+    line(HeadLine("Listed", "the best " + Grouped(facts.listed) + " (score " +
+                                Tenths(*facts.listed_from) + " and above):"));
+    line(HeadLine("", "too many to keep; raise --threshold for fewer"));
   }
   if (facts.pairing == Pairing::kWithin) {
     line(HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +

@@ -25,7 +25,7 @@ constexpr double kLearnFromAll = 24e6;
 constexpr double kLearnSample = 12e6;
 // What a pair kept for the outputs costs: itself, and its share of the
 // groups and of the outputs' work.
-constexpr size_t kBytesPerKeptPair = 256;
+constexpr size_t kBytesPerKeptPair = 1024;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
