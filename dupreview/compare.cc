@@ -163,6 +163,11 @@ std::string_view SortedText(Tokens tokens, std::array<char, 64>& out) {
   return {out.data(), size};
 }
 
+// Whether the Jaro-Winkler similarity of `a` and `b` is at least `least`.
+bool JaroWinklerAtLeast(std::string_view a, std::string_view b, double least) {
+  return JaroWinkler(a, b) >= least;
+}
+
 // Whether the remaining words of two names pair up one to one, each pair a
 // Jaro-Winkler of at least `least`.
 bool PairUp(std::span<const std::string_view> a,
@@ -173,7 +178,7 @@ bool PairUp(std::span<const std::string_view> a,
     int best = -1;
     double best_score = least;
     for (size_t j = 0; j < b.size(); ++j) {
-      if (used[j]) continue;
+      if (used[j] || !JaroWinklerAtLeast(word, b[j], best_score)) continue;
       double score = JaroWinkler(word, b[j]);
       if (score >= best_score) {
         best = int(j);
@@ -291,25 +296,35 @@ double JaroWinkler(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) std::swap(a, b);
   const int la = int(a.size()), lb = int(b.size());
   const int window = std::max(0, lb / 2 - 1);
+  // Where each byte stands in b, by its low six bits (upper-case letters,
+  // digits and the blank never share them; other bytes are checked).
+  std::array<uint64_t, 64> where{};
+  for (int j = 0; j < lb; ++j)
+    where[uint8_t(b[size_t(j)]) & 63] |= uint64_t(1) << j;
   uint64_t matched_a = 0, matched_b = 0;
   int matches = 0;
   for (int i = 0; i < la; ++i) {
     int from = std::max(0, i - window), to = std::min(lb - 1, i + window);
-    for (int j = from; j <= to; ++j) {
-      if ((matched_b >> j & 1) == 0 && a[size_t(i)] == b[size_t(j)]) {
+    uint64_t span = (to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1) &
+                    ~((uint64_t(1) << from) - 1);
+    uint64_t free = where[uint8_t(a[size_t(i)]) & 63] & span & ~matched_b;
+    while (free != 0) {
+      int j = std::countr_zero(free);
+      if (b[size_t(j)] == a[size_t(i)]) {
         matched_a |= uint64_t(1) << i;
         matched_b |= uint64_t(1) << j;
         ++matches;
         break;
       }
+      free &= free - 1;
     }
   }
   if (matches == 0) return 0.0;
   int half_transpositions = 0;
-  uint64_t rest_b = matched_b;
-  for (int i = 0; i < la; ++i) {
-    if ((matched_a >> i & 1) == 0) continue;
-    int j = std::countr_zero(rest_b);
+  uint64_t rest_a = matched_a, rest_b = matched_b;
+  while (rest_a != 0) {
+    int i = std::countr_zero(rest_a), j = std::countr_zero(rest_b);
+    rest_a &= rest_a - 1;
     rest_b &= rest_b - 1;
     if (a[size_t(i)] != b[size_t(j)]) ++half_transpositions;
   }
@@ -334,9 +349,17 @@ Level CompareNames(std::string_view a, std::string_view b) {
   if (a == b) return Level::kExact;
   Tokens ta = TokensOf(a), tb = TokensOf(b);
   std::array<char, 64> sa_buffer, sb_buffer;
-  std::string_view sorted_a = SortedText(ta, sa_buffer);
-  std::string_view sorted_b = SortedText(tb, sb_buffer);
-  if (sorted_a == sorted_b) return Level::kTokensSwapped;
+  std::string_view sorted_a, sorted_b;
+  auto sort = [&] {
+    if (sorted_a.empty()) {
+      sorted_a = SortedText(ta, sa_buffer);
+      sorted_b = SortedText(tb, sb_buffer);
+    }
+  };
+  if (a.size() == b.size() && ta.count == tb.count) {
+    sort();
+    if (sorted_a == sorted_b) return Level::kTokensSwapped;
+  }
 
   // The words of each name that the other does not hold as they are.
   std::array<bool, 8> used_b{};
@@ -408,9 +431,10 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kClose;
   }
   // Words written together or apart: "MARY ANN", "MARYANN".
-  if (la + lb > 0 && JaroWinkler(a, b) >= 0.94 &&
+  if (la + lb > 0 &&
       std::count(a.begin(), a.end(), ' ') !=
-          std::count(b.begin(), b.end(), ' ')) {
+          std::count(b.begin(), b.end(), ' ') &&
+      JaroWinklerAtLeast(a, b, 0.94)) {
     std::array<char, 64> ja, jb;
     size_t sa = 0, sb = 0;
     for (char c : a)
@@ -426,9 +450,10 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kInitials;
   }
   if (kept_word) return Level::kSharedWord;
-  if (std::max(JaroWinkler(a, b), JaroWinkler(sorted_a, sorted_b)) >= 0.80) {
-    return Level::kSimilar;
-  }
+  if (JaroWinklerAtLeast(a, b, 0.80)) return Level::kSimilar;
+  // The same bytes sorted by word: the bound above holds for them too.
+  sort();
+  if (JaroWinklerAtLeast(sorted_a, sorted_b, 0.80)) return Level::kSimilar;
   return Level::kDifferent;
 }
 
@@ -470,10 +495,11 @@ Level CompareStreets(const Person& a, const Person& b) {
   std::string_view na = a.house_number(), nb = b.house_number();
   std::string_view ma = a.street_name(), mb = b.street_name();
   bool same_number = na == nb;
-  if ((same_number || NumbersClose(na, nb)) && JaroWinkler(sa, sb) >= 0.92) {
+  if ((same_number || NumbersClose(na, nb)) &&
+      JaroWinklerAtLeast(sa, sb, 0.92)) {
     return Level::kClose;
   }
-  if (same_number && !na.empty() && JaroWinkler(ma, mb) >= 0.70) {
+  if (same_number && !na.empty() && JaroWinklerAtLeast(ma, mb, 0.70)) {
     return Level::kNumberCloseName;
   }
   if (!ma.empty() && ma == mb) return Level::kSameName;
