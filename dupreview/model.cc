@@ -77,6 +77,36 @@ constexpr Default kDefaults[] = {
     {Field::kLine4, Level::kDifferent, 0.20, 0.90},
 };
 
+// u of the fields that depend on the address among other people at one
+// address: mostly one household, sharing a family name, a telephone, a city
+// and a zip code.
+struct SameAddressDefault {
+  Field field;
+  Level level;
+  double u;
+};
+constexpr SameAddressDefault kSameAddressDefaults[] = {
+    {Field::kName, Level::kExact, 0.02},
+    {Field::kName, Level::kTokensSwapped, 0.001},
+    {Field::kName, Level::kNickname, 0.005},
+    {Field::kName, Level::kClose, 0.01},
+    {Field::kName, Level::kInitials, 0.005},
+    {Field::kName, Level::kSharedWord, 0.5},
+    {Field::kName, Level::kSimilar, 0.05},
+    {Field::kName, Level::kDifferent, 0.409},
+    {Field::kPhone, Level::kAllDigits, 0.6},
+    {Field::kPhone, Level::kLast7, 0.05},
+    {Field::kPhone, Level::kTransposed, 0.01},
+    {Field::kPhone, Level::kLast4, 0.01},
+    {Field::kPhone, Level::kDifferent, 0.33},
+    {Field::kLine2, Level::kExact, 0.9},
+    {Field::kLine2, Level::kClose, 0.03},
+    {Field::kLine2, Level::kDifferent, 0.07},
+    {Field::kLine4, Level::kExact, 0.85},
+    {Field::kLine4, Level::kClose, 0.05},
+    {Field::kLine4, Level::kDifferent, 0.10},
+};
+
 // The default share of new records that are duplicates, when nothing can
 // be fitted (no candidates at all).
 constexpr double kDefaultMatchesPerRecord = 0.01;
@@ -144,7 +174,7 @@ constexpr int kMostIterations = 500;
 // Fewer candidates than this in a round of learning leave its fields at
 // the defaults.
 constexpr double kLeastSessionPairs = 50;
-// How many pairs' worth the plain u weighs in u_same_street.
+// How many pairs' worth the built-in values weigh in u_same_street.
 constexpr double kPriorSameStreetPairs = 20;
 
 }  // namespace
@@ -181,6 +211,10 @@ ModelParameters DefaultParameters() {
     Normalise(model[field].u, field);
   }
   for (Field field : kFields) model[field].u_same_street = model[field].u;
+  for (const SameAddressDefault& d : kSameAddressDefaults) {
+    model[d.field].u_same_street[size_t(LevelIndex(d.field, d.level))] = d.u;
+  }
+  for (Field field : kFields) Normalise(model[field].u_same_street, field);
   model.matches_per_record = kDefaultMatchesPerRecord;
   model.source = ModelSource::kDefaults;
   return model;
@@ -343,9 +377,10 @@ Level LevelAt(const Pattern& p, Field field) {
 
 // u of the fields that depend on the street, among pairs at one address:
 // from `counts` where given, else from the candidates whose birthdays show
-// them to be different people; pulled toward the plain u.
+// them to be different people; pulled toward the built-in values.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
+  const ModelParameters defaults = DefaultParameters();
   Levels sums{};
   auto add = [&](const Comparison& c, double count) {
     if (!AtOneAddress(c)) return;
@@ -383,7 +418,8 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
       f.u_same_street[i] =
-          (sums[size_t(field)][i] + kPriorSameStreetPairs * f.u[i]) /
+          (sums[size_t(field)][i] +
+           kPriorSameStreetPairs * defaults[field].u_same_street[i]) /
           (total + kPriorSameStreetPairs);
     }
     Normalise(f.u_same_street, field);
@@ -447,7 +483,7 @@ ModelParameters Learn(const LearnInput& input) {
     }
     model.iterations = rounds;
   }
-  SameStreetU(patterns, nullptr, model);
+  if (learn) SameStreetU(patterns, nullptr, model);
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
   double expected =
