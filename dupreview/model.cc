@@ -243,14 +243,13 @@ double Ratio(const Pattern& p, const ModelParameters& model) {
   Comparison c;
   for (Field field : kFields)
     c[field] = LevelsOf(field)[p.index[size_t(field)]];
-  bool same_street = AtOneAddress(c);
+
   double ratio = 1;
   for (Field field : kFields) {
     size_t i = p.index[size_t(field)];
     if (i == 0) continue;
     const FieldParameters& f = model[field];
-    double u =
-        same_street && DependsOnStreet(field) ? f.u_same_street[i] : f.u[i];
+    double u = WeighedAtOneAddress(field, c) ? f.u_same_street[i] : f.u[i];
     ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
   }
   return ratio;
@@ -383,9 +382,8 @@ void SameStreetU(const std::vector<Pattern>& patterns,
   const ModelParameters defaults = DefaultParameters();
   Levels sums{};
   auto add = [&](const Comparison& c, double count) {
-    if (!AtOneAddress(c)) return;
     for (Field field : kFields) {
-      if (!DependsOnStreet(field)) continue;
+      if (!WeighedAtOneAddress(field, c)) continue;
       sums[size_t(field)][IndexOf(field, c[field])] += count;
     }
   };
@@ -436,6 +434,17 @@ bool AtOneAddress(const Comparison& c) {
   Level street = c[Field::kStreet];
   return (street == Level::kExact || street == Level::kClose) &&
          c[Field::kLine4] != Level::kDifferent;
+}
+
+bool OnOnePhone(const Comparison& c) {
+  Level phone = c[Field::kPhone];
+  return phone == Level::kAllDigits || phone == Level::kLast7;
+}
+
+bool WeighedAtOneAddress(Field field, const Comparison& c) {
+  if (!DependsOnStreet(field)) return false;
+  if (field == Field::kPhone) return AtOneAddress(c);
+  return AtOneAddress(c) || OnOnePhone(c);
 }
 
 ModelParameters Learn(const LearnInput& input) {
@@ -631,8 +640,9 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   PairScore score;
   score.prior = prior_;
   int32_t total = prior_;
-  const auto& weights = AtOneAddress(comparison) ? same_street_ : weights_;
   for (Field field : kFields) {
+    const auto& weights =
+        WeighedAtOneAddress(field, comparison) ? same_street_ : weights_;
     int index = LevelIndex(field, comparison[field]);
     int16_t weight = index > 0 ? weights[size_t(field)][size_t(index)] : 0;
     score.weights[size_t(field)] = weight;

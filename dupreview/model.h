@@ -71,7 +71,7 @@ class PatternCounts {
 // and so does u.
 //
 // The name, the phone and the two address lines also have u_same_street:
-// u among the pairs at one address (AtOneAddress). People of one
+// u among the pairs of one household (WeighedAtOneAddress). People of one
 // household share their family name, street, telephone, city and zip code,
 // so for two records at one address an agreeing phone, zip code or family
 // name is far less of a coincidence than for two records taken at random;
@@ -82,11 +82,17 @@ struct FieldParameters {
   std::array<double, kMostLevels> u_same_street{};
 };
 
-// Whether `field`'s weight depends on the address; whether the pair is at
-// one address: its streets agree (exact or close) and its zip codes (line 4)
-// do not differ.
+// Whether `field`'s weight can depend on the household; whether the pair is
+// at one address: its streets agree (exact or close) and its zip codes
+// (line 4) do not differ; whether it shares a telephone (all digits or the
+// last seven).
 bool DependsOnStreet(Field field);
 bool AtOneAddress(const Comparison& comparison);
+bool OnOnePhone(const Comparison& comparison);
+// Whether `field` of the pair is weighed by u_same_street: the name and the
+// lines of a pair at one address or on one phone, the phone of a pair at
+// one address.
+bool WeighedAtOneAddress(Field field, const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -192,8 +198,8 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
-  // The weight in tenths of `level` of `field` (0 for blank), for a pair
-  // at one address or not.
+  // The weight in tenths of `level` of `field` (0 for blank), weighed by
+  // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
 
  private:

@@ -222,7 +222,8 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
     EXPECT_EQ(sum, s.score);
     EXPECT_EQ(s.weight(Field::kLine4), 0);
     EXPECT_EQ(s.weight(Field::kName),
-              scorer.Weight(Field::kName, Level::kExact, AtOneAddress(c)));
+              scorer.Weight(Field::kName, Level::kExact,
+                            WeighedAtOneAddress(Field::kName, c)));
   }
   // At one address a shared phone or family name is no coincidence.
   EXPECT_TRUE(AtOneAddress(c));
