@@ -30,8 +30,10 @@
 //   house-street    the house number and the first four letters of the
 //                   street name
 //   birthday-swap   the birthday with day and month in order (a day and
-//                   month swapped)
-//   birthday-year   month, day and the year halved, twice (a year one off)
+//                   month swapped), with the initials of the name's first
+//                   and last words in order
+//   birthday-year   month, day and the year halved, twice (a year one
+//                   off), with the same initials
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The

@@ -73,15 +73,18 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
       {{"SMITH BOB A", "", "", ""}, "name-tokens"},
       {{"BOB A SMYTH", "", "", ""}, "name-sound"},
       {{"BOB SMITT", "11/14/62", "", ""}, "family-year"},
-      {{"X", "03/14/63", "", ""}, "birthday-year"},
-      {{"X", "03/14/61", "", ""}, "birthday-year"},
+      {{"Bob Smith", "03/14/63", "", ""}, "birthday-year"},
+      {{"SMITH, BOB", "03/14/61", "", ""}, "birthday-year"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Shared(c.fresh, base).count(c.kind))
         << c.fresh.name << " " << c.kind;
   }
-  EXPECT_TRUE(Shared({"X", "04/03/62", "", ""}, {"Y", "03/04/62", "", ""})
+  EXPECT_TRUE(Shared({"SMITH BOB", "04/03/62", "", ""},
+                     {"BOB SMITH", "03/04/62", "", ""})
                   .count("birthday-swap"));
+  // A birthday's variants go with the name's initials.
+  EXPECT_TRUE(Shared({"X", "03/14/63", "", ""}, base).empty());
   // A birthday two years off or with another day shares no birthday key.
   EXPECT_TRUE(Shared({"X", "03/14/64", "", ""}, base).empty());
   EXPECT_TRUE(Shared({"X", "03/15/62", "", ""}, base).empty());
@@ -142,8 +145,9 @@ TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
         T{"name-tokens", "BOB SMITH"}, T{"family-year", "S530 B 62"},
         T{"family-year", "B100 S 62"}, T{"name-sound", "B100 S530"},
         T{"phone7", "5550199"}, T{"house-street", "123 MAIN"},
-        T{"birthday-swap", "03/04/62"}, T{"birthday-year", "03/04/62-63"},
-        T{"birthday-year", "03/04/61-62"}}) {
+        T{"birthday-swap", "03/04/62 B S"},
+        T{"birthday-year", "03/04/62-63 B S"},
+        T{"birthday-year", "03/04/61-62 B S"}}) {
     EXPECT_TRUE(texts.count(expected))
         << expected.first << " " << expected.second;
   }
