@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 namespace bbs {
 namespace {
@@ -112,22 +113,48 @@ constexpr Nickname kNicknames[] = {
     {"JACKIE", "JACQUELINE"}, {"LINDY", "LINDA"},     {"SHIRL", "SHIRLEY"},
 };
 
+// Each given name of the table with each full name it may stand for (a
+// full name stands for itself, a short form of a short form for the full
+// name of both), sorted by the given name for a binary search.
+const std::vector<Nickname>& NameGroups() {
+  static const std::vector<Nickname> groups = [] {
+    std::vector<Nickname> out;
+    for (const Nickname& x : kNicknames) {
+      out.push_back(x);
+      out.push_back({x.full, x.full});
+      for (const Nickname& y : kNicknames) {
+        if (y.nick == x.full) out.push_back({x.nick, y.full});
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const Nickname& p, const Nickname& q) {
+      return p.nick != q.nick ? p.nick < q.nick : p.full < q.full;
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Nickname& p, const Nickname& q) {
+                            return p.nick == q.nick && p.full == q.full;
+                          }),
+              out.end());
+    return out;
+  }();
+  return groups;
+}
+
+std::span<const Nickname> GroupsOf(std::string_view word) {
+  const std::vector<Nickname>& groups = NameGroups();
+  auto [from, to] = std::equal_range(
+      groups.begin(), groups.end(), Nickname{word, {}},
+      [](const Nickname& p, const Nickname& q) { return p.nick < q.nick; });
+  return {from, to};
+}
+
+// Two given names of one person: the same, or forms of one full name.
 bool SameGivenName(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  for (const Nickname& x : kNicknames) {
-    if (x.nick == a && x.full == b) return true;
-    if (x.nick == b && x.full == a) return true;
-  }
-  // Two short forms, or a short form of a short form, of one name.
-  for (const Nickname& x : kNicknames) {
-    if (x.nick != a && x.full != a) continue;
-    std::string_view other = x.nick == a ? x.full : x.nick;
-    for (const Nickname& y : kNicknames) {
-      if ((y.nick == b && y.full == other) ||
-          (y.full == b && y.nick == other) ||
-          (y.nick == b && y.full == x.full)) {
-        return true;
-      }
+  std::span<const Nickname> ga = GroupsOf(a);
+  if (ga.empty()) return false;
+  for (const Nickname& x : GroupsOf(b)) {
+    for (const Nickname& y : ga) {
+      if (x.full == y.full) return true;
     }
   }
   return false;
@@ -164,7 +191,15 @@ std::string_view SortedText(Tokens tokens, std::array<char, 64>& out) {
 }
 
 // Whether the Jaro-Winkler similarity of `a` and `b` is at least `least`.
+// Words of very different lengths cannot be close: no more bytes can match
+// than the shorter holds, and the common prefix adds at most 0.4 of what
+// the Jaro similarity leaves.
 bool JaroWinklerAtLeast(std::string_view a, std::string_view b, double least) {
+  double shorter = double(std::min(a.size(), b.size()));
+  if (shorter == 0) return least <= 0;
+  double jaro =
+      (shorter / double(a.size()) + shorter / double(b.size()) + 1.0) / 3.0;
+  if (jaro + 0.4 * (1.0 - jaro) < least) return false;
   return JaroWinkler(a, b) >= least;
 }
 
