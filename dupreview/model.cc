@@ -69,12 +69,12 @@ constexpr Default kDefaults[] = {
     {Field::kPhone, Level::kTransposed, 0.03, 0.0001},
     {Field::kPhone, Level::kLast4, 0.01, 0.0002},
     {Field::kPhone, Level::kDifferent, 0.14, 0.99966},
-    {Field::kLine2, Level::kExact, 0.70, 0.05},
-    {Field::kLine2, Level::kClose, 0.10, 0.05},
-    {Field::kLine2, Level::kDifferent, 0.20, 0.90},
-    {Field::kLine4, Level::kExact, 0.70, 0.05},
-    {Field::kLine4, Level::kClose, 0.10, 0.05},
-    {Field::kLine4, Level::kDifferent, 0.20, 0.90},
+    {Field::kLine2, Level::kExact, 0.90, 0.15},
+    {Field::kLine2, Level::kClose, 0.05, 0.02},
+    {Field::kLine2, Level::kDifferent, 0.05, 0.83},
+    {Field::kLine4, Level::kExact, 0.90, 0.02},
+    {Field::kLine4, Level::kClose, 0.05, 0.08},
+    {Field::kLine4, Level::kDifferent, 0.05, 0.90},
 };
 
 // u of the fields that depend on the address among other people at one
@@ -648,7 +648,7 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
     score.weights[size_t(field)] = weight;
     total += weight;
   }
-  if (terms_ != nullptr && old_records_ > 1) {
+  if (terms_ != nullptr && old_records_ >= kLeastTermRecords) {
     // An exact agreement weighs log2(m / u) with u the share of old records
     // holding the value (the other records, within one file), not the share
     // of random pairs agreeing on any value.
@@ -665,7 +665,8 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
     if (comparison[Field::kBirthday] == Level::kExact) {
       adjust(terms_->BirthdayCount(old), exact_u_[1]);
     }
-    score.term_frequency = Tenths(adjustment);
+    score.term_frequency =
+        Tenths(std::clamp(adjustment, -kMostTermBits, kMostTermBits));
     total += score.term_frequency;
   }
   (void)fresh;

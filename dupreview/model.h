@@ -44,6 +44,11 @@ namespace bbs {
 
 inline constexpr long kLeastCandidatesToLearn = 2000;
 inline constexpr long kLeastRandomPairsToLearn = 20000;
+// The term-frequency term needs this many old records to mean anything (on
+// a board of a dozen users every name is held by a twelfth of them), and
+// moves a score by at most kMostTermBits either way.
+inline constexpr long kLeastTermRecords = 1000;
+inline constexpr double kMostTermBits = 10.0;
 
 // How many pairs show each combination of levels: counted by each thread on
 // its own, then merged. 1 MiB.
