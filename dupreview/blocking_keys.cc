@@ -186,20 +186,23 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
       at = end + 1;
     }
     std::sort(codes.begin(), codes.begin() + count);
-    if (count > 0) {
-      uint64_t hash = 14695981039346656037ULL;
+    // With the zip code: where the name is misspelt and the birthday,
+    // street and phone all changed, the town usually stayed.
+    if (count > 0 && !person.line4.blank()) {
+      uint64_t hash = 14695981039346656037ULL ^ person.line4.hash;
       for (int i = 0; i < count; ++i) {
         for (char c : codes[size_t(i)]) {
           hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
         }
       }
+      std::string_view zip = raw.line4;
       emit(KeyKind::kNameSound, hash, [=] {
         std::string text;
         for (int i = 0; i < count; ++i) {
           if (i > 0) text += ' ';
           text.append(codes[size_t(i)].data(), 4);
         }
-        return text;
+        return text + " " + NormalisedText(zip);
       });
     }
   }

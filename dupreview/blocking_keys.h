@@ -23,9 +23,10 @@
 //   family-year     a sound key of the first or the last word of the name,
 //                   with the year of birth (a typo in the given name, a
 //                   changed birthday day)
-//   name-sound      the sound keys of the name's words, in sorted order
-//                   (typos that keep the sound, with nothing else
-//                   agreeing)
+//   name-sound      the sound keys of the name's words, in sorted order,
+//                   with the zip code (line 4): typos that keep the sound
+//                   where birthday, street and phone changed but the town
+//                   did not
 //   phone7          the last seven digits of each phone number
 //   house-street    the house number and the first four letters of the
 //                   street name
