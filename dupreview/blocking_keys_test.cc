@@ -9,7 +9,7 @@ namespace bbs {
 namespace {
 
 struct Fields {
-  std::string_view name, birthday, street, phone, phone4 = "";
+  std::string_view name, birthday, street, phone, phone4 = "", zip = "";
 };
 
 void Put(char* image, const FieldLayout& field, std::string_view value) {
@@ -25,6 +25,7 @@ NewUserRecord Registration(const Fields& f) {
   Put(r.bytes.data(), NewUserRecord::kBirthday, f.birthday);
   Put(r.bytes.data(), NewUserRecord::kStreetAddress, f.street);
   Put(r.bytes.data(), NewUserRecord::kPhone, f.phone);
+  Put(r.bytes.data(), NewUserRecord::kMailLine4, f.zip);
   return r;
 }
 
@@ -36,6 +37,7 @@ UserIdRecord User(const Fields& f) {
   Put(r.bytes.data(), UserIdRecord::kStreetAddress, f.street);
   Put(r.bytes.data(), UserIdRecord::kPhone, f.phone);
   Put(r.bytes.data(), UserIdRecord::kPhone4, f.phone4);
+  Put(r.bytes.data(), UserIdRecord::kUnread95, f.zip);
   return r;
 }
 
@@ -57,8 +59,8 @@ std::set<std::string_view> Shared(const Fields& fresh, const Fields& old,
 }
 
 TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
-  const Fields base{"BOB A SMITH", "03/14/62", "123 MAIN ST", "217-555-0199",
-                    "0199"};
+  const Fields base{"BOB A SMITH",  "03/14/62", "123 MAIN ST",
+                    "217-555-0199", "0199",     "62701"};
   struct Case {
     Fields fresh;
     std::string_view kind;  // one of the kinds they share
@@ -71,17 +73,20 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
       {{"bob a smith", "", "", ""}, "name"},
       {{"SMITH, BOB A", "", "", ""}, "name"},
       {{"SMITH BOB A", "", "", ""}, "name-tokens"},
-      {{"BOB A SMYTH", "", "", ""}, "name-sound"},
+      {{"BOB A SMYTH", "", "", "", "", "62701"}, "name-sound"},
       {{"BOB SMITT", "11/14/62", "", ""}, "family-year"},
-      {{"X", "03/14/63", "", ""}, "birthday-year"},
-      {{"X", "03/14/61", "", ""}, "birthday-year"},
+      {{"Bob Smith", "03/14/63", "", ""}, "birthday-year"},
+      {{"SMITH, BOB", "03/14/61", "", ""}, "birthday-year"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Shared(c.fresh, base).count(c.kind))
         << c.fresh.name << " " << c.kind;
   }
-  EXPECT_TRUE(Shared({"X", "04/03/62", "", ""}, {"Y", "03/04/62", "", ""})
+  EXPECT_TRUE(Shared({"SMITH BOB", "04/03/62", "", ""},
+                     {"BOB SMITH", "03/04/62", "", ""})
                   .count("birthday-swap"));
+  // A birthday's variants go with the name's initials.
+  EXPECT_TRUE(Shared({"X", "03/14/63", "", ""}, base).empty());
   // A birthday two years off or with another day shares no birthday key.
   EXPECT_TRUE(Shared({"X", "03/14/64", "", ""}, base).empty());
   EXPECT_TRUE(Shared({"X", "03/15/62", "", ""}, base).empty());
@@ -124,8 +129,8 @@ TEST(BlockingKeysTest, TheReportsOwnKeysAreKept) {
 }
 
 TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
-  NewUserRecord r = Registration(
-      {"Smith, Bob", "03/04/62", "123 N Main St", "(217) 555-0199"});
+  NewUserRecord r = Registration({"Smith, Bob", "03/04/62", "123 N Main St",
+                                  "(217) 555-0199", "", "62701"});
   Person person = PersonOfRegistration(r, 1);
   BlockingKeys keys = BlockingKeysOf(person, RawFieldsOf(r), Pairing::kDefault);
   std::set<std::pair<std::string_view, std::string>> texts;
@@ -140,10 +145,11 @@ TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
        {T{"birthday", "03/04/62"}, T{"phone4", "0199"},
         T{"street-prefix", "123"}, T{"name", "BOB SMITH"},
         T{"name-tokens", "BOB SMITH"}, T{"family-year", "S530 B 62"},
-        T{"family-year", "B100 S 62"}, T{"name-sound", "B100 S530"},
+        T{"family-year", "B100 S 62"}, T{"name-sound", "B100 S530 62701"},
         T{"phone7", "5550199"}, T{"house-street", "123 MAIN"},
-        T{"birthday-swap", "03/04/62"}, T{"birthday-year", "03/04/62-63"},
-        T{"birthday-year", "03/04/61-62"}}) {
+        T{"birthday-swap", "03/04/62 B S"},
+        T{"birthday-year", "03/04/62-63 B S"},
+        T{"birthday-year", "03/04/61-62 B S"}}) {
     EXPECT_TRUE(texts.count(expected))
         << expected.first << " " << expected.second;
   }

@@ -3,11 +3,16 @@
 // side has nothing to compare (neither agreement nor disagreement).
 //
 //   name      exact, tokens-swapped ("SMITH BOB" / "BOB SMITH"), nickname
-//             (the same once known nicknames are their full names: BOB /
-//             ROBERT), close (Jaro-Winkler >= 0.92), initials ("J SMITH" /
-//             "JOHN SMITH"), shared-word (a word agrees, the others do not:
+//             (one given name a known short form of the other, or both of
+//             one name, the rest agreeing: BOB / ROBERT SMITH), close (the
+//             words that differ pair up with a Jaro-Winkler of 0.88 or more
+//             each, a middle initial left out on one side at most; or the
+//             same letters written as one word or two: MARYANN / MARY ANN),
+//             initials ("J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN
+//             SMITH"), shared-word (a word agrees, the others do not:
 //             "MARY SMITH" / "JOHN SMITH", as in one household), similar
-//             (Jaro-Winkler >= 0.80), different
+//             (Jaro-Winkler of 0.80 or more, as written or with the words
+//             sorted), different
 //   birthday  exact, day-month-swapped, one-digit (one digit changed or two
 //             neighbouring ones swapped), year-one-off, different
 //   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the

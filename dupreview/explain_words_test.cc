@@ -42,7 +42,8 @@ TEST(ExplainWordsTest, OneLinePerFieldInPlainWords) {
   EXPECT_EQ(FieldLine(Field::kBirthday, a, b, Level::kExact, 71),
             "birthday  03/14/62 = 03/14/62  exact  +7.1");
   EXPECT_EQ(FieldLine(Field::kPhone, a, b, Level::kLast4, 12),
-            "phone     555-0199 / 217 555 0199 after 6 = 0199  last4  +1.2");
+            "phone     555-0199, 217 555 0199 after 6 = 0199  last4  +1.2");
+  EXPECT_EQ(ShownValue(Field::kPhone, a), "555-0199 / 217 555 0199 after 6");
   EXPECT_EQ(FieldLine(Field::kStreet, a, b, Level::kBlank, 0),
             "street    (blank) / (blank)  blank  0.0");
   EXPECT_EQ(FieldLine(Field::kName, a, b, Level::kBlank, 0),

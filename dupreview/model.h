@@ -44,6 +44,11 @@ namespace bbs {
 
 inline constexpr long kLeastCandidatesToLearn = 2000;
 inline constexpr long kLeastRandomPairsToLearn = 20000;
+// The term-frequency term needs this many old records to mean anything (on
+// a board of a dozen users every name is held by a twelfth of them), and
+// moves a score by at most kMostTermBits either way.
+inline constexpr long kLeastTermRecords = 1000;
+inline constexpr double kMostTermBits = 10.0;
 
 // How many pairs show each combination of levels: counted by each thread on
 // its own, then merged. 1 MiB.
@@ -71,7 +76,7 @@ class PatternCounts {
 // and so does u.
 //
 // The name, the phone and the two address lines also have u_same_street:
-// u among the pairs at one address (AtOneAddress). People of one
+// u among the pairs of one household (WeighedAtOneAddress). People of one
 // household share their family name, street, telephone, city and zip code,
 // so for two records at one address an agreeing phone, zip code or family
 // name is far less of a coincidence than for two records taken at random;
@@ -82,11 +87,17 @@ struct FieldParameters {
   std::array<double, kMostLevels> u_same_street{};
 };
 
-// Whether `field`'s weight depends on the address; whether the pair is at
-// one address: its streets agree (exact or close) and its zip codes (line 4)
-// do not differ.
+// Whether `field`'s weight can depend on the household; whether the pair is
+// at one address: its streets agree (exact or close) and its zip codes
+// (line 4) do not differ; whether it shares a telephone (all digits or the
+// last seven).
 bool DependsOnStreet(Field field);
 bool AtOneAddress(const Comparison& comparison);
+bool OnOnePhone(const Comparison& comparison);
+// Whether `field` of the pair is weighed by u_same_street: the name and the
+// lines of a pair at one address or on one phone, the phone of a pair at
+// one address.
+bool WeighedAtOneAddress(Field field, const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -192,8 +203,8 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
-  // The weight in tenths of `level` of `field` (0 for blank), for a pair
-  // at one address or not.
+  // The weight in tenths of `level` of `field` (0 for blank), weighed by
+  // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
 
  private:
