@@ -74,9 +74,20 @@ async function verdictsShown(page, expected) {
                                {timeout: 30000, polling: 'mutation'},
                                expected);
   } catch (error) {
-    // Says what the page shows instead.
+    // Says what the page shows instead, and what the browser keeps.
+    console.log('verdicts not shown; the browser keeps: ' + await page.evaluate(
+        () => JSON.stringify(localStorage)));
   }
   return (await rows(page)).map((row) => row.verdict);
+}
+
+// Closes `page` as a reviewer closes its tab; the dialogs it asked for.
+async function closeAsked(page, watch) {
+  watch.dialogs.length = 0;
+  const closed = new Promise((resolve) => page.once('close', resolve));
+  await page.close({runBeforeUnload: true});
+  await closed;
+  return [...watch.dialogs];
 }
 
 async function setValue(page, selector, value) {
@@ -314,11 +325,15 @@ describe('the page of the fixture', () => {
       '3:2': {verdict: 'unsure', date: today()},
     });
 
-    watch.dialogs.length = 0;
-    await page.reload({waitUntil: 'load'});
-    assert.deepEqual(watch.dialogs, ['beforeunload']);
+    // Opened again, the page has them back; closing it warns first. (A
+    // reload of a file:// page in chromium now and then starts from an
+    // empty localStorage that a new tab does not see: the page is opened
+    // anew instead.)
+    const reopened = await openPage(browser, url);
     const kept3 = ['✓ same', '✗ different', '? unsure', '', '', ''];
-    assert.deepEqual(await verdictsShown(page, kept3), kept3);
+    assert.deepEqual(await verdictsShown(reopened.page, kept3), kept3);
+    assert.deepEqual(await closeAsked(page, watch), ['beforeunload']);
+    ({page, watch} = reopened);
   });
 
   it('saves the same and different verdicts as dupreview.dec lines',
@@ -338,36 +353,42 @@ describe('the page of the fixture', () => {
        assert.match(await page.$eval('#save-state', (p) => p.textContent),
                     /^Saved 2 verdicts/);
        // Saved: no warning on leaving any more.
-       watch.dialogs.length = 0;
-       await page.reload({waitUntil: 'load'});
-       assert.deepEqual(watch.dialogs, []);
-       await page.waitForFunction(() => document.getElementById('save-state')
-                                      .textContent === 'Nothing to save',
-                                  {timeout: 30000, polling: 'mutation'});
+       const reopened = await openPage(browser, url);
+       await reopened.page.waitForFunction(
+           () => document.getElementById('save-state').textContent ===
+               'Nothing to save',
+           {timeout: 30000, polling: 'mutation'});
+       assert.deepEqual(await closeAsked(page, watch), []);
+       ({page, watch} = reopened);
      });
 
   it('lets two tabs of the page add to each other\'s verdicts', async () => {
     const other = await openPage(browser, url);
-    const before = ['✓ same', '✗ different', '? unsure', '', '', ''];
-    assert.deepEqual(await verdictsShown(other.page, before), before);
-    // The tab in front, as a reviewer would have it; the other hears of
-    // the change in the background.
-    await other.page.bringToFront();
-    await other.page.click('#pairs-body tr.pair:nth-child(6) .open');
-    await other.page.keyboard.press('d');
-    const withSix = ['✓ same', '✗ different', '? unsure', '', '', '✗ different'];
-    assert.deepEqual(await verdictsShown(page, withSix), withSix);
-    await page.bringToFront();
-    await page.click('#pairs-body tr.pair:nth-child(5) .open');
-    await page.keyboard.press('s');
-    const both = ['✓ same', '✗ different', '? unsure', '', '✓ same',
-                  '✗ different'];
-    assert.deepEqual(await verdictsShown(other.page, both), both);
-    assert.deepEqual(await verdictsShown(page, both), both);
-    assert.equal(await page.$eval('#save-state', (p) => p.textContent),
-                 '2 verdicts not saved');
-    assert.deepEqual(other.watch.trouble, []);
-    await other.page.close();
+    try {
+      const before = ['✓ same', '✗ different', '? unsure', '', '', ''];
+      assert.deepEqual(await verdictsShown(other.page, before), before);
+      // The tab in front, as a reviewer would have it; the other hears of
+      // the change in the background.
+      await other.page.bringToFront();
+      await other.page.click('#pairs-body tr.pair:nth-child(6) .open');
+      await other.page.keyboard.press('d');
+      const withSix = ['✓ same', '✗ different', '? unsure', '', '',
+                       '✗ different'];
+      assert.deepEqual(await verdictsShown(page, withSix), withSix);
+      await page.bringToFront();
+      await page.click('#pairs-body tr.pair:nth-child(5) .open');
+      await page.keyboard.press('s');
+      const both = ['✓ same', '✗ different', '? unsure', '', '✓ same',
+                    '✗ different'];
+      assert.deepEqual(await verdictsShown(other.page, both), both);
+      assert.deepEqual(await verdictsShown(page, both), both);
+      assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                   '2 verdicts not saved');
+      assert.deepEqual(other.watch.trouble, []);
+    } finally {
+      await other.page.close();
+      await page.bringToFront();
+    }
   });
 
   it('is readable at 1280×800 and at a phone\'s width, and prints',
