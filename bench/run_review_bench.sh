@@ -105,6 +105,14 @@ run() {
   fi
 }
 
+# The head's lines on the work done: candidates, pairs scored, the values
+# the cap skipped.
+work() {
+  [[ -f $1/dupreview.txt ]] || return 0
+  sed -n '/^  Candidates:/p; /^  Pairs scored:/p; /^  Values skipped:/,/^  Model:/p' \
+    "$1/dupreview.txt" | grep -v '^  Model:' | sed 's/^/    /'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 at_most() {  # at_most VALUE LIMIT: "met (by X)" or "MISSED by X"
   awk -v v="$1" -v l="$2" 'BEGIN {
@@ -137,6 +145,7 @@ if [[ $speed_board != none ]]; then
   run "$dir" dupreview
   review_wall=$wall review_cpu=$cpu review_status=$status
   note_memory
+  work "$dir"
   cp "$dir/dupreview.csv" "$dir/threads-all.csv" 2>/dev/null || true
   cp "$dir/dupreview.txt" "$dir/threads-all.txt" 2>/dev/null || true
   speed_rows+=("| default, $registrations x $users | $review_wall s (CPU $review_cpu s) | dupfinder $finder_wall s (CPU $finder_cpu s) | $(ratio "$review_wall" "$finder_wall"), $(ratio "$review_cpu" "$finder_cpu") | <= dupfinder's time | $(at_most "$(ratio "$review_wall" "$finder_wall")" 1) |")
@@ -146,6 +155,7 @@ if [[ $speed_board != none ]]; then
   run "$dir" dupreview -- --within
   within_wall=$wall
   note_memory
+  work "$dir"
   speed_rows+=("| --within, $users users | $within_wall s (CPU $cpu s) | - | - | <= 30 s | $( ((status == 0)) && at_most "$within_wall" 30 || echo "exit status $status") |")
 
   run "$dir" dupreview -- --threads 1
