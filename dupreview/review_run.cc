@@ -271,7 +271,10 @@ ModelParameters LearnTonight(const CandidateSpace& space,
       compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
   std::atomic<bool> overflow{false};
   std::vector<PerWorker<uint64_t>> slice(workers);
-  const bool keeping = compared != nullptr && sample_every == 1;
+  // The estimate counts a pair once for each key it shares: a few times
+  // more than fit means they will not.
+  const bool keeping = compared != nullptr && sample_every == 1 &&
+                       space.estimated_pairs() <= 3.0 * double(room.load());
   if (compared != nullptr) {
     compared->by_worker.assign(workers, {});
     compared->complete = false;
