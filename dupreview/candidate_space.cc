@@ -1,5 +1,7 @@
 #include "dupreview/candidate_space.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <tuple>
@@ -87,6 +89,9 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     index_.Add(std::move(all), within_, threads_);
   }
   index_.Seal();
+  // The keys' lists were made and freed on every thread: give the memory
+  // they held back, so that it does not count against the budget twice.
+  malloc_trim(0);
 
   // The old records: how many hold each of the new records' values, and
   // the names and birthdays for the term frequencies.

@@ -10,6 +10,8 @@
 // Every output is written to a temporary file and renamed into place only
 // when all of them are complete, under one lock for the board directory,
 // so a failed or broken run leaves last night's outputs whole.
+#include <malloc.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -369,6 +371,10 @@ void Dupreview(FileTable& files) {
 
 int main(int argc, char** argv) {
   using bbs::ReviewCommand;
+  // One heap for every thread: the threads allocate seldom, and heaps of
+  // their own would each keep what their thread freed, counting against
+  // the memory budget.
+  mallopt(M_ARENA_MAX, 1);
   auto parsed = bbs::ParseCommandLine(argc, argv);
   if (auto* error = std::get_if<bbs::UsageError>(&parsed)) {
     std::string message =

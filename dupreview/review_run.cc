@@ -23,9 +23,10 @@ constexpr uint64_t kRandomBlock = 8192;
 // longer costs as much as scoring.
 constexpr double kLearnFromAll = 24e6;
 constexpr double kLearnSample = 12e6;
-// What a pair kept for the outputs costs: itself, and its share of the
-// groups and of the outputs' work.
-constexpr size_t kBytesPerKeptPair = 1024;
+// The memory budget's bytes for each pair kept for the outputs: a pair
+// costs far less (itself, its share of the groups), but each thread may
+// hold a list of them, and no reviewer reads more anyway.
+constexpr size_t kBytesPerKeptPair = 4096;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
@@ -363,7 +364,7 @@ ReviewResult RunReview(const CandidateSpace& space,
   // The pairs kept for the outputs stay within a share of the memory
   // budget: when more are above the threshold, the best of them are kept.
   // Each thread cuts its own list back to its best `most_kept` when it
-  // holds twice that, and the least score of those it keeps becomes a
+  // holds a quarter more, and the least score of those it keeps becomes a
   // floor below which no thread keeps a pair: no pair of the best
   // `most_kept` of all is ever dropped, whatever the threads did when.
   const uint64_t most_kept =
@@ -387,7 +388,7 @@ ReviewResult RunReview(const CandidateSpace& space,
       if (score < floor.load(std::memory_order_relaxed)) return;
       std::vector<KeptPair>& mine = kept[size_t(worker)].value;
       mine.push_back({score, uint32_t(n), uint32_t(m), false});
-      if (mine.size() < 2 * most_kept) return;
+      if (mine.size() < most_kept + most_kept / 4) return;
       std::nth_element(mine.begin(), mine.begin() + long(most_kept - 1),
                        mine.end());
       mine.resize(most_kept);
@@ -488,6 +489,9 @@ ReviewResult RunReview(const CandidateSpace& space,
     }
     result.candidates = result.scored;
     result.above = above_all.pairs();
+    size_t total = 0;
+    for (auto& pairs : kept) total += pairs.value.size();
+    result.kept.reserve(total);
     for (auto& pairs : kept) {
       result.kept.insert(result.kept.end(), pairs.value.begin(),
                          pairs.value.end());
