@@ -266,6 +266,8 @@ void Review(FileTable& files) {
   facts.block_cap = command.block_cap;
   facts.capped_values = space.capped_values();
   facts.capped = space.LargestCapped(kLargestCapped);
+  // Only --all looks for candidates again.
+  if (!command.all) space.ReleaseIndex();
   facts.model = result.model;
   facts.threshold = command.threshold;
   facts.threshold_score = result.threshold_score;

@@ -316,6 +316,7 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   for (size_t w = 1; w < workers; ++w) {
     unlabelled[0].value.Merge(unlabelled[w].value);
   }
+  unlabelled.resize(1);  // the other threads' counts go before u's are made
   PatternCounts same = PatternsOf(space, verdicts.same());
   PatternCounts different = PatternsOf(space, verdicts.different());
   PatternCounts random = RandomPairs(space);
