@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

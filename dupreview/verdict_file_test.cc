@@ -8,7 +8,7 @@
 
 #include "bbsrec/record_csv.h"
 #include "common/failure.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "common/user_id_record.h"
 #include "dupreview/replaced_file.h"
 
