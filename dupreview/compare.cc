@@ -297,7 +297,7 @@ std::optional<Level> LevelNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::span<const Level> LevelsOf(Field field) {
+constexpr std::span<const Level> LevelsOfField(Field field) {
   switch (field) {
     case Field::kName:
       return kNameLevels;
@@ -314,19 +314,24 @@ std::span<const Level> LevelsOf(Field field) {
   return kLineLevels;
 }
 
-int LevelIndex(Field field, Level level) {
-  static const auto kIndex = [] {
-    std::array<std::array<int8_t, kLevelKinds>, kFieldCount> index;
-    for (auto& row : index) row.fill(-1);
-    for (Field f : kFields) {
-      std::span<const Level> levels = LevelsOf(f);
-      for (size_t i = 0; i < levels.size(); ++i) {
-        index[size_t(f)][size_t(levels[i])] = int8_t(i);
-      }
+// Each level's index in its field's list, -1 where the field has none:
+// looked up for every field of every pair counted or scored.
+constexpr auto kLevelIndex = [] {
+  std::array<std::array<int8_t, kLevelKinds>, kFieldCount> index{};
+  for (auto& row : index) row.fill(-1);
+  for (Field f : kFields) {
+    std::span<const Level> levels = LevelsOfField(f);
+    for (size_t i = 0; i < levels.size(); ++i) {
+      index[size_t(f)][size_t(levels[i])] = int8_t(i);
     }
-    return index;
-  }();
-  return kIndex[size_t(field)][size_t(level)];
+  }
+  return index;
+}();
+
+std::span<const Level> LevelsOf(Field field) { return LevelsOfField(field); }
+
+int LevelIndex(Field field, Level level) {
+  return kLevelIndex[size_t(field)][size_t(level)];
 }
 
 double JaroWinkler(std::string_view a, std::string_view b) {
