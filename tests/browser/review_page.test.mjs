@@ -498,6 +498,29 @@ describe('the policy the page runs under', () => {
      });
 });
 
+describe('a night with no pair above the threshold', () => {
+  it('says so, and the keys do nothing', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+    const none = structuredClone(fixture);
+    none.pairs = [];
+    none.head.above = 0;
+    const data = path.join(dir, 'data.json');
+    fs.writeFileSync(data, JSON.stringify(none));
+    const {page, watch} = await openPage(
+        browser, pathToFileURL(writePage(data, dir)).href);
+    assert.deepEqual(await page.evaluate(() => ({
+      said: document.getElementById('no-pairs').hidden,
+      table: document.getElementById('pairs').hidden,
+      count: document.getElementById('row-count').textContent,
+    })), {said: false, table: true, count: '0 pairs'});
+    for (const key of ['j', 'k', 's', 'd']) await page.keyboard.press(key);
+    assert.equal(await page.$eval('#detail-body', (d) => d.hidden), true);
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+});
+
 describe('a page that cannot be read', () => {
   it('says so on the page', async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
