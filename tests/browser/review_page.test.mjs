@@ -90,13 +90,13 @@ async function closeAsked(page, watch) {
   return [...watch.dialogs];
 }
 
+// Types `value` into the input as a reviewer would, after clearing it.
 async function setValue(page, selector, value) {
   await page.$eval(selector, (input) => {
     input.value = '';
+    input.dispatchEvent(new Event('input', {bubbles: true}));
   });
   if (value !== '') await page.type(selector, value);
-  else await page.$eval(selector, (input) => input.dispatchEvent(
-      new Event('input', {bubbles: true})));
 }
 
 function today() {
