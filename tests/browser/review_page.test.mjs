@@ -311,6 +311,8 @@ describe('the page of the fixture', () => {
     assert.deepEqual(await ranks(page), [4, 5, 6]);
     await page.select('#show', 'different');
     assert.deepEqual(await ranks(page), [2]);
+    await page.select('#show', 'changed');
+    assert.deepEqual(await ranks(page), [4]);
     await page.select('#show', 'all');
 
     // The browser keeps the verdicts and nothing of the records.
