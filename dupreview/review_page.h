@@ -8,9 +8,11 @@
 // The page's code lives in dupreview/page/ (review.html, review.css,
 // review.js) and is built into the program. Its Content-Security-Policy
 // allows nothing from outside and no inline code but its own script and
-// style, named by their SHA-256 hashes computed when the program is built.
-// The page never puts board data into markup: it builds every element and
-// sets board text as textContent.
+// style, named by their SHA-256 hashes computed when the program is built
+// (the code is the same in every page, so a hash names it exactly and no
+// random nonce is needed), and turns on Trusted Types with no policy, so
+// that no string can become markup. The page never puts board data into
+// markup: it builds every element and sets board text as textContent.
 #ifndef BBS_DUPREVIEW_REVIEW_PAGE_H_
 #define BBS_DUPREVIEW_REVIEW_PAGE_H_
 

@@ -530,7 +530,10 @@
       if (high !== null && pair.probability > high) return false;
       const verdict = this.verdicts.get(pair.key);
       if (show === 'open' && verdict) return false;
-      if (show !== 'all' && show !== 'open' && verdict !== show) return false;
+      if (show === 'changed' && !pair.changed) return false;
+      if (['same', 'different', 'unsure'].includes(show) && verdict !== show) {
+        return false;
+      }
       if (!words.length) return true;
       if (!pair.haystack) {
         const parts = [pair.new.record, pair.old.record, pair.new.user_id,

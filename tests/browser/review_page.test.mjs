@@ -90,13 +90,13 @@ async function closeAsked(page, watch) {
   return [...watch.dialogs];
 }
 
+// Types `value` into the input as a reviewer would, after clearing it.
 async function setValue(page, selector, value) {
   await page.$eval(selector, (input) => {
     input.value = '';
+    input.dispatchEvent(new Event('input', {bubbles: true}));
   });
   if (value !== '') await page.type(selector, value);
-  else await page.$eval(selector, (input) => input.dispatchEvent(
-      new Event('input', {bubbles: true})));
 }
 
 function today() {
@@ -311,6 +311,8 @@ describe('the page of the fixture', () => {
     assert.deepEqual(await ranks(page), [4, 5, 6]);
     await page.select('#show', 'different');
     assert.deepEqual(await ranks(page), [2]);
+    await page.select('#show', 'changed');
+    assert.deepEqual(await ranks(page), [4]);
     await page.select('#show', 'all');
 
     // The browser keeps the verdicts and nothing of the records.
@@ -496,6 +498,29 @@ describe('the policy the page runs under', () => {
        await page.close();
        fs.rmSync(dir, {recursive: true, force: true});
      });
+});
+
+describe('a night with no pair above the threshold', () => {
+  it('says so, and the keys do nothing', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+    const none = structuredClone(fixture);
+    none.pairs = [];
+    none.head.above = 0;
+    const data = path.join(dir, 'data.json');
+    fs.writeFileSync(data, JSON.stringify(none));
+    const {page, watch} = await openPage(
+        browser, pathToFileURL(writePage(data, dir)).href);
+    assert.deepEqual(await page.evaluate(() => ({
+      said: document.getElementById('no-pairs').hidden,
+      table: document.getElementById('pairs').hidden,
+      count: document.getElementById('row-count').textContent,
+    })), {said: false, table: true, count: '0 pairs'});
+    for (const key of ['j', 'k', 's', 'd']) await page.keyboard.press(key);
+    assert.equal(await page.$eval('#detail-body', (d) => d.hidden), true);
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
 });
 
 describe('a page that cannot be read', () => {

@@ -28,6 +28,7 @@ command -v node >/dev/null || missing "no node on PATH"
 export BBS_CHROMIUM=$chromium
 export BBS_BUILD_DIR=$build
 export BBS_WRITE_PAGE=$2
-export BBS_SOURCE_DIR=$(cd "$here/../.." && pwd)
+BBS_SOURCE_DIR=$(cd "$here/../.." && pwd)
+export BBS_SOURCE_DIR
 cd "$here"
 exec node --test --test-reporter=spec --test-concurrency=1 review_page.test.mjs
