@@ -24,38 +24,40 @@
 #include "bbsrec/record_csv.h"
 #include "bbsrec/whole_file.h"
 #include "common/arguments.h"
+#include "common/failure.h"
 
 namespace bbs {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHelp =
-    "Usage: bbsrec dump [--kind KIND] FILE\n"
-    "       bbsrec build [--kind KIND] [--force] CSV FILE\n"
-    "\n"
-    "dump shows the new-user or user-ID record file FILE as CSV on standard\n"
-    "output: a header row of field names, then one row a record with its\n"
-    "number, length and mark (end-of-data, partial), bytes that are not\n"
-    "printable ASCII as \\xHH. A summary goes to standard error.\n"
-    "build makes FILE from the sheet CSV ('-' for standard input), byte for\n"
-    "byte; it does not replace an existing FILE without --force.\n"
-    "\n"
-    "The kind comes from the file's name (bbssup.txt, wgssup.txt: new-user;\n"
-    "userid.dta, userid.dup: user-id; any case), else from --kind new-user or\n"
-    "--kind user-id.\n"
-    "\n"
-    "Exit status: 0 done; 1 a file could not be read or written, or the sheet\n"
-    "is malformed (nothing is written then); 2 a bad command line.\n"
-    "Manual: man bbsrec\n";
+constexpr std::string_view kHelp = R"(Usage: bbsrec dump [--kind KIND] FILE
+       bbsrec build [--kind KIND] [--force] CSV FILE
 
-struct Failed {
-  std::string message;
-};
+dump shows the new-user or user-ID record file FILE as CSV on standard
+output: a header row of field names, then one row a record with its
+number, length and mark (end-of-data, partial), bytes that are not
+printable ASCII as \xHH. A summary goes to standard error.
+build makes FILE from the sheet CSV ('-' for standard input), byte for
+byte; it does not replace an existing FILE without --force.
 
-struct UsageError {
-  std::string message;
-};
+The kind comes from the file's name (bbssup.txt, wgssup.txt: new-user;
+userid.dta, userid.dup: user-id; any case), else from --kind new-user or
+--kind user-id.
+
+Exit status: 0 done; 1 a file could not be read or written, or the sheet
+is malformed (nothing is written then); 2 a bad command line.
+Manual: man bbsrec
+)";
+
+// A failure of the tool is a Failure (common/failure.h) whose message is
+// shown as it is; one of the command line has the hint to --help as its
+// place, and exit status 2.
+constexpr std::string_view kTryHelp = "(try 'bbsrec --help')";
+
+[[noreturn]] void UsageError(std::string message) {
+  Fail(message, std::string(kTryHelp));
+}
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -63,16 +65,16 @@ std::string ReadAll(const std::string& path) {
   if (path == "-") {
     std::ostringstream all;
     all << std::cin.rdbuf();
-    if (std::cin.bad()) throw Failed{"cannot read standard input"};
+    if (std::cin.bad()) Fail("cannot read standard input", "");
     return all.str();
   }
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw Failed{path + ": is a directory"};
+  if (fs::is_directory(path, ec)) Fail(path + ": is a directory", "");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failed{"cannot open " + path + ": " + Reason()};
+  if (!in) Fail("cannot open " + path + ": " + Reason(), "");
   std::ostringstream all;
   all << in.rdbuf();
-  if (in.bad()) throw Failed{"cannot read " + path + ": " + Reason()};
+  if (in.bad()) Fail("cannot read " + path + ": " + Reason(), "");
   return all.str();
 }
 
@@ -96,18 +98,18 @@ Command Parse(int argc, char** argv) {
                (arg == "--kind" || arg.starts_with("--kind="))) {
       std::string_view value;
       if (arg == "--kind") {
-        if (i + 1 == argc) throw UsageError{"--kind needs new-user or user-id"};
+        if (i + 1 == argc) UsageError("--kind needs new-user or user-id");
         value = argv[++i];
       } else {
         value = arg.substr(7);
       }
       command.kind = KindNamed(value);
       if (!command.kind) {
-        throw UsageError{"--kind is new-user or user-id, not '" +
-                         std::string(value) + "'"};
+        UsageError("--kind is new-user or user-id, not '" + std::string(value) +
+                   "'");
       }
     } else if (!options_end && arg.size() > 1 && arg.starts_with("-")) {
-      throw UsageError{"unknown option '" + std::string(arg) + "'"};
+      UsageError("unknown option '" + std::string(arg) + "'");
     } else if (command.verb.empty()) {
       command.verb = arg;
     } else {
@@ -115,15 +117,14 @@ Command Parse(int argc, char** argv) {
     }
   }
   if (command.verb == "dump") {
-    if (command.files.size() != 1) throw UsageError{"dump takes one FILE"};
-    if (command.force)
-      throw UsageError{"dump writes no file; --force is for build"};
+    if (command.files.size() != 1) UsageError("dump takes one FILE");
+    if (command.force) UsageError("dump writes no file; --force is for build");
   } else if (command.verb == "build") {
-    if (command.files.size() != 2) throw UsageError{"build takes CSV and FILE"};
+    if (command.files.size() != 2) UsageError("build takes CSV and FILE");
   } else if (command.verb.empty()) {
-    throw UsageError{"dump or build?"};
+    UsageError("dump or build?");
   } else {
-    throw UsageError{"unknown command '" + command.verb + "'"};
+    UsageError("unknown command '" + command.verb + "'");
   }
   return command;
 }
@@ -137,8 +138,8 @@ RecordKind KindOf(const Command& command, const std::string& file,
     stem.remove_suffix(4);
     if (auto kind = KindOfFileName(stem)) return *kind;
   }
-  throw UsageError{"cannot tell from its name what " + file +
-                   " holds; give --kind new-user or --kind user-id"};
+  UsageError("cannot tell from its name what " + file +
+             " holds; give --kind new-user or --kind user-id");
 }
 
 void Dump(const Command& command) {
@@ -148,14 +149,14 @@ void Dump(const Command& command) {
   struct stat out = {};
   if (::stat(file.c_str(), &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
       S_ISREG(out.st_mode) && SameFile(in, out)) {
-    throw Failed{"standard output is " + file + " itself; not writing to it"};
+    Fail("standard output is " + file + " itself; not writing to it", "");
   }
   std::string bytes = ReadAll(file);
   DumpSummary summary;
   std::string csv = DumpCsv(bytes, kind, &summary);
   std::cout.write(csv.data(), std::streamsize(csv.size()));
   std::cout.flush();
-  if (!std::cout) throw Failed{"cannot write standard output: " + Reason()};
+  if (!std::cout) Fail("cannot write standard output: " + Reason(), "");
   std::string text = file + ": " + std::to_string(summary.records) + " " +
                      std::string(KindName(kind)) + " records of " +
                      std::to_string(RecordLength(kind)) + " bytes";
@@ -181,17 +182,17 @@ void Build(const Command& command) {
   bool same = sheet == "-" ? ::fstat(STDIN_FILENO, &in) == 0
                            : ::stat(sheet.c_str(), &in) == 0;
   if (same && ::stat(file.c_str(), &out) == 0 && SameFile(in, out)) {
-    throw Failed{file + " is the sheet being read; not writing to it"};
+    Fail(file + " is the sheet being read; not writing to it", "");
   }
   std::string csv = ReadAll(sheet);
   std::string bytes;
   try {
     bytes = BuildFromCsv(csv, kind);
   } catch (const CsvError& e) {
-    throw Failed{sheet + ": " + e.what() + "; " + file + " not written"};
+    Fail(sheet + ": " + e.what() + "; " + file + " not written", "");
   }
   if (std::string error; !WriteWholeFile(file, bytes, command.force, &error)) {
-    throw Failed{error};
+    Fail(error, "");
   }
 }
 
@@ -211,12 +212,11 @@ int Main(int argc, char** argv) {
       Build(command);
     }
     return 0;
-  } catch (const UsageError& e) {
-    std::cerr << "bbsrec: " << e.message << " (try 'bbsrec --help')\n";
-    return kExitUsage;
-  } catch (const Failed& e) {
-    std::cerr << "bbsrec: " << e.message << "\n";
-    return 1;
+  } catch (const Failure& failure) {
+    std::cerr << "bbsrec: " << failure.message;
+    if (!failure.place.empty()) std::cerr << " " << failure.place;
+    std::cerr << "\n";
+    return failure.place == kTryHelp ? kExitUsage : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "bbsrec: out of memory\n";
     return 1;

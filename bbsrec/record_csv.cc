@@ -15,37 +15,6 @@ namespace {
 
 using NU = NewUserRecord;
 
-constexpr std::array kNewUserColumns = {
-    NU::kLeadA,
-    NU::kLeadB,
-    NU::kUserId,
-    NU::kMailLine2,
-    NU::kCidPhone,
-    NU::kStreetAddress,
-    NU::kMailLine4,
-    FieldLayout{"unread_163", 163, 29},
-    NU::kPhone,
-    NU::kSysType,
-    FieldLayout{"unread_210", 210, 6},
-    NU::kBirthday,
-    NU::kSex,
-    NU::kReferredBy,
-    NU::kVoicePhone,
-    FieldLayout{"unread_383", 383, 635},
-};
-
-template <size_t N>
-constexpr bool Tiles(const std::array<FieldLayout, N>& columns, size_t length) {
-  size_t end = 0;
-  for (const FieldLayout& field : columns) {
-    if (field.offset != end) return false;
-    end += field.width;
-  }
-  return end == length;
-}
-static_assert(Tiles(kNewUserColumns, NU::kRecordLength));
-static_assert(Tiles(UserIdRecord::kFields, UserIdRecord::kRecordLength));
-
 // The leading columns of every row.
 constexpr std::string_view kRecordColumn = "record";
 constexpr std::string_view kLengthColumn = "length";
@@ -282,7 +251,7 @@ size_t RecordLength(RecordKind kind) {
 }
 
 std::span<const FieldLayout> Columns(RecordKind kind) {
-  if (kind == RecordKind::kNewUser) return kNewUserColumns;
+  if (kind == RecordKind::kNewUser) return NU::kFields;
   return UserIdRecord::kFields;
 }
 

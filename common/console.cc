@@ -58,8 +58,6 @@ void DecideInteractiveConsole() {
   interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 
-bool AtInteractiveConsole() { return interactive; }
-
 void ShowOnScreen(std::string_view text) {
   while (!text.empty()) {
     ssize_t k = ::write(STDOUT_FILENO, text.data(), text.size());

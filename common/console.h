@@ -17,7 +17,6 @@ void SecureStandardDescriptors();
 // Decides, once at the start of the run, whether it is at an interactive
 // console.
 void DecideInteractiveConsole();
-bool AtInteractiveConsole();
 
 // Writes `text` to standard output at once. A screen that cannot take it
 // (a closed pipe, a full disk, a bad descriptor) is not an error of the run:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

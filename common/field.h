@@ -4,6 +4,7 @@
 #define BBS_COMMON_FIELD_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace bbs {
@@ -13,6 +14,18 @@ struct FieldLayout {
   size_t offset;
   size_t width;
 };
+
+// Whether `fields` follow one another without a gap from the record's first
+// byte and end with its last: a record layout checks this of itself.
+constexpr bool FieldsTile(std::span<const FieldLayout> fields,
+                          size_t record_length) {
+  size_t end = 0;
+  for (const FieldLayout& field : fields) {
+    if (field.offset != end) return false;
+    end += field.width;
+  }
+  return end == record_length;
+}
 
 // The field's bytes within a record image.
 inline std::string_view FieldOf(const char* image, const FieldLayout& field) {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/faulty_os.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

@@ -35,8 +35,7 @@ TEST(MemoryBudgetTest, RecordsPerBlock) {
   EXPECT_EQ(RecordsPerBlock(1, 143, 1 << 20), 1u);
   EXPECT_EQ(RecordsPerBlock(0, 143, 1 << 20), 1u);
   EXPECT_EQ(RecordsPerBlock(1000, 143, 1 << 20), 6u);
-  EXPECT_EQ(RecordsPerBlock(kDefaultMemoryBudget, 143, 1 << 20),
-            size_t(1 << 20) / 143);
+  EXPECT_EQ(RecordsPerBlock(kDefaultMemoryBudget, 143, 1 << 20), 7332u);
 }
 
 }  // namespace

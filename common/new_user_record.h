@@ -1,7 +1,8 @@
 // One registration of the new-user file: 1018-byte records, of which the
 // programs map the first 1015 (dupfinder 1016). Two cuts of bytes 224 to 303
 // coexist: signups reads `sex` (224, 2) and `referred_by` (226, 78); replies
-// reads `question1_answer` (225, 79).
+// reads `question1_answer` (225, 79). Three runs of bytes are read by no
+// program; they are named only so that a sheet (bbsrec) can fill them.
 #ifndef BBS_COMMON_NEW_USER_RECORD_H_
 #define BBS_COMMON_NEW_USER_RECORD_H_
 
@@ -26,18 +27,24 @@ struct NewUserRecord {
   static constexpr FieldLayout kCidPhone{"cid_phone", 76, 29};
   static constexpr FieldLayout kStreetAddress{"street_address", 105, 29};
   static constexpr FieldLayout kMailLine4{"mail_line4", 134, 29};
+  static constexpr FieldLayout kUnread163{"unread_163", 163, 29};
   static constexpr FieldLayout kPhone{"phone", 192, 15};
   static constexpr FieldLayout kSysType{"sys_type", 207, 3};
+  static constexpr FieldLayout kUnread210{"unread_210", 210, 6};
   static constexpr FieldLayout kBirthday{"birthday", 216, 8};
   static constexpr FieldLayout kSex{"sex", 224, 2};
   static constexpr FieldLayout kQuestion1Answer{"question1_answer", 225, 79};
   static constexpr FieldLayout kReferredBy{"referred_by", 226, 78};
   static constexpr FieldLayout kVoicePhone{"voice_phone", 304, 79};
+  static constexpr FieldLayout kUnread383{"unread_383", 383, 635};
 
+  // In the order of their offsets, tiling the record with signups' cut of
+  // bytes 224 to 303 (question1_answer lies over `sex` and `referred_by`).
   static constexpr std::array kFields = {
-      kLeadA,         kLeadB,           kUserId,     kMailLine2, kCidPhone,
-      kStreetAddress, kMailLine4,       kPhone,      kSysType,   kBirthday,
-      kSex,           kQuestion1Answer, kReferredBy, kVoicePhone};
+      kLeadA,    kLeadB,         kUserId,     kMailLine2,
+      kCidPhone, kStreetAddress, kMailLine4,  kUnread163,
+      kPhone,    kSysType,       kUnread210,  kBirthday,
+      kSex,      kReferredBy,    kVoicePhone, kUnread383};
 
   // The record image; a read fills its first kMapped (or
   // kMappedInDupfinder) bytes.
@@ -71,6 +78,8 @@ struct NewUserRecord {
     return DigitValue(bytes[0]) + DigitValue(bytes[1]) == 0;
   }
 };
+
+static_assert(FieldsTile(NewUserRecord::kFields, NewUserRecord::kRecordLength));
 
 }  // namespace bbs
 

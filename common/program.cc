@@ -11,6 +11,23 @@
 namespace bbs {
 namespace {
 
+// What every program's --help ends with: how a run ends, as the exit
+// status tells, and where the manual is.
+std::string FullHelp(std::string_view program, std::string_view help,
+                     Keys keys) {
+  std::string text(help);
+  text += "\nExit status: 0 when the run ends normally";
+  if (keys == Keys::kWatched) text += " or is broken by Ctrl+C";
+  text += R"(; 1 when
+a failure ends it (its message is on standard output; every file is
+closed first); 2 for an argument on the command line; 129 or 143
+when SIGHUP or SIGTERM ends it, on a whole line.
+Manual: man )";
+  text += program;
+  text += "\n";
+  return text;
+}
+
 void ShowFailure(std::string_view program, const Failure& failure) {
   std::string text = "\r\n" + failure.message + " in " + std::string(program);
   if (!failure.place.empty()) text += " " + failure.place;
@@ -97,7 +114,8 @@ int RunProgram(std::string_view program_name,
 int RunProgram(int argc, char** argv, std::string_view program_name,
                std::string_view help, void (*procedure)(FileTable& files),
                Keys keys) {
-  if (auto status = AnswerArguments(argc, argv, program_name, help)) {
+  if (auto status = AnswerArguments(argc, argv, program_name,
+                                    FullHelp(program_name, help, keys))) {
     return *status;
   }
   return RunProgram(program_name, procedure, keys);

@@ -48,7 +48,8 @@ int RunProgram(std::string_view program_name,
 
 // The entry from main: the command line is answered first (--help,
 // --version, a bad argument: see arguments.h), before any file is touched;
-// with no arguments the run goes on as above.
+// with no arguments the run goes on as above. `help` is the program's own
+// usage text; --help adds the exit statuses and the manual page's name.
 int RunProgram(int argc, char** argv, std::string_view program_name,
                std::string_view help, void (*procedure)(FileTable& files),
                Keys keys = Keys::kWatched);

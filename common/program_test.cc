@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/faulty_os.h"
-#include "common/scratch_dir.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

@@ -52,29 +52,32 @@ void RecordFile::ReadBlock(long n, const std::string& place) {
   block_bytes_ = got;
 }
 
+std::string RecordFile::ReadPlace(long n) const {
+  return Place("reading record " + std::to_string(n) + " of");
+}
+
+void RecordFile::FailRead(long n, size_t image_size) const {
+  if (n < 1) Fail(msg::kBadRecordNumber, ReadPlace(n));
+  (void)image_size;  // longer than a record
+  Fail(msg::kBadRecordLength, ReadPlace(n));
+}
+
 size_t RecordFile::Read(long n, std::span<char> image) {
   WatchKeyboard();
-  auto place = [&] {
-    return Place("reading record " + std::to_string(n) + " of");
-  };
-  if (n < 1) Fail(msg::kBadRecordNumber, place());
-  if (image.size() > size_t(record_length_)) {
-    Fail(msg::kBadRecordLength, place());
-  }
+  CheckRead(n, image.size());
   // A record the block holds only in part is read afresh: the file may
   // have grown since.
   size_t start = size_t(n - block_first_) * size_t(record_length_);
   if (block_first_ == 0 || n < block_first_ ||
       size_t(n - block_first_) >= block_records_ ||
       start + image.size() > block_bytes_) {
-    ReadBlock(n, place());
+    ReadBlock(n, ReadPlace(n));
     start = 0;
   }
   size_t got = std::min(image.size(), block_bytes_ - start);
   std::memcpy(image.data(), block_.data() + start, got);
   std::memset(image.data() + got, 0, image.size() - got);
   eof_ = got < image.size();
-  last_record_ = n;
   return got;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/open_file.h"
@@ -43,18 +44,25 @@ class RecordFile : public OpenFile {
   // True exactly when the last read did not fill its image; false after
   // opening, even for an empty file.
   bool eof() const { return eof_; }
-  long last_record() const { return last_record_; }
   int record_length() const { return record_length_; }
 
  private:
   friend class RecordMap;
+
+  // The place of a failed read of record n: "reading record N of NAME".
+  std::string ReadPlace(long n) const;
+  // Fails as Read does for a bad record number or image length; inline, as
+  // it runs for every record read.
+  void CheckRead(long n, size_t image_size) const {
+    if (n < 1 || image_size > size_t(record_length_)) FailRead(n, image_size);
+  }
+  [[noreturn]] void FailRead(long n, size_t image_size) const;
 
   // Reads the block that starts with record n.
   void ReadBlock(long n, const std::string& place);
 
   int record_length_;
   bool eof_ = false;
-  long last_record_ = 0;
   size_t block_records_;
   std::vector<char> block_;
   long block_first_ = 0;    // the record the block starts with; 0 for none

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "common/failure_of.h"
-#include "common/faulty_os.h"
 #include "common/file_table.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -58,7 +58,6 @@ TEST(RecordFileTest, ReadsRecordsByNumber) {
     }
     EXPECT_EQ(image.substr(c.obtained), std::string(kImage - c.obtained, '\0'));
     EXPECT_EQ(file.eof(), c.obtained < kImage);
-    EXPECT_EQ(file.last_record(), c.record);
 
     files.CloseAll();
     EXPECT_EQ(dir.ReadFile("records.dat"), content) << "the file changed";

@@ -82,8 +82,7 @@ RecordMap::~RecordMap() {
 }
 
 void RecordMap::Unreadable(long n, size_t end) {
-  std::string place =
-      "reading record " + std::to_string(n) + " of " + file_.name();
+  std::string place = file_.ReadPlace(n);
   struct stat st;
   if (os().Fstat(file_.fd(), &st) == 0 && size_t(st.st_size) < end) {
     Fail(msg::kAccessError, place + ", cut short while the run read it");
@@ -107,14 +106,7 @@ void RecordMap::ReadUnwatched(long n, std::span<char> image) {
     std::memset(image.data() + kept, 0, image.size() - kept);
     return;
   }
-  if (n < 1) {
-    Fail(msg::kBadRecordNumber,
-         "reading record " + std::to_string(n) + " of " + file_.name());
-  }
-  if (image.size() > size_t(file_.record_length())) {
-    Fail(msg::kBadRecordLength,
-         "reading record " + std::to_string(n) + " of " + file_.name());
-  }
+  file_.CheckRead(n, image.size());
   size_t got = start < mapped_ ? std::min(image.size(), mapped_ - start) : 0;
   if (got > 0 && !GuardedCopy(image.data(), data_ + start, got)) {
     Unreadable(n, start + got);

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "common/failure_of.h"
 #include "common/file_table.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

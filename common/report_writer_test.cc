@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "common/faulty_os.h"
 #include "common/file_table.h"
 #include "common/number_format.h"
-#include "common/scratch_dir.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

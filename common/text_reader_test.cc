@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/faulty_os.h"
 #include "common/file_table.h"
-#include "common/scratch_dir.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {

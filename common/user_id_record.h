@@ -1,7 +1,7 @@
 // One existing user of a user-ID file ("userid.dta", "userid.dup"): the
 // whole 143-byte record, seven fixed-width fields that tile it exactly.
-// Two of them are read by no program; they are named only so that a test
-// source can fill them. `phone4` is taken as stored: no program derives it
+// Two of them are read by no program; they are named only so that a sheet
+// (bbsrec) can fill them. `phone4` is taken as stored: no program derives it
 // from `phone` in this file.
 #ifndef BBS_COMMON_USER_ID_RECORD_H_
 #define BBS_COMMON_USER_ID_RECORD_H_
@@ -25,7 +25,7 @@ struct UserIdRecord {
   static constexpr FieldLayout kPhone{"phone", 124, 15};
   static constexpr FieldLayout kPhone4{"phone4", 139, 4};
 
-  // In the order of their offsets.
+  // In the order of their offsets, tiling the record.
   static constexpr std::array kFields = {kUserId,        kUnread29, kBirthday,
                                          kStreetAddress, kUnread95, kPhone,
                                          kPhone4};
@@ -44,15 +44,7 @@ struct UserIdRecord {
   std::string_view phone4() const { return Field(kPhone4); }
 };
 
-// The fields follow one another without a gap and end with the record.
-static_assert([] {
-  size_t end = 0;
-  for (const FieldLayout& field : UserIdRecord::kFields) {
-    if (field.offset != end) return false;
-    end += field.width;
-  }
-  return end == size_t(UserIdRecord::kRecordLength);
-}());
+static_assert(FieldsTile(UserIdRecord::kFields, UserIdRecord::kRecordLength));
 
 }  // namespace bbs
 

@@ -8,8 +8,9 @@
 
 #include "common/file_table.h"
 #include "common/memory_budget.h"
-#include "common/scratch_dir.h"
+#include "common/record_map.h"
 #include "common/user_id_record.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -25,11 +26,19 @@ std::string User(std::string birthday, std::string street, std::string phone4) {
   return record;
 }
 
-std::vector<uint32_t> List(std::span<const uint32_t> records) {
-  return {records.begin(), records.end()};
+// The matches of `keys`, as "record" and a letter for each field shared:
+// "3bps" for record 3 sharing all three.
+std::string Matches(const UserKeyIndex& index, const UserKeys& keys) {
+  std::string shown;
+  index.ForEachMatch(keys, nullptr, [&](const KeyMatch& match) {
+    shown += (shown.empty() ? "" : " ") + std::to_string(match.record) +
+             (match.birthday ? "b" : "") + (match.phone4 ? "p" : "") +
+             (match.street ? "s" : "");
+  });
+  return shown;
 }
 
-TEST(UserKeyIndexTest, ListsRecordsByKeyInFileOrder) {
+TEST(UserKeyIndexTest, MatchesRecordsByEachFieldInFileOrder) {
   ScratchDir dir;
   std::string users =
       User("01/02/61", "12 Oak", "1234") + User("", "12 Elm", "") +
@@ -44,16 +53,25 @@ TEST(UserKeyIndexTest, ListsRecordsByKeyInFileOrder) {
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->records(), 5);
   EXPECT_EQ(index->bytes(), off_t(users.size()));
-  EXPECT_EQ(List(index->Birthday("01/02/61")), (std::vector<uint32_t>{1, 3}));
-  EXPECT_EQ(List(index->Birthday("        ")),
-            (std::vector<uint32_t>{2, 4, 5}));
-  EXPECT_EQ(List(index->Phone4("1234")), (std::vector<uint32_t>{1, 3}));
-  EXPECT_EQ(List(index->Phone4(std::string(4, '\0'))),
-            (std::vector<uint32_t>{5}));
-  EXPECT_EQ(List(index->Street("12 Oak St")),
-            (std::vector<uint32_t>{1, 3, 4, 5}));
-  EXPECT_EQ(List(index->Street("12 Elm")), (std::vector<uint32_t>{2}));
-  EXPECT_EQ(List(index->Street("12 oak")), (std::vector<uint32_t>{}));
+  const std::string nul4(4, '\0');
+  struct Case {
+    UserKeys keys;
+    const char* matches;
+  } cases[] = {
+      {{"01/02/61", "none", "none"}, "1b 3b"},
+      {{"        ", "none", "none"}, "2b 4b 5b"},
+      {{"none", "1234", "none"}, "1p 3p"},
+      {{"none", nul4, "none"}, "5p"},
+      {{"none", "none", "12 Oak St"}, "1s 3s 4s 5s"},
+      {{"none", "none", "12 Elm"}, "2s"},
+      {{"none", "none", "12 oak"}, ""},
+      {{"01/02/61", "5678", "12 E"}, "1b 2s 3b 4p"},
+      {{"        ", "1234", "12 O"}, "1ps 2b 3ps 4bs 5bs"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Matches(*index, c.keys), c.matches)
+        << c.keys.birthday << "/" << c.keys.phone4 << "/" << c.keys.street;
+  }
 }
 
 TEST(UserKeyIndexTest, RefusedWhenOverTheBudget) {
@@ -63,31 +81,35 @@ TEST(UserKeyIndexTest, RefusedWhenOverTheBudget) {
   dir.WriteFile("users.dta", users);
   FileTable files;
   RecordFile& file = files.OpenRecord("users.dta", UserIdRecord::kRecordLength);
-  EXPECT_EQ(UserKeyIndex::Build(file, 3, 100 * 16 - 1), nullptr);
+  // 16 bytes a record while it is built, and the key tables on top.
+  EXPECT_EQ(UserKeyIndex::Build(file, 3, 1599), nullptr);
   EXPECT_EQ(UserKeyIndex::Build(file, 3, 4000), nullptr) << "key tables";
   EXPECT_NE(UserKeyIndex::Build(file, 3, 1 << 20), nullptr);
 }
 
-TEST(UserKeyIndexTest, MergesListsInFileOrder) {
-  std::vector<uint32_t> a = {1, 4, 9}, b = {4, 5}, c = {2, 4, 9, 12};
-  std::string visited;
-  std::string prefetched;
-  ForEachInFileOrder(
-      a, b, c, [&](long m) { prefetched += std::to_string(m) + " "; },
-      [&](const KeyMatch& match) {
-        visited += std::to_string(match.record) + (match.first ? "a" : "") +
-                   (match.second ? "b" : "") + (match.third ? "c" : "") + " ";
-      });
-  EXPECT_EQ(visited, "1a 2c 4abc 5b 9ac 12c ");
-  EXPECT_EQ(prefetched, "1 2 4 5 9 12 ");
-  // Lists longer than one batch of the merge.
-  std::vector<uint32_t> odd, even, all;
-  for (uint32_t m = 1; m <= 1000; ++m) (m % 2 ? odd : even).push_back(m);
-  ForEachInFileOrder(
-      odd, even, {}, [](long) {},
-      [&](const KeyMatch& match) { all.push_back(match.record); });
-  ASSERT_EQ(all.size(), 1000u);
-  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+// Matches more than one batch of the merge, prefetched from the mapping
+// of the file, come whole and in order.
+TEST(UserKeyIndexTest, ManyMatchesComeInFileOrder) {
+  ScratchDir dir;
+  std::string users;
+  for (int i = 1; i <= 1000; ++i) {
+    users += i % 2 ? User("01/02/61", "", "") : User("", "", "1234");
+  }
+  dir.WriteFile("users.dta", users);
+  FileTable files;
+  RecordFile& file = files.OpenRecord("users.dta", UserIdRecord::kRecordLength);
+  auto index = UserKeyIndex::Build(file, 3, kDefaultMemoryBudget);
+  ASSERT_NE(index, nullptr);
+  RecordMap mapped(file, index->bytes());
+  uint32_t expected = 1;
+  index->ForEachMatch({"01/02/61", "1234", "none"}, &mapped,
+                      [&](const KeyMatch& match) {
+                        EXPECT_EQ(match.record, expected);
+                        EXPECT_EQ(match.birthday, expected % 2 == 1);
+                        EXPECT_EQ(match.phone4, expected % 2 == 0);
+                        ++expected;
+                      });
+  EXPECT_EQ(expected, 1001u);
 }
 
 }  // namespace

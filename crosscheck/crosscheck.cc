@@ -4,16 +4,17 @@
 // birthday, the stored `phone4` or the first four characters of the street
 // address is listed, once for each field it shares.
 //
-// When an index of "userid.dta" fits the memory budget (memory_budget.h),
-// the records that share a field with a record of "userid.dup" are found
-// through it; otherwise "userid.dta" is read again for every record of
-// "userid.dup". Both give the same report.
+// When an index fits the memory budget (memory_budget.h), the pairs that
+// share a field are found through it: an index of "userid.dta", or of a
+// "userid.dup" much shorter than it, whose pairs are then kept and written
+// in report order. Otherwise "userid.dta" is read again for every record of
+// "userid.dup". Every way gives the same report.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "common/key_lists.h"
 #include "common/memory_budget.h"
 #include "common/program.h"
 #include "common/record_map.h"
@@ -23,21 +24,14 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: crosscheck\n"
-    "Writes cuposdup.rpt (replaced each run): every pair of different users "
-    "of\n"
-    "userid.dup and userid.dta that shares its birthday, its last four "
-    "telephone\n"
-    "digits or the first four characters of its street address, all in the\n"
-    "current directory. Takes no arguments; a missing input file is created\n"
-    "empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally; 1 when a failure ends it (its\n"
-    "message is on standard output; every file is closed first); 2 for an\n"
-    "argument on the command line; 129 or 143 when SIGHUP or SIGTERM ends\n"
-    "it, on a whole line.\n"
-    "Manual: man crosscheck\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: crosscheck
+Writes cuposdup.rpt (replaced each run): every pair of different users of
+userid.dup and userid.dta that shares its birthday, its last four telephone
+digits or the first four characters of its street address, all in the
+current directory. Takes no arguments; a missing input file is created
+empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.
+)";
 
 constexpr size_t kStreetPrefix = 4;
 // "userid.dup" counts as short when "userid.dta" is this many times larger.
@@ -114,6 +108,11 @@ void CompareEveryPair(RecordFile& news, RecordFile& olds,
   }
 }
 
+// The fields of `user` as the index compares them.
+UserKeys KeysOf(const UserIdRecord& user) {
+  return {user.birthday(), user.phone4(), user.street_address()};
+}
+
 // The same report from an index of "userid.dta": for each record of
 // "userid.dup", the records that share one of the three fields, in file
 // order.
@@ -124,63 +123,55 @@ void CompareThroughIndex(RecordFile& news, RecordFile& olds,
   UserIdRecord old;
   for (long n = 1;; ++n) {
     if (news.Read(n, fresh.Image()) == 0) break;
-    ForEachInFileOrder(
-        index.Birthday(fresh.birthday()), index.Phone4(fresh.phone4()),
-        index.Street(fresh.street_address()),
-        [&](long m) { mapped.Prefetch(m); },
-        [&](const KeyMatch& match) {
-          mapped.Read(match.record, old.Image());
-          WriteGroups(report, fresh, old, match.first, match.second,
-                      match.third);
-        });
+    index.ForEachMatch(KeysOf(fresh), &mapped, [&](const KeyMatch& match) {
+      mapped.Read(match.record, old.Image());
+      WriteGroups(report, fresh, old, match.birthday, match.phone4,
+                  match.street);
+    });
     if (news.eof()) break;
   }
 }
 
 // For a "userid.dup" much shorter than "userid.dta": "userid.dup" is
-// indexed and "userid.dta" read through once; the pairs found are kept (12
-// bytes each) and written in report order at the end. Gives up, having
-// written nothing, when the index does not fit half the budget or the
-// pairs come to more than "userid.dta" has records (or half the budget):
-// an index of "userid.dta" is then cheaper and smaller.
+// indexed and "userid.dta" read through once; the pairs found are kept
+// (kBytesPerPair each) and written in report order at the end. Gives up,
+// having written nothing, when the index does not fit half the budget or
+// the pairs come to more than "userid.dta" has records (or half the
+// budget): an index of "userid.dta" is then cheaper and smaller.
 bool CompareThroughIndexOfNews(RecordFile& news, RecordFile& olds,
                                ReportWriter& report) {
+  // A pair's record numbers as found, and again in report order.
+  constexpr size_t kBytesPerPair = 3 * sizeof(uint32_t);
   const size_t budget = MemoryBudget() / 2;
   std::unique_ptr<UserKeyIndex> index =
       UserKeyIndex::Build(news, kStreetPrefix, budget);
   if (index == nullptr) return false;
   const size_t most_pairs =
-      std::min(budget / 12, size_t(olds.Size() / UserIdRecord::kRecordLength));
-  // The pairs as record numbers of "userid.dup" and "userid.dta", found in
-  // the order of "userid.dta".
-  std::vector<uint64_t> pairs;
+      std::min(budget / kBytesPerPair,
+               size_t(olds.Size() / UserIdRecord::kRecordLength));
+  // The pairs found in the order of "userid.dta": the record of
+  // "userid.dup" (from 0) and of "userid.dta" (from 1) of each.
+  std::vector<uint32_t> news_of, olds_of;
   off_t olds_end = 0;
   UserIdRecord old;
-  std::array<KeyMatch, 64> batch;
   for (long m = 1;; ++m) {
     size_t got = olds.Read(m, old.Image());
     if (got == 0) break;
     olds_end = off_t(m - 1) * UserIdRecord::kRecordLength + off_t(got);
-    FileOrderMerge merge(index->Birthday(old.birthday()),
-                         index->Phone4(old.phone4()),
-                         index->Street(old.street_address()));
-    while (size_t taken = merge.Take(batch)) {
-      for (size_t i = 0; i < taken; ++i) {
-        pairs.push_back(uint64_t(batch[i].record) << 32 | uint64_t(m));
-      }
-    }
-    if (pairs.size() > most_pairs) return false;
+    index->ForEachMatch(KeysOf(old), nullptr, [&](const KeyMatch& match) {
+      news_of.push_back(match.record - 1);
+      olds_of.push_back(uint32_t(m));
+    });
+    if (news_of.size() > most_pairs) return false;
     if (olds.eof()) break;
   }
   // In report order: by record of "userid.dup", then of "userid.dta".
-  std::vector<uint32_t> starts(size_t(index->records()) + 1, 0);
-  for (uint64_t pair : pairs) ++starts[pair >> 32];
-  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-  std::vector<uint32_t> ordered(pairs.size());
-  std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-  for (uint64_t pair : pairs)
-    ordered[next[(pair >> 32) - 1]++] = uint32_t(pair);
-  std::vector<uint64_t>().swap(pairs);
+  std::vector<uint32_t> starts;
+  const std::vector<uint32_t> ordered = GroupItems(
+      news_of, size_t(index->records()), [&](size_t i) { return olds_of[i]; },
+      &starts);
+  std::vector<uint32_t>().swap(news_of);
+  std::vector<uint32_t>().swap(olds_of);
   RecordMap mapped(olds, olds_end);
   UserIdRecord fresh;
   for (long n = 1; n <= index->records(); ++n) {

@@ -23,21 +23,15 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: dupfinder\n"
-    "Writes possdup.rpt (replaced each run): every registration in bbssup.txt\n"
-    "that shares its birthday, the last four characters of its telephone "
-    "number\n"
-    "or the first three of its street address with an existing user in\n"
-    "userid.dta, all in the current directory. Takes no arguments; a missing\n"
-    "input file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,\n"
-    "each between two steps.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
-    "Manual: man dupfinder\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: dupfinder
+Writes possdup.rpt (replaced each run): every registration in bbssup.txt
+that shares its birthday, the last four characters of its telephone number
+or the first three of its street address with an existing user in
+userid.dta, all in the current directory. Takes no arguments; a missing
+input file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,
+each between two steps.
+)";
 
 constexpr size_t kStreetPrefix = 3;
 // The largest block "userid.dta" is read in when it is walked for every
@@ -114,15 +108,14 @@ void CompareThroughIndex(RecordFile& board, RecordFile& users,
       break;
     }
     const std::string new_phone4 = DerivePhone4(fresh.phone());
-    ForEachInFileOrder(
-        index.Birthday(fresh.birthday()), index.Phone4(new_phone4),
-        index.Street(fresh.street_address()), [&](long m) { olds.Prefetch(m); },
-        [&](const KeyMatch& match) {
-          olds.Read(match.record, old.Image());
-          if (match.first) WriteBirthdayGroup(report, fresh, old);
-          if (match.second) WritePhoneGroup(report, fresh, old);
-          if (match.third) WriteStreetGroup(report, fresh, old);
-        });
+    const UserKeys keys = {fresh.birthday(), new_phone4,
+                           fresh.street_address()};
+    index.ForEachMatch(keys, &olds, [&](const KeyMatch& match) {
+      olds.Read(match.record, old.Image());
+      if (match.birthday) WriteBirthdayGroup(report, fresh, old);
+      if (match.phone4) WritePhoneGroup(report, fresh, old);
+      if (match.street) WriteStreetGroup(report, fresh, old);
+    });
     if (board.eof()) break;
   }
 }

@@ -40,11 +40,14 @@ TEST(DerivePhone4, Table) {
 
 // Every t from 0 to 15 on one number whose characters name their positions.
 TEST(DerivePhone4, EveryCountOfTrailingBlanks) {
-  const std::string digits = "123456789ABCDEF";  // character k is digits[k-1]
+  const std::string digits = "123456789ABCDEF";
+  const char* const phone4_of[16] = {
+      "CDEF", "BCDE", "ABCD", "9ABC", "89AB", "789A", "6789", "5678",
+      "4567", "456 ", "45  ", "4   ", "    ", "    ", "    ", "    ",
+  };
   for (size_t t = 0; t <= 15; ++t) {
     std::string phone = digits.substr(0, 15 - t) + std::string(t, ' ');
-    size_t first = t >= 8 ? 4 : 12 - t;  // numbered from 1
-    EXPECT_EQ(DerivePhone4(phone), phone.substr(first - 1, 4)) << "t = " << t;
+    EXPECT_EQ(DerivePhone4(phone), phone4_of[t]) << "t = " << t;
   }
 }
 

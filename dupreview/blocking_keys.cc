@@ -186,20 +186,23 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
       at = end + 1;
     }
     std::sort(codes.begin(), codes.begin() + count);
-    if (count > 0) {
-      uint64_t hash = 14695981039346656037ULL;
+    // With the zip code: where the name is misspelt and the birthday,
+    // street and phone all changed, the town usually stayed.
+    if (count > 0 && !person.line4.blank()) {
+      uint64_t hash = 14695981039346656037ULL ^ person.line4.hash;
       for (int i = 0; i < count; ++i) {
         for (char c : codes[size_t(i)]) {
           hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
         }
       }
+      std::string_view zip = raw.line4;
       emit(KeyKind::kNameSound, hash, [=] {
         std::string text;
         for (int i = 0; i < count; ++i) {
           if (i > 0) text += ' ';
           text.append(codes[size_t(i)].data(), 4);
         }
-        return text;
+        return text + " " + NormalisedText(zip);
       });
     }
   }
@@ -236,24 +239,36 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
     emit(KeyKind::kHouseStreet, TextHash(key), [=] { return key; });
   }
 
-  if (!b.blank() && b.day <= 12 && b.day != b.month) {
+  // The variants of the birthday go with the initials of the name's first
+  // and last words, in either order: on their own they would bring in
+  // everyone born within a year of the day.
+  std::string_view words = person.name.view();
+  if (b.blank() || words.empty()) return;
+  char first = words.front();
+  char last = words[std::min(words.rfind(' ') + 1, words.size() - 1)];
+  if (first > last) std::swap(first, last);
+  uint64_t initials = uint64_t(uint8_t(first)) << 32 | uint64_t(uint8_t(last))
+                                                           << 40;
+  auto with_initials = [=](std::string text) {
+    return text + " " + first + " " + last;
+  };
+  if (b.day <= 12 && b.day != b.month) {
     int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
-    emit(KeyKind::kBirthdaySwap, DateValue(low, high, b.year),
-         [=] { return DateText(low, high, b.yy()); });
+    emit(KeyKind::kBirthdaySwap, DateValue(low, high, b.year) | initials,
+         [=] { return with_initials(DateText(low, high, b.yy())); });
   }
-  if (!b.blank()) {
-    // Two years a key, overlapping: any two years one apart share one.
-    for (int shift = 0; shift < 2; ++shift) {
-      int pair = (b.yy() + shift) / 2;
-      int from = pair * 2 - shift;
-      emit(KeyKind::kBirthdayYear,
-           DateValue(b.month, b.day, pair) | uint64_t(shift) << 24, [=] {
-             char out[32];
-             std::snprintf(out, sizeof out, "%02d/%02d/%02d-%02d", b.month,
-                           b.day, (from + 100) % 100, (from + 1) % 100);
-             return std::string(out);
-           });
-    }
+  // Two years a key, overlapping: any two years one apart share one.
+  for (int shift = 0; shift < 2; ++shift) {
+    int pair = (b.yy() + shift) / 2;
+    int from = pair * 2 - shift;
+    emit(KeyKind::kBirthdayYear,
+         DateValue(b.month, b.day, pair) | uint64_t(shift) << 24 | initials,
+         [=] {
+           char out[32];
+           std::snprintf(out, sizeof out, "%02d/%02d/%02d-%02d", b.month, b.day,
+                         (from + 100) % 100, (from + 1) % 100);
+           return with_initials(out);
+         });
   }
 }
 

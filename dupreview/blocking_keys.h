@@ -23,15 +23,18 @@
 //   family-year     a sound key of the first or the last word of the name,
 //                   with the year of birth (a typo in the given name, a
 //                   changed birthday day)
-//   name-sound      the sound keys of the name's words, in sorted order
-//                   (typos that keep the sound, with nothing else
-//                   agreeing)
+//   name-sound      the sound keys of the name's words, in sorted order,
+//                   with the zip code (line 4): typos that keep the sound
+//                   where birthday, street and phone changed but the town
+//                   did not
 //   phone7          the last seven digits of each phone number
 //   house-street    the house number and the first four letters of the
 //                   street name
 //   birthday-swap   the birthday with day and month in order (a day and
-//                   month swapped)
-//   birthday-year   month, day and the year halved, twice (a year one off)
+//                   month swapped), with the initials of the name's first
+//                   and last words in order
+//   birthday-year   month, day and the year halved, twice (a year one
+//                   off), with the same initials
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The

@@ -68,6 +68,8 @@ void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
   }
 }
 
+void CandidateIndex::Reserve(size_t entries) { records_.reserve(entries); }
+
 void CandidateIndex::Seal() {
   starts_.push_back(uint32_t(records_.size()));
   values_.shrink_to_fit();

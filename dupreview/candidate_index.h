@@ -40,6 +40,8 @@ class CandidateIndex {
   // Seal makes the index searchable.
   void Add(std::vector<Entry> entries, bool drop_single, int threads);
   void Seal();
+  // Room for this many entries in all, before the first Add.
+  void Reserve(size_t entries);
 
   // The part (0 to parts - 1) of the values a value belongs to, when the
   // values are cut into `parts` ranges for Add.

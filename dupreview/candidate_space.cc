@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "common/memory_budget.h"
+#include "dupreview/per_worker.h"
 
 namespace bbs {
 
@@ -54,6 +55,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   });
   const size_t parts =
       total <= most_entries ? 1 : (total + most_entries - 1) / most_entries;
+  index_.Reserve(total);
   for (size_t part = 0; part < parts; ++part) {
     if (parts > 1) {
       // The keys again, keeping those of this part of the values.
@@ -88,7 +90,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
 
   // The old records: how many hold each of the new records' values, and
   // the names and birthdays for the term frequencies.
-  std::vector<TermCounts> terms(static_cast<size_t>(threads_));
+  std::vector<PerWorker<TermCounts>> terms(static_cast<size_t>(threads_));
   const long olds = board.old_records();
   const size_t old_blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
   ForEachChunk(old_blocks, threads_, [&](size_t block, int worker) {
@@ -97,12 +99,12 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     const long last = std::min(olds, first + kBlockRecords - 1);
     for (long m = first; m <= last; ++m) {
       if (within_) {
-        terms[size_t(worker)].Add(news_[size_t(m - 1)]);
+        terms[size_t(worker)].value.Add(news_[size_t(m - 1)]);
         continue;
       }
       board_.ReadOld(m, record);
       Person old = PersonOf(record, m);
-      terms[size_t(worker)].Add(old);
+      terms[size_t(worker)].value.Add(old);
       BlockingKeys keys =
           BlockingKeysOf(old, RawFieldsOf(record), board_.pairing());
       for (const BlockingKey& key : keys.view()) {
@@ -112,7 +114,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     }
   });
   if (within_) index_.CountOldAsNew();
-  for (TermCounts& counts : terms) terms_.Merge(std::move(counts));
+  for (auto& counts : terms) terms_.Merge(std::move(counts.value));
   terms_.Seal();
   index_.Cap(block_cap);
   for (uint32_t id = 0; id < index_.values(); ++id) {

@@ -39,8 +39,13 @@ struct CappedValue {
 
 class CandidateSpace {
  public:
-  // Old records are visited in blocks of this many.
+  // Records are read in blocks of this many; the candidates are visited in
+  // blocks of kCandidateBlock old records (within, where an old record has
+  // hundreds of candidates, of kWithinBlock), so that a break or a kill
+  // signal is acted on within a moment.
   static constexpr long kBlockRecords = 4096;
+  static constexpr long kCandidateBlock = 4096;
+  static constexpr long kWithinBlock = 256;
 
   CandidateSpace(const ReviewBoard& board, long block_cap, int threads);
 
@@ -96,13 +101,15 @@ template <typename Visit>
 void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
                                       uint64_t sample_every) const {
   const long olds = board_.old_records();
-  const size_t blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
+  // Every pair: each old record meets every new one.
+  const long size = every_pair ? 16 : within_ ? kWithinBlock : kCandidateBlock;
+  const size_t blocks = size_t((olds + size - 1) / size);
   ForEachChunk(blocks, threads_, [&](size_t block, int worker) {
     SideRecord old_record;
     SideRecord new_record;
     std::vector<uint32_t> found;
-    const long first = long(block) * kBlockRecords + 1;
-    const long last = std::min(olds, first + kBlockRecords - 1);
+    const long first = long(block) * size + 1;
+    const long last = std::min(olds, first + size - 1);
     for (long m = first; m <= last; ++m) {
       if (!Sampled(m, sample_every)) continue;
       Person made;

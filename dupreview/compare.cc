@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 namespace bbs {
 namespace {
 
 constexpr std::array kNameLevels = {
-    Level::kBlank, Level::kExact,    Level::kTokensSwapped, Level::kNickname,
-    Level::kClose, Level::kInitials, Level::kSimilar,       Level::kDifferent};
+    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
+    Level::kNickname,   Level::kClose,   Level::kInitials,
+    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
 constexpr std::array kBirthdayLevels = {
     Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
     Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
@@ -21,12 +23,24 @@ constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
 constexpr std::array kLineLevels = {Level::kBlank, Level::kExact, Level::kClose,
                                     Level::kDifferent};
 
-constexpr std::string_view kLevelNames[kLevelKinds] = {
-    "blank",      "exact",        "tokens-swapped",    "nickname",
-    "close",      "initials",     "similar",           "day-month-swapped",
-    "one-digit",  "year-one-off", "all-digits",        "last7",
-    "transposed", "last4",        "number-close-name", "same-name",
-    "different"};
+constexpr std::string_view kLevelNames[kLevelKinds] = {"blank",
+                                                       "exact",
+                                                       "tokens-swapped",
+                                                       "nickname",
+                                                       "close",
+                                                       "initials",
+                                                       "shared-word",
+                                                       "similar",
+                                                       "day-month-swapped",
+                                                       "one-digit",
+                                                       "year-one-off",
+                                                       "all-digits",
+                                                       "last7",
+                                                       "transposed",
+                                                       "last4",
+                                                       "number-close-name",
+                                                       "same-name",
+                                                       "different"};
 
 constexpr std::string_view kFieldNames[kFieldCount] = {
     "name", "birthday", "street", "phone", "line2", "line4"};
@@ -99,22 +113,48 @@ constexpr Nickname kNicknames[] = {
     {"JACKIE", "JACQUELINE"}, {"LINDY", "LINDA"},     {"SHIRL", "SHIRLEY"},
 };
 
+// Each given name of the table with each full name it may stand for (a
+// full name stands for itself, a short form of a short form for the full
+// name of both), sorted by the given name for a binary search.
+const std::vector<Nickname>& NameGroups() {
+  static const std::vector<Nickname> groups = [] {
+    std::vector<Nickname> out;
+    for (const Nickname& x : kNicknames) {
+      out.push_back(x);
+      out.push_back({x.full, x.full});
+      for (const Nickname& y : kNicknames) {
+        if (y.nick == x.full) out.push_back({x.nick, y.full});
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const Nickname& p, const Nickname& q) {
+      return p.nick != q.nick ? p.nick < q.nick : p.full < q.full;
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Nickname& p, const Nickname& q) {
+                            return p.nick == q.nick && p.full == q.full;
+                          }),
+              out.end());
+    return out;
+  }();
+  return groups;
+}
+
+std::span<const Nickname> GroupsOf(std::string_view word) {
+  const std::vector<Nickname>& groups = NameGroups();
+  auto [from, to] = std::equal_range(
+      groups.begin(), groups.end(), Nickname{word, {}},
+      [](const Nickname& p, const Nickname& q) { return p.nick < q.nick; });
+  return {from, to};
+}
+
+// Two given names of one person: the same, or forms of one full name.
 bool SameGivenName(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  for (const Nickname& x : kNicknames) {
-    if (x.nick == a && x.full == b) return true;
-    if (x.nick == b && x.full == a) return true;
-  }
-  // Two short forms, or a short form of a short form, of one name.
-  for (const Nickname& x : kNicknames) {
-    if (x.nick != a && x.full != a) continue;
-    std::string_view other = x.nick == a ? x.full : x.nick;
-    for (const Nickname& y : kNicknames) {
-      if ((y.nick == b && y.full == other) ||
-          (y.full == b && y.nick == other) ||
-          (y.nick == b && y.full == x.full)) {
-        return true;
-      }
+  std::span<const Nickname> ga = GroupsOf(a);
+  if (ga.empty()) return false;
+  for (const Nickname& x : GroupsOf(b)) {
+    for (const Nickname& y : ga) {
+      if (x.full == y.full) return true;
     }
   }
   return false;
@@ -150,6 +190,19 @@ std::string_view SortedText(Tokens tokens, std::array<char, 64>& out) {
   return {out.data(), size};
 }
 
+// Whether the Jaro-Winkler similarity of `a` and `b` is at least `least`.
+// Words of very different lengths cannot be close: no more bytes can match
+// than the shorter holds, and the common prefix adds at most 0.4 of what
+// the Jaro similarity leaves.
+bool JaroWinklerAtLeast(std::string_view a, std::string_view b, double least) {
+  double shorter = double(std::min(a.size(), b.size()));
+  if (shorter == 0) return least <= 0;
+  double jaro =
+      (shorter / double(a.size()) + shorter / double(b.size()) + 1.0) / 3.0;
+  if (jaro + 0.4 * (1.0 - jaro) < least) return false;
+  return JaroWinkler(a, b) >= least;
+}
+
 // Whether the remaining words of two names pair up one to one, each pair a
 // Jaro-Winkler of at least `least`.
 bool PairUp(std::span<const std::string_view> a,
@@ -160,7 +213,7 @@ bool PairUp(std::span<const std::string_view> a,
     int best = -1;
     double best_score = least;
     for (size_t j = 0; j < b.size(); ++j) {
-      if (used[j]) continue;
+      if (used[j] || !JaroWinklerAtLeast(word, b[j], best_score)) continue;
       double score = JaroWinkler(word, b[j]);
       if (score >= best_score) {
         best = int(j);
@@ -278,25 +331,35 @@ double JaroWinkler(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) std::swap(a, b);
   const int la = int(a.size()), lb = int(b.size());
   const int window = std::max(0, lb / 2 - 1);
+  // Where each byte stands in b, by its low six bits (upper-case letters,
+  // digits and the blank never share them; other bytes are checked).
+  std::array<uint64_t, 64> where{};
+  for (int j = 0; j < lb; ++j)
+    where[uint8_t(b[size_t(j)]) & 63] |= uint64_t(1) << j;
   uint64_t matched_a = 0, matched_b = 0;
   int matches = 0;
   for (int i = 0; i < la; ++i) {
     int from = std::max(0, i - window), to = std::min(lb - 1, i + window);
-    for (int j = from; j <= to; ++j) {
-      if ((matched_b >> j & 1) == 0 && a[size_t(i)] == b[size_t(j)]) {
+    uint64_t span = (to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1) &
+                    ~((uint64_t(1) << from) - 1);
+    uint64_t free = where[uint8_t(a[size_t(i)]) & 63] & span & ~matched_b;
+    while (free != 0) {
+      int j = std::countr_zero(free);
+      if (b[size_t(j)] == a[size_t(i)]) {
         matched_a |= uint64_t(1) << i;
         matched_b |= uint64_t(1) << j;
         ++matches;
         break;
       }
+      free &= free - 1;
     }
   }
   if (matches == 0) return 0.0;
   int half_transpositions = 0;
-  uint64_t rest_b = matched_b;
-  for (int i = 0; i < la; ++i) {
-    if ((matched_a >> i & 1) == 0) continue;
-    int j = std::countr_zero(rest_b);
+  uint64_t rest_a = matched_a, rest_b = matched_b;
+  while (rest_a != 0) {
+    int i = std::countr_zero(rest_a), j = std::countr_zero(rest_b);
+    rest_a &= rest_a - 1;
     rest_b &= rest_b - 1;
     if (a[size_t(i)] != b[size_t(j)]) ++half_transpositions;
   }
@@ -321,9 +384,17 @@ Level CompareNames(std::string_view a, std::string_view b) {
   if (a == b) return Level::kExact;
   Tokens ta = TokensOf(a), tb = TokensOf(b);
   std::array<char, 64> sa_buffer, sb_buffer;
-  std::string_view sorted_a = SortedText(ta, sa_buffer);
-  std::string_view sorted_b = SortedText(tb, sb_buffer);
-  if (sorted_a == sorted_b) return Level::kTokensSwapped;
+  std::string_view sorted_a, sorted_b;
+  auto sort = [&] {
+    if (sorted_a.empty()) {
+      sorted_a = SortedText(ta, sa_buffer);
+      sorted_b = SortedText(tb, sb_buffer);
+    }
+  };
+  if (a.size() == b.size() && ta.count == tb.count) {
+    sort();
+    if (sorted_a == sorted_b) return Level::kTokensSwapped;
+  }
 
   // The words of each name that the other does not hold as they are.
   std::array<bool, 8> used_b{};
@@ -395,9 +466,10 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kClose;
   }
   // Words written together or apart: "MARY ANN", "MARYANN".
-  if (la + lb > 0 && JaroWinkler(a, b) >= 0.94 &&
+  if (la + lb > 0 &&
       std::count(a.begin(), a.end(), ' ') !=
-          std::count(b.begin(), b.end(), ' ')) {
+          std::count(b.begin(), b.end(), ' ') &&
+      JaroWinklerAtLeast(a, b, 0.94)) {
     std::array<char, 64> ja, jb;
     size_t sa = 0, sb = 0;
     for (char c : a)
@@ -412,9 +484,11 @@ Level CompareNames(std::string_view a, std::string_view b) {
       (initials > 0 || loose_a + loose_b > 0)) {
     return Level::kInitials;
   }
-  if (std::max(JaroWinkler(a, b), JaroWinkler(sorted_a, sorted_b)) >= 0.80) {
-    return Level::kSimilar;
-  }
+  if (kept_word) return Level::kSharedWord;
+  if (JaroWinklerAtLeast(a, b, 0.80)) return Level::kSimilar;
+  // The same bytes sorted by word: the bound above holds for them too.
+  sort();
+  if (JaroWinklerAtLeast(sorted_a, sorted_b, 0.80)) return Level::kSimilar;
   return Level::kDifferent;
 }
 
@@ -456,10 +530,11 @@ Level CompareStreets(const Person& a, const Person& b) {
   std::string_view na = a.house_number(), nb = b.house_number();
   std::string_view ma = a.street_name(), mb = b.street_name();
   bool same_number = na == nb;
-  if ((same_number || NumbersClose(na, nb)) && JaroWinkler(sa, sb) >= 0.92) {
+  if ((same_number || NumbersClose(na, nb)) &&
+      JaroWinklerAtLeast(sa, sb, 0.92)) {
     return Level::kClose;
   }
-  if (same_number && !na.empty() && JaroWinkler(ma, mb) >= 0.70) {
+  if (same_number && !na.empty() && JaroWinklerAtLeast(ma, mb, 0.70)) {
     return Level::kNumberCloseName;
   }
   if (!ma.empty() && ma == mb) return Level::kSameName;

@@ -3,9 +3,16 @@
 // side has nothing to compare (neither agreement nor disagreement).
 //
 //   name      exact, tokens-swapped ("SMITH BOB" / "BOB SMITH"), nickname
-//             (the same once known nicknames are their full names: BOB /
-//             ROBERT), close (Jaro-Winkler >= 0.92), initials ("J SMITH" /
-//             "JOHN SMITH"), similar (Jaro-Winkler >= 0.80), different
+//             (one given name a known short form of the other, or both of
+//             one name, the rest agreeing: BOB / ROBERT SMITH), close (the
+//             words that differ pair up with a Jaro-Winkler of 0.88 or more
+//             each, a middle initial left out on one side at most; or the
+//             same letters written as one word or two: MARYANN / MARY ANN),
+//             initials ("J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN
+//             SMITH"), shared-word (a word agrees, the others do not:
+//             "MARY SMITH" / "JOHN SMITH", as in one household), similar
+//             (Jaro-Winkler of 0.80 or more, as written or with the words
+//             sorted), different
 //   birthday  exact, day-month-swapped, one-digit (one digit changed or two
 //             neighbouring ones swapped), year-one-off, different
 //   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the
@@ -59,6 +66,7 @@ enum class Level : uint8_t {
   kNickname,
   kClose,
   kInitials,
+  kSharedWord,
   kSimilar,
   kDayMonthSwapped,
   kOneDigit,
@@ -74,7 +82,8 @@ enum class Level : uint8_t {
 inline constexpr int kLevelKinds = int(Level::kDifferent) + 1;
 
 // The names written in verdicts and reports: "blank", "exact",
-// "tokens-swapped", "nickname", "close", "initials", "similar",
+// "tokens-swapped", "nickname", "close", "initials", "shared-word",
+// "similar",
 // "day-month-swapped", "one-digit", "year-one-off", "all-digits", "last7",
 // "transposed", "last4", "number-close-name", "same-name", "different".
 std::string_view LevelName(Level level);
@@ -83,7 +92,7 @@ std::optional<Level> LevelNamed(std::string_view name);
 // The levels a field can take: kBlank first, then best to worst, ending with
 // kDifferent. A level's place in this list is its index (LevelIndex), at
 // most kMostLevels - 1.
-inline constexpr int kMostLevels = 8;
+inline constexpr int kMostLevels = 10;
 std::span<const Level> LevelsOf(Field field);
 // The level's index in LevelsOf(field), or -1 when the field has no such
 // level.

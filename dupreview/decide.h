@@ -66,7 +66,10 @@ std::string WhyNoPair(PairFacts& facts, Pairing pairing, uint64_t new_record,
 // Today as YYYY-MM-DD, from the library's clock (clock.h).
 std::string TodayIsoDate();
 
-// Each returns the lines (without line ends) to show on standard output.
+// Each returns the lines (without line ends) to show on standard output,
+// all of them plain ASCII whatever the board holds; the program shows each
+// with a line end (ShowOnScreen) and ends normally. Every failure is a
+// bbs::Fail that ends the run with nothing written.
 
 // Adds or replaces the verdict on NEW OLD, dated `today`. A pair that does
 // not exist fails with "Bad record number", place "deciding PAIRING NEW OLD:

@@ -12,10 +12,10 @@
 
 #include "common/clock.h"
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/faulty_os.h"
-#include "common/scratch_dir.h"
 #include "dupreview/review_lock.h"
+#include "testing/failure_of.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -36,7 +36,8 @@ Record R(std::string user_id, std::array<std::string, 6> fields = {}) {
 
 // The pair facts of a board held in tables: counts from the tables, the
 // fingerprint an FNV-1a 64 over both records' fields (each preceded by its
-// length), a level per field of exact, different or blank.
+// length), a level per field of exact (all-digits for the phone),
+// different or blank.
 class TableFacts : public PairFacts {
  public:
   std::vector<Record> registrations;  // bbssup.txt
@@ -64,9 +65,12 @@ class TableFacts : public PairFacts {
       }
     }
     for (size_t i = 0; i < 6; ++i) {
-      pair.levels[i] = a.fields[i].empty() || b.fields[i].empty() ? "blank"
-                       : a.fields[i] == b.fields[i]               ? "exact"
-                                                                  : "different";
+      const char* agree = i == 3 ? "all-digits" : "exact";
+      if (a.fields[i].empty() || b.fields[i].empty()) {
+        pair.levels[i] = "blank";
+      } else {
+        pair.levels[i] = a.fields[i] == b.fields[i] ? agree : "different";
+      }
     }
     return pair;
   }
@@ -143,7 +147,8 @@ TEST(DecideTest, AddsReplacesAndUndoesWholeLines) {
   const std::string line_1_1 =
       "default,1,1,JOHN SMITH,JON SMITH," +
       Hex16(facts.Describe(Pairing::kDefault, 1, 1).fingerprint) +
-      ",name=different;birthday=exact;street=exact;phone=exact;line2=blank;"
+      ",name=different;birthday=exact;street=exact;phone=all-digits;line2="
+      "blank;"
       "line4=blank,";
   EXPECT_EQ(dir.ReadFile(kVerdictFileName),
             kHeader + line_1_1 + "same,2026-12-24\n");

@@ -132,11 +132,18 @@ void Print(const std::vector<std::string>& lines) {
   std::fflush(stdout);
 }
 
-// The models of dupreview.model, or none when there is no such file.
+// The models of dupreview.model, or none when there is no such file. The
+// file is this program's own output, made again by every run: one it
+// cannot read (written by another version, or damaged) is as good as none,
+// and is replaced, rather than a reason to hold up the review.
 std::optional<ModelFile> ReadOwnModelFile() {
-  std::optional<std::string> text = ReadTextFile(kModelFileName, true);
-  if (!text) return std::nullopt;
-  return ReadModelFile(*text, kModelFileName);
+  try {
+    std::optional<std::string> text = ReadTextFile(kModelFileName, true);
+    if (!text) return std::nullopt;
+    return ReadModelFile(*text, kModelFileName);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
 }
 
 // A key of the board (its directory) and one of this run (its time and the
@@ -192,15 +199,16 @@ void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
   }
   uint64_t rank = 1;
   for (auto [low, high] : ScoreBatches(result.tally, most)) {
-    std::vector<std::vector<KeptPair>> found(size_t(space.threads()));
+    std::vector<PerWorker<std::vector<KeptPair>>> found(
+        size_t(space.threads()));
     ForEachScored(space, verdicts, scorer, every_pair, low, high,
                   [&](int worker, const KeptPair& pair) {
-                    found[size_t(worker)].push_back(pair);
+                    found[size_t(worker)].value.push_back(pair);
                   });
     std::vector<KeptPair> batch;
     for (auto& pairs : found) {
-      batch.insert(batch.end(), pairs.begin(), pairs.end());
-      std::vector<KeptPair>().swap(pairs);
+      batch.insert(batch.end(), pairs.value.begin(), pairs.value.end());
+      std::vector<KeptPair>().swap(pairs.value);
     }
     std::sort(batch.begin(), batch.end());
     std::vector<int> group_of_pair(batch.size(), 0);
@@ -260,15 +268,18 @@ void Review(FileTable& files) {
   facts.threshold = command.threshold;
   facts.threshold_score = result.threshold_score;
   facts.tally = &result.tally;
+  facts.tally_sample_every = result.tally_sample_every;
   std::vector<uint32_t> with_pair;
   for (const KeptPair& pair : result.kept) {
-    if (pair.score < result.threshold_score) continue;
-    ++facts.above;
-    with_pair.push_back(pair.new_record);
+    if (pair.score >= result.threshold_score)
+      with_pair.push_back(pair.new_record);
   }
   std::sort(with_pair.begin(), with_pair.end());
   facts.new_with_pair =
       long(std::unique(with_pair.begin(), with_pair.end()) - with_pair.begin());
+  facts.above = result.above;
+  facts.listed_from = result.listed_from;
+  facts.listed = result.kept.size();
   facts.groups = long(groups.groups.size());
   facts.contradictory_groups = groups.contradictory();
 

@@ -1,5 +1,7 @@
 #include "dupreview/explain_words.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +66,10 @@ std::string WeightText(int tenths) {
 }
 
 std::string ShownValue(Field field, const RawFields& raw) {
+  return Shown(field, raw, " / ");
+}
+
+std::string Shown(Field field, const RawFields& raw, std::string_view between) {
   std::string shown;
   switch (field) {
     case Field::kName:
@@ -77,9 +83,18 @@ std::string ShownValue(Field field, const RawFields& raw) {
       break;
     case Field::kPhone:
       if (raw.registration) {
+        std::array<std::string_view, 3> listed{};
+        size_t count = 0;
         for (std::string_view phone : raw.phones) {
-          if (Trimmed(phone).empty()) continue;
-          if (!shown.empty()) shown += " / ";
+          phone = Trimmed(phone);
+          // A number typed twice is shown once.
+          if (phone.empty() ||
+              std::find(listed.begin(), listed.begin() + ptrdiff_t(count),
+                        phone) != listed.begin() + ptrdiff_t(count)) {
+            continue;
+          }
+          listed[count++] = phone;
+          if (!shown.empty()) shown += between;
           shown += Cp437ToUtf8(Trimmed(phone));
         }
       } else {
@@ -103,7 +118,9 @@ std::string ShownValue(Field field, const RawFields& raw) {
 
 std::string FieldLine(Field field, const RawFields& fresh, const RawFields& old,
                       Level level, int weight_tenths, int width) {
-  std::string a = ShownValue(field, fresh), b = ShownValue(field, old);
+  // A registration's numbers are listed with commas: the slash stands
+  // between the two records' values.
+  std::string a = Shown(field, fresh, ", "), b = Shown(field, old, ", ");
   bool agree = level != Level::kDifferent && level != Level::kBlank;
   std::string between = agree ? " = " : " / ";
   std::string tail =

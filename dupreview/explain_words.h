@@ -27,9 +27,11 @@ namespace bbs {
 std::string WeightText(int tenths);
 
 // The field's value as shown: the stored bytes trimmed, in UTF-8; for a
-// registration's phone the numbers that hold anything joined by " / ";
-// "(blank)" when nothing is left.
+// registration's phone each number typed, once, joined by " / " (by
+// `between` in the second form; FieldLine joins them by ", "); "(blank)"
+// when nothing is left.
 std::string ShownValue(Field field, const RawFields& raw);
+std::string Shown(Field field, const RawFields& raw, std::string_view between);
 
 // The line of one field, without a line end, at most `width` columns.
 std::string FieldLine(Field field, const RawFields& fresh, const RawFields& old,

@@ -7,9 +7,9 @@ namespace bbs {
 namespace {
 
 // Where each field's level index sits in a pattern's code.
-constexpr std::array<int, kFieldCount> kShift = {0, 3, 6, 9, 12, 14};
-constexpr std::array<int, kFieldCount> kBits = {3, 3, 3, 3, 2, 2};
-constexpr size_t kPatterns = size_t(1) << 16;
+constexpr std::array<int, kFieldCount> kShift = {0, 4, 7, 10, 13, 15};
+constexpr std::array<int, kFieldCount> kBits = {4, 3, 3, 3, 2, 2};
+constexpr size_t kPatterns = size_t(1) << 17;
 
 // The level's index in its field; a level the field does not have counts
 // as a difference.
@@ -51,7 +51,8 @@ constexpr Default kDefaults[] = {
     {Field::kName, Level::kNickname, 0.03, 0.00001},
     {Field::kName, Level::kClose, 0.06, 0.0002},
     {Field::kName, Level::kInitials, 0.04, 0.00005},
-    {Field::kName, Level::kSimilar, 0.02, 0.01},
+    {Field::kName, Level::kSharedWord, 0.01, 0.01},
+    {Field::kName, Level::kSimilar, 0.01, 0.002},
     {Field::kName, Level::kDifferent, 0.03, 0.989729},
     {Field::kBirthday, Level::kExact, 0.88, 0.00005},
     {Field::kBirthday, Level::kDayMonthSwapped, 0.02, 0.00002},
@@ -68,12 +69,42 @@ constexpr Default kDefaults[] = {
     {Field::kPhone, Level::kTransposed, 0.03, 0.0001},
     {Field::kPhone, Level::kLast4, 0.01, 0.0002},
     {Field::kPhone, Level::kDifferent, 0.14, 0.99966},
-    {Field::kLine2, Level::kExact, 0.70, 0.05},
-    {Field::kLine2, Level::kClose, 0.10, 0.05},
-    {Field::kLine2, Level::kDifferent, 0.20, 0.90},
-    {Field::kLine4, Level::kExact, 0.70, 0.05},
-    {Field::kLine4, Level::kClose, 0.10, 0.05},
-    {Field::kLine4, Level::kDifferent, 0.20, 0.90},
+    {Field::kLine2, Level::kExact, 0.90, 0.15},
+    {Field::kLine2, Level::kClose, 0.05, 0.02},
+    {Field::kLine2, Level::kDifferent, 0.05, 0.83},
+    {Field::kLine4, Level::kExact, 0.90, 0.02},
+    {Field::kLine4, Level::kClose, 0.05, 0.08},
+    {Field::kLine4, Level::kDifferent, 0.05, 0.90},
+};
+
+// u of the fields that depend on the address among other people at one
+// address: mostly one household, sharing a family name, a telephone, a city
+// and a zip code.
+struct SameAddressDefault {
+  Field field;
+  Level level;
+  double u;
+};
+constexpr SameAddressDefault kSameAddressDefaults[] = {
+    {Field::kName, Level::kExact, 0.02},
+    {Field::kName, Level::kTokensSwapped, 0.001},
+    {Field::kName, Level::kNickname, 0.005},
+    {Field::kName, Level::kClose, 0.01},
+    {Field::kName, Level::kInitials, 0.005},
+    {Field::kName, Level::kSharedWord, 0.5},
+    {Field::kName, Level::kSimilar, 0.05},
+    {Field::kName, Level::kDifferent, 0.409},
+    {Field::kPhone, Level::kAllDigits, 0.6},
+    {Field::kPhone, Level::kLast7, 0.05},
+    {Field::kPhone, Level::kTransposed, 0.01},
+    {Field::kPhone, Level::kLast4, 0.01},
+    {Field::kPhone, Level::kDifferent, 0.33},
+    {Field::kLine2, Level::kExact, 0.9},
+    {Field::kLine2, Level::kClose, 0.03},
+    {Field::kLine2, Level::kDifferent, 0.07},
+    {Field::kLine4, Level::kExact, 0.85},
+    {Field::kLine4, Level::kClose, 0.05},
+    {Field::kLine4, Level::kDifferent, 0.10},
 };
 
 // The default share of new records that are duplicates, when nothing can
@@ -143,7 +174,7 @@ constexpr int kMostIterations = 500;
 // Fewer candidates than this in a round of learning leave its fields at
 // the defaults.
 constexpr double kLeastSessionPairs = 50;
-// How many pairs' worth the plain u weighs in u_same_street.
+// How many pairs' worth the built-in values weigh in u_same_street.
 constexpr double kPriorSameStreetPairs = 20;
 
 }  // namespace
@@ -180,6 +211,10 @@ ModelParameters DefaultParameters() {
     Normalise(model[field].u, field);
   }
   for (Field field : kFields) model[field].u_same_street = model[field].u;
+  for (const SameAddressDefault& d : kSameAddressDefaults) {
+    model[d.field].u_same_street[size_t(LevelIndex(d.field, d.level))] = d.u;
+  }
+  for (Field field : kFields) Normalise(model[field].u_same_street, field);
   model.matches_per_record = kDefaultMatchesPerRecord;
   model.source = ModelSource::kDefaults;
   return model;
@@ -205,14 +240,16 @@ using Levels = std::array<std::array<double, kMostLevels>, kFieldCount>;
 
 // The likelihood ratio of a pattern, m over u, as the Scorer weighs it.
 double Ratio(const Pattern& p, const ModelParameters& model) {
-  bool same_street = StreetsAgree(LevelsOf(Field::kStreet)[p.index[2]]);
+  Comparison c;
+  for (Field field : kFields)
+    c[field] = LevelsOf(field)[p.index[size_t(field)]];
+
   double ratio = 1;
   for (Field field : kFields) {
     size_t i = p.index[size_t(field)];
     if (i == 0) continue;
     const FieldParameters& f = model[field];
-    double u =
-        same_street && DependsOnStreet(field) ? f.u_same_street[i] : f.u[i];
+    double u = WeighedAtOneAddress(field, c) ? f.u_same_street[i] : f.u[i];
     ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
   }
   return ratio;
@@ -338,15 +375,15 @@ Level LevelAt(const Pattern& p, Field field) {
 }
 
 // u of the fields that depend on the street, among pairs at one address:
-// from `counts` where given, else from the candidates whose names and
-// birthdays show them to be different people; pulled toward the plain u.
+// from `counts` where given, else from the candidates whose birthdays show
+// them to be different people; pulled toward the built-in values.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
+  const ModelParameters defaults = DefaultParameters();
   Levels sums{};
   auto add = [&](const Comparison& c, double count) {
-    if (!StreetsAgree(c[Field::kStreet])) return;
     for (Field field : kFields) {
-      if (!DependsOnStreet(field)) continue;
+      if (!WeighedAtOneAddress(field, c)) continue;
       sums[size_t(field)][IndexOf(field, c[field])] += count;
     }
   };
@@ -356,10 +393,11 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
   } else {
     for (const Pattern& p : patterns) {
+      // Other people: their birthdays differ (a true pair's hardly ever
+      // do, and where people live says nothing of when they were born).
       bool strangers =
           p.label == 0 ||
-          (p.label < 0 && LevelAt(p, Field::kName) == Level::kDifferent &&
-           LevelAt(p, Field::kBirthday) != Level::kExact);
+          (p.label < 0 && LevelAt(p, Field::kBirthday) == Level::kDifferent);
       if (!strangers) continue;
       Comparison c;
       for (Field field : kFields) c[field] = LevelAt(p, field);
@@ -378,7 +416,8 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
       f.u_same_street[i] =
-          (sums[size_t(field)][i] + kPriorSameStreetPairs * f.u[i]) /
+          (sums[size_t(field)][i] +
+           kPriorSameStreetPairs * defaults[field].u_same_street[i]) /
           (total + kPriorSameStreetPairs);
     }
     Normalise(f.u_same_street, field);
@@ -388,12 +427,24 @@ void SameStreetU(const std::vector<Pattern>& patterns,
 }  // namespace
 
 bool DependsOnStreet(Field field) {
-  return field == Field::kPhone || field == Field::kLine2 ||
-         field == Field::kLine4;
+  return field != Field::kStreet && field != Field::kBirthday;
 }
 
-bool StreetsAgree(Level street) {
-  return street == Level::kExact || street == Level::kClose;
+bool AtOneAddress(const Comparison& c) {
+  Level street = c[Field::kStreet];
+  return (street == Level::kExact || street == Level::kClose) &&
+         c[Field::kLine4] != Level::kDifferent;
+}
+
+bool OnOnePhone(const Comparison& c) {
+  Level phone = c[Field::kPhone];
+  return phone == Level::kAllDigits || phone == Level::kLast7;
+}
+
+bool WeighedAtOneAddress(Field field, const Comparison& c) {
+  if (!DependsOnStreet(field)) return false;
+  if (field == Field::kPhone) return AtOneAddress(c);
+  return AtOneAddress(c) || OnOnePhone(c);
 }
 
 ModelParameters Learn(const LearnInput& input) {
@@ -441,7 +492,7 @@ ModelParameters Learn(const LearnInput& input) {
     }
     model.iterations = rounds;
   }
-  SameStreetU(patterns, nullptr, model);
+  if (learn) SameStreetU(patterns, nullptr, model);
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
   double expected =
@@ -577,10 +628,10 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
   }
 }
 
-int16_t Scorer::Weight(Field field, Level level, Level street) const {
+int16_t Scorer::Weight(Field field, Level level, bool at_one_address) const {
   int index = LevelIndex(field, level);
   if (index <= 0) return 0;
-  const auto& weights = StreetsAgree(street) ? same_street_ : weights_;
+  const auto& weights = at_one_address ? same_street_ : weights_;
   return weights[size_t(field)][size_t(index)];
 }
 
@@ -589,15 +640,15 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   PairScore score;
   score.prior = prior_;
   int32_t total = prior_;
-  const auto& weights =
-      StreetsAgree(comparison[Field::kStreet]) ? same_street_ : weights_;
   for (Field field : kFields) {
+    const auto& weights =
+        WeighedAtOneAddress(field, comparison) ? same_street_ : weights_;
     int index = LevelIndex(field, comparison[field]);
     int16_t weight = index > 0 ? weights[size_t(field)][size_t(index)] : 0;
     score.weights[size_t(field)] = weight;
     total += weight;
   }
-  if (terms_ != nullptr && old_records_ > 1) {
+  if (terms_ != nullptr && old_records_ >= kLeastTermRecords) {
     // An exact agreement weighs log2(m / u) with u the share of old records
     // holding the value (the other records, within one file), not the share
     // of random pairs agreeing on any value.
@@ -614,7 +665,8 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
     if (comparison[Field::kBirthday] == Level::kExact) {
       adjust(terms_->BirthdayCount(old), exact_u_[1]);
     }
-    score.term_frequency = Tenths(adjustment);
+    score.term_frequency =
+        Tenths(std::clamp(adjustment, -kMostTermBits, kMostTermBits));
     total += score.term_frequency;
   }
   (void)fresh;

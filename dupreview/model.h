@@ -14,7 +14,7 @@
 //
 // Learning needs no labels: u comes from the comparison levels of random
 // pairs of the pairing (u_same_street from the candidates at one address
-// whose names disagree), and m from expectation-maximisation over the
+// whose birthdays differ), and m from expectation-maximisation over the
 // candidates' comparison patterns (how many candidates show each
 // combination of levels; the work does not grow with the number of
 // candidates), in two rounds as households require: m of the street, phone
@@ -44,9 +44,14 @@ namespace bbs {
 
 inline constexpr long kLeastCandidatesToLearn = 2000;
 inline constexpr long kLeastRandomPairsToLearn = 20000;
+// The term-frequency term needs this many old records to mean anything (on
+// a board of a dozen users every name is held by a twelfth of them), and
+// moves a score by at most kMostTermBits either way.
+inline constexpr long kLeastTermRecords = 1000;
+inline constexpr double kMostTermBits = 10.0;
 
 // How many pairs show each combination of levels: counted by each thread on
-// its own, then merged. 512 KiB.
+// its own, then merged. 1 MiB.
 class PatternCounts {
  public:
   PatternCounts();
@@ -70,22 +75,29 @@ class PatternCounts {
 // blank level's entries are unused; over the other levels m adds up to 1,
 // and so does u.
 //
-// The phone and the two address lines also have u_same_street: u among the
-// pairs whose streets agree (exact or close). People of one household share
-// their street, telephone, city and zip code, so for two records at one
-// address an agreeing phone or zip code is far less of a coincidence than
-// for two records taken at random; weighing it with the plain u would count
-// the address four times over.
+// The name, the phone and the two address lines also have u_same_street:
+// u among the pairs of one household (WeighedAtOneAddress). People of one
+// household share their family name, street, telephone, city and zip code,
+// so for two records at one address an agreeing phone, zip code or family
+// name is far less of a coincidence than for two records taken at random;
+// weighing it with the plain u would count the address over and over.
 struct FieldParameters {
   std::array<double, kMostLevels> m{};
   std::array<double, kMostLevels> u{};
   std::array<double, kMostLevels> u_same_street{};
 };
 
-// Whether `field`'s weight depends on the street's level, and whether that
-// level is one at which the streets agree.
+// Whether `field`'s weight can depend on the household; whether the pair is
+// at one address: its streets agree (exact or close) and its zip codes
+// (line 4) do not differ; whether it shares a telephone (all digits or the
+// last seven).
 bool DependsOnStreet(Field field);
-bool StreetsAgree(Level street);
+bool AtOneAddress(const Comparison& comparison);
+bool OnOnePhone(const Comparison& comparison);
+// Whether `field` of the pair is weighed by u_same_street: the name and the
+// lines of a pair at one address or on one phone, the phone of a pair at
+// one address.
+bool WeighedAtOneAddress(Field field, const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };
 
@@ -191,14 +203,13 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
-  // The weight in tenths of `level` of `field` (0 for blank), for a pair
-  // whose street has level `street`.
-  int16_t Weight(Field field, Level level,
-                 Level street = Level::kDifferent) const;
+  // The weight in tenths of `level` of `field` (0 for blank), weighed by
+  // u_same_street or by u.
+  int16_t Weight(Field field, Level level, bool at_one_address = false) const;
 
  private:
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
-  // Where the streets agree, for the fields that depend on the street.
+  // At one address, for the fields that depend on it.
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;

@@ -185,7 +185,7 @@ class Reader {
     if (seen >> index & 1) {
       Wrong("a second " + std::string(words[0]) + " " + std::string(words[1]));
     }
-    seen |= uint8_t(1u << index);
+    seen |= uint16_t(1u << index);
     double m = Real(words[3], "m"), u = Real(words[5], "u");
     if (!(m > 0 && m <= 1)) Wrong("m is not above 0 and at most 1");
     if (!(u > 0 && u <= 1)) Wrong("u is not above 0 and at most 1");
@@ -241,7 +241,7 @@ class Reader {
   ModelParameters model_;
   std::string date_;
   unsigned seen_keys_ = 0;
-  std::array<uint8_t, kFieldCount> seen_levels_{};
+  std::array<uint16_t, kFieldCount> seen_levels_{};
 };
 
 }  // namespace

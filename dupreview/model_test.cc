@@ -222,8 +222,16 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
     EXPECT_EQ(sum, s.score);
     EXPECT_EQ(s.weight(Field::kLine4), 0);
     EXPECT_EQ(s.weight(Field::kName),
-              scorer.Weight(Field::kName, Level::kExact));
+              scorer.Weight(Field::kName, Level::kExact,
+                            WeighedAtOneAddress(Field::kName, c)));
   }
+  // At one address a shared phone or family name is no coincidence.
+  EXPECT_TRUE(AtOneAddress(c));
+  EXPECT_LT(scorer.Weight(Field::kPhone, Level::kAllDigits, true),
+            scorer.Weight(Field::kPhone, Level::kAllDigits, false));
+  EXPECT_LT(scorer.Weight(Field::kName, Level::kSharedWord, true), 0);
+  EXPECT_EQ(scorer.Weight(Field::kBirthday, Level::kExact, true),
+            scorer.Weight(Field::kBirthday, Level::kExact, false));
   // A shared rare name and birthday weigh more than a shared common one.
   EXPECT_GT(a.term_frequency, 0);
   EXPECT_LT(b.term_frequency, 0);

@@ -142,7 +142,7 @@ uint64_t Fingerprint(const RawFields& fresh, const RawFields& old);
 std::string FingerprintText(uint64_t fingerprint);
 
 // The normalised form of one text field, as described at the top of this
-// file, cut to `capacity` bytes at a word's end where one is near.
+// file, cut to `capacity` bytes (and the blank that may then end it).
 std::string NormalisedText(std::string_view bytes, size_t capacity = 29);
 
 // The digits of the first telephone number in free text: the digits of the

@@ -36,6 +36,26 @@ std::string TemporaryName(const std::string& path, int attempt) {
          std::to_string(attempt) + ".tmp";
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether `name` is of TemporaryName's form for an output whose name begins
+// with `prefix`: "." PREFIX... "." PID "." N ".tmp".
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+  name = name.substr(1, name.size() - 5);
+  if (!name.starts_with(prefix)) return false;
+  size_t last = name.rfind('.');
+  if (last == std::string_view::npos || !AllDigits(name.substr(last + 1))) {
+    return false;
+  }
+  size_t pid = name.rfind('.', last - 1);
+  return pid != std::string_view::npos && pid >= prefix.size() &&
+         AllDigits(name.substr(pid + 1, last - pid - 1));
+}
+
 // Syncs a directory, so that a rename in it survives a power cut. A file
 // system that cannot sync a directory (EINVAL) has nothing more to give.
 void SyncDirectory(const std::string& directory, const std::string& place) {
@@ -140,6 +160,17 @@ void CommitTogether(std::initializer_list<ReplacedFile*> files) {
   }
   for (const std::string& directory : directories) {
     SyncDirectory(directory, (*files.begin())->place_);
+  }
+}
+
+void RemoveLeftTemporaries(const std::string& directory,
+                           std::string_view prefix) {
+  std::vector<std::string> names;
+  if (!os().ListDirectory(directory.c_str(), &names)) return;
+  for (const std::string& name : names) {
+    if (IsTemporaryName(name, prefix)) {
+      os().Unlink((directory + "/" + name).c_str());
+    }
   }
 }
 

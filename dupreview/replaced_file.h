@@ -16,7 +16,9 @@
 // disk or an I/O error on any of them leaves all the old files in place.
 //
 // Every failure is a bbs::Fail with the library's message ("Disk full",
-// "Permission denied", ...) and the place "writing NAME".
+// "Permission denied", ...) and the place "writing NAME" ("opening NAME"
+// when the temporary file cannot be made). An object is written from one
+// thread: a write-out may end the run for a break or a kill signal.
 #ifndef BBS_DUPREVIEW_REPLACED_FILE_H_
 #define BBS_DUPREVIEW_REPLACED_FILE_H_
 
@@ -83,6 +85,15 @@ class ReplacedFile {
 // place; a rename that fails (rare: the names are in one directory already
 // holding the temporary files) leaves the files before it replaced.
 void CommitTogether(std::initializer_list<ReplacedFile*> files);
+
+// Removes from `directory` the temporary files that runs stopped outright
+// (SIGKILL, a power cut: no unwinding) left behind for outputs whose names
+// begin with `prefix`, so that a killed run's gigabytes do not stay on the
+// disk. Only names of the temporary files' own form are touched. To be
+// called only while holding the lock that keeps every other writer of those
+// outputs away; a file that cannot be removed is left.
+void RemoveLeftTemporaries(const std::string& directory,
+                           std::string_view prefix);
 
 }  // namespace bbs
 

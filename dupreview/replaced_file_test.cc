@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/faulty_os.h"
-#include "common/scratch_dir.h"
+#include "common/program.h"
+#include "testing/failure_of.h"
+#include "testing/faulty_os.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -93,6 +96,39 @@ TEST(ReplacedFileTest, StreamsThroughTheBufferByteForByte) {
   // Written out a buffer at a time, not a piece at a time.
   EXPECT_LE(faulty.count(FaultyOs::kPwrite),
             int(expected.size() / ReplacedFile::kBufferSize) + 2);
+}
+
+// A run ended by a break or a kill signal while it streams an output: the
+// output's next write-out ends it, and the unwinding leaves last night's
+// file whole and no temporary file.
+TEST(ReplacedFileTest, ABreakOrKillSignalKeepsLastNightsFile) {
+  static int signal_sent;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    dir.WriteFile("out.csv", "last night\n");
+    signal_sent = signal;
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    std::FILE* capture = std::tmpfile();  // "*Break*" is shown there
+    ::dup2(::fileno(capture), STDOUT_FILENO);
+    int status = RunProgram("test", [](FileTable&) {
+      ReplacedFile out("out.csv");
+      out.Write(std::string(ReplacedFile::kBufferSize, 'x'));
+      ::raise(signal_sent);
+      out.Write(std::string(ReplacedFile::kBufferSize, 'y'));
+      out.Commit();
+    });
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::fclose(capture);
+    // A break's status is the program end's to decide; a kill signal's is
+    // 128 + N.
+    if (signal != SIGINT) {
+      EXPECT_EQ(status, 128 + signal);
+    }
+    EXPECT_EQ(dir.ReadFile("out.csv"), "last night\n") << signal;
+    EXPECT_EQ(Names(), std::set<std::string>{"out.csv"}) << signal;
+  }
 }
 
 TEST(ReplacedFileTest, ShortWritesAreCompleted) {

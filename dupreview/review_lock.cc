@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/os.h"
 #include "common/os_error.h"
+#include "dupreview/replaced_file.h"
 
 namespace bbs {
 
@@ -35,7 +36,10 @@ ReviewLock::ReviewLock(const std::string& directory) {
     Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
          place);
   }
-  if (os().Flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  if (os().Flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    RemoveLeftTemporaries(directory, "dupreview.");
+    return;
+  }
   int err = errno;
   if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return;
   os().Close(fd_);

@@ -6,9 +6,14 @@
 // held for the object's lifetime and goes with the descriptor, so a run that
 // dies for any reason, SIGKILL included, leaves no stale lock.
 //
+// Once it holds the lock, it removes the temporary files of dupreview's
+// outputs that a run killed outright left behind (replaced_file.h); so a
+// run takes the lock before it creates any output.
+//
 // When another run holds it, taking it fails at once with "Permission
 // denied", before anything is read or written. A file system that keeps no
-// locks lets the run go on unlocked, as the other programs do.
+// locks lets the run go on unlocked, as the other programs do (and then
+// nothing is removed).
 #ifndef BBS_DUPREVIEW_REVIEW_LOCK_H_
 #define BBS_DUPREVIEW_REVIEW_LOCK_H_
 

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "common/failure.h"
-#include "common/failure_of.h"
-#include "common/scratch_dir.h"
+#include "testing/failure_of.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -61,6 +63,33 @@ TEST(ReviewLockTest, LocksTheDirectoryGiven) {
   EXPECT_EQ(FailureOf([] { ReviewLock here; }), "(no failure)");
   EXPECT_EQ(FailureOf([] { ReviewLock again("board"); }),
             msg::kPermissionDenied);
+}
+
+TEST(ReviewLockTest, RemovesWhatKilledRunsLeft) {
+  ScratchDir dir;
+  const std::set<std::string> kept = {"dupreview.csv",
+                                      ".dupreview.csv.x.1.tmp",
+                                      ".dupreview.csv.1.tmp",
+                                      ".other.txt.12.1.tmp",
+                                      "dupreview.csv.12.1.tmp",
+                                      ".dupreview.12.1.tmpx",
+                                      ".dupreview.csv.12.1.tmp.keep"};
+  for (const std::string& name : kept) dir.WriteFile(name, "x");
+  dir.WriteFile(".dupreview.csv.4242.1.tmp", "left by a killed run");
+  dir.WriteFile(".dupreview.dec.77.12.tmp", "left by a killed run");
+  {
+    ReviewLock lock;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.insert(entry.path().filename().string());
+    }
+    names.erase(kReviewLockName);
+    EXPECT_EQ(names, kept);
+    // Taken by another run: nothing is removed.
+    dir.WriteFile(".dupreview.csv.4242.1.tmp", "being written");
+    EXPECT_EQ(FailureOf([] { ReviewLock second; }), msg::kPermissionDenied);
+    EXPECT_TRUE(dir.Exists(".dupreview.csv.4242.1.tmp"));
+  }
 }
 
 }  // namespace

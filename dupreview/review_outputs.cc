@@ -62,7 +62,7 @@ std::string_view ModelName(ModelSource source) {
 
 // "label:  value", the values lined up.
 std::string HeadLine(std::string_view label, std::string_view value) {
-  std::string line = "  " + std::string(label) + ":";
+  std::string line = "  " + std::string(label) + (label.empty() ? "" : ":");
   while (line.size() < 26) line += ' ';
   line += value;
   return line;
@@ -196,13 +196,22 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     }
     line(entry + "  " + count);
   }
-  line(HeadLine("Model", std::string(ModelWords(facts.model.source))));
-  line(HeadLine("Threshold", "probability " + Fixed(facts.threshold, 4) +
+  line(HeadLine("Model", facts.every_pair
+                             ? "m counted from the true pairs given"
+                             : std::string(ModelWords(facts.model.source))));
+  char threshold[32];
+  std::snprintf(threshold, sizeof threshold, "%g", facts.threshold);
+  line(HeadLine("Threshold", "probability " + std::string(threshold) +
                                  " (score " + Tenths(facts.threshold_score) +
                                  " and above)"));
   line(HeadLine("Pairs above it", Grouped(facts.above) + " (" +
                                       Grouped(uint64_t(facts.new_with_pair)) +
                                       " new records)"));
+  if (facts.listed_from) {
+    line(HeadLine("Listed", "the best " + Grouped(facts.listed) + " (score " +
+                                Tenths(*facts.listed_from) + " and above):"));
+    line(HeadLine("", "too many to keep; raise --threshold for fewer"));
+  }
   if (facts.pairing == Pairing::kWithin) {
     line(HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +
                                 Grouped(uint64_t(facts.contradictory_groups)) +
@@ -216,6 +225,11 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
                     Percent(tally.FalseDiscoveryRate(facts.threshold)) +
                     ", false negatives " +
                     Percent(tally.FalseNegativeRate(facts.threshold))));
+  if (facts.tally_sample_every > 1) {
+    line("  (the estimates and the histogram from the candidates of one old");
+    line("  record in " + Grouped(facts.tally_sample_every) +
+         ", each counted " + Grouped(facts.tally_sample_every) + " times)");
+  }
   line("");
   line("Scores of the pairs scored (bars on a logarithmic scale):");
   std::vector<HistogramBin> bins = Histogram(tally);

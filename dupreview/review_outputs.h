@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,12 @@ struct ReviewFacts {
   double threshold = 0.5;
   int32_t threshold_score = 0;
   const ScoreTally* tally = nullptr;
-  uint64_t above = 0;      // pairs at or above the threshold
-  long new_with_pair = 0;  // new records with one
+  uint64_t tally_sample_every = 1;  // the tally from 1 old record in this many
+  uint64_t above = 0;               // pairs at or above the threshold
+  // When there were too many to keep: the least score of those listed.
+  std::optional<int32_t> listed_from;
+  uint64_t listed = 0;
+  long new_with_pair = 0;           // new records with one
   long groups = 0, contradictory_groups = 0;
 };
 

@@ -69,7 +69,8 @@ TEST(ReviewPageTest, PolicyAllowsOnlyThePagesOwnScriptAndStyle) {
   const std::string policy =
       "default-src 'none'; script-src '" + std::string(kReviewPageScriptHash) +
       "'; style-src '" + std::string(kReviewPageStyleHash) +
-      "'; base-uri 'none'; form-action 'none'";
+      "'; base-uri 'none'; form-action 'none'; require-trusted-types-for "
+      "'script'; trusted-types 'none'";
   EXPECT_EQ(Count(page,
                   "<meta http-equiv=\"Content-Security-Policy\" "
                   "content=\"" +

@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "common/memory_budget.h"
+#include "dupreview/per_worker.h"
 
 namespace bbs {
 namespace {
@@ -22,6 +23,9 @@ constexpr uint64_t kRandomBlock = 8192;
 // longer costs as much as scoring.
 constexpr double kLearnFromAll = 24e6;
 constexpr double kLearnSample = 12e6;
+// What a pair kept for the outputs costs: itself, and its share of the
+// groups and of the outputs' work.
+constexpr size_t kBytesPerKeptPair = 1024;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
@@ -50,6 +54,49 @@ std::pair<long, long> NthPair(const ReviewBoard& board, uint64_t k) {
   return {n, long(k - before) + 1};
 }
 
+// 1 to learn from every candidate, else the sample of old records.
+uint64_t SampleEvery(const CandidateSpace& space) {
+  return space.estimated_pairs() > kLearnFromAll
+             ? uint64_t(std::ceil(space.estimated_pairs() / kLearnSample))
+             : 1;
+}
+
+// The most a pair can score given the fields that are cheap to compare
+// (birthday, phone, the address lines), whatever its name and street turn
+// out to be: for leaving out, among very many candidates, those that
+// cannot reach the threshold before comparing their names and streets.
+class ScoreBound {
+ public:
+  explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
+    for (Level level : LevelsOf(Field::kName)) {
+      if (level != Level::kExact) {
+        name_other_ =
+            std::max<int>(name_other_, scorer.Weight(Field::kName, level));
+      }
+    }
+    for (Level level : LevelsOf(Field::kStreet)) {
+      street_ = std::max<int>(street_, scorer.Weight(Field::kStreet, level));
+    }
+  }
+
+  // The bound in tenths of the pair whose cheap fields `cheap` holds (name
+  // and street blank).
+  int32_t Of(const Comparison& cheap, const Person& fresh,
+             const Person& old) const {
+    Comparison exact_name = cheap;
+    exact_name[Field::kName] = Level::kExact;
+    int32_t with_exact = scorer_.Score(exact_name, fresh, old).score;
+    int32_t without = scorer_.Score(cheap, fresh, old).score + name_other_;
+    // Each part is rounded on its own: a tenth either way for each term.
+    return std::max(with_exact, without) + street_ + 2;
+  }
+
+ private:
+  const Scorer& scorer_;
+  int name_other_ = 0;
+  int street_ = 0;
+};
+
 PatternCounts RandomPairs(const CandidateSpace& space) {
   const ReviewBoard& board = space.board();
   const long news = board.new_records();
@@ -66,7 +113,7 @@ PatternCounts RandomPairs(const CandidateSpace& space) {
   const uint64_t per_old =
       within || every ? 1 : std::min<uint64_t>(uint64_t(news), 512);
   const size_t blocks = size_t((samples + kRandomBlock - 1) / kRandomBlock);
-  std::vector<PatternCounts> counts(size_t(space.threads()));
+  std::vector<PerWorker<PatternCounts>> counts(size_t(space.threads()));
   ForEachChunk(blocks, space.threads(), [&](size_t block, int worker) {
     SplitMix random{0x5eed0000ULL + block};
     SideRecord old_record, new_record;
@@ -97,10 +144,10 @@ PatternCounts RandomPairs(const CandidateSpace& space) {
         board.ReadNew(n, new_record);
         if (board.LeftOut(n, new_record, m, old_record)) continue;
       }
-      counts[size_t(worker)].Add(Compare(space.fresh(n), old));
+      counts[size_t(worker)].value.Add(Compare(space.fresh(n), old));
     }
   });
-  for (const PatternCounts& c : counts) total.Merge(c);
+  for (const auto& c : counts) total.Merge(c.value);
   return total;
 }
 
@@ -130,6 +177,24 @@ bool PairExists(const ReviewBoard& board, long n, long m) {
 }
 
 }  // namespace
+
+Comparison CheapLevels(const Person& fresh, const Person& old) {
+  Comparison c;
+  c[Field::kName] = Level::kBlank;
+  c[Field::kStreet] = Level::kBlank;
+  c[Field::kBirthday] = CompareBirthdays(fresh.birthday, old.birthday);
+  c[Field::kPhone] =
+      ComparePhones(std::span(fresh.phones).first(fresh.phone_count),
+                    std::span(old.phones).first(old.phone_count));
+  c[Field::kLine2] = CompareLines(fresh.line2, old.line2);
+  c[Field::kLine4] = CompareLines(fresh.line4, old.line4);
+  return c;
+}
+
+void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c) {
+  c[Field::kName] = CompareNames(fresh.name.view(), old.name.view());
+  c[Field::kStreet] = CompareStreets(fresh, old);
+}
 
 VerdictsTonight::VerdictsTonight(const VerdictBook& book,
                                  const CandidateSpace& space) {
@@ -197,10 +262,16 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   // every candidate's comparison kept for the second pass while they fit
   // a quarter of the memory budget.
   const size_t workers = size_t(space.threads());
-  std::vector<PatternCounts> unlabelled(workers);
+  std::vector<PerWorker<PatternCounts>> unlabelled(workers);
+  const uint64_t sample_every = SampleEvery(space);
+  // Room is taken by each thread a slice at a time, so the threads seldom
+  // meet there.
+  constexpr uint64_t kSlice = 4096;
   std::atomic<uint64_t> room{
       compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
-  std::atomic<bool> keeping{compared != nullptr};
+  std::atomic<bool> overflow{false};
+  std::vector<PerWorker<uint64_t>> slice(workers);
+  const bool keeping = compared != nullptr && sample_every == 1;
   if (compared != nullptr) {
     compared->by_worker.assign(workers, {});
     compared->complete = false;
@@ -208,31 +279,44 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   space.ForEachCandidate(
       [&](int worker, long n, long m, const Person& fresh, const Person& old) {
         Comparison comparison = Compare(fresh, old);
-        if (keeping.load(std::memory_order_relaxed)) {
-          if (room.fetch_sub(1, std::memory_order_relaxed) == 0) {
-            keeping = false;
-          } else {
-            compared->by_worker[size_t(worker)].push_back(
-                {uint32_t(n), uint32_t(m), comparison});
+        uint64_t& mine = slice[size_t(worker)].value;
+        if (keeping && mine == 0 && !overflow.load(std::memory_order_relaxed)) {
+          uint64_t left = room.load(std::memory_order_relaxed);
+          while (left >= kSlice &&
+                 !room.compare_exchange_weak(left, left - kSlice,
+                                             std::memory_order_relaxed)) {
           }
+          if (left < kSlice) {
+            overflow = true;
+          } else {
+            mine = kSlice;
+          }
+        }
+        if (mine > 0) {
+          --mine;
+          compared->by_worker[size_t(worker)].value.push_back(
+              {uint32_t(n), uint32_t(m), comparison});
         }
         VerdictsTonight::State state = verdicts.Of(n, m);
         if (state == VerdictsTonight::State::kSame ||
             state == VerdictsTonight::State::kDifferent) {
           return;
         }
-        unlabelled[size_t(worker)].Add(comparison);
-      });
+        unlabelled[size_t(worker)].value.Add(comparison, sample_every);
+      },
+      false, sample_every);
   if (compared != nullptr) {
-    compared->complete = keeping.load();
+    compared->complete = keeping && !overflow.load();
     if (!compared->complete) compared->by_worker.clear();
   }
-  for (size_t w = 1; w < workers; ++w) unlabelled[0].Merge(unlabelled[w]);
+  for (size_t w = 1; w < workers; ++w) {
+    unlabelled[0].value.Merge(unlabelled[w].value);
+  }
   PatternCounts same = PatternsOf(space, verdicts.same());
   PatternCounts different = PatternsOf(space, verdicts.different());
   PatternCounts random = RandomPairs(space);
   LearnInput input;
-  input.unlabelled = &unlabelled[0];
+  input.unlabelled = &unlabelled[0].value;
   input.same = &same;
   input.different = &different;
   input.random = &random;
@@ -271,64 +355,140 @@ ReviewResult RunReview(const CandidateSpace& space,
   // The second pass: every candidate scored.
   Scorer scorer(result.model, space.size(), &space.terms());
   result.threshold_score = ScoreAbove(settings.threshold);
-  std::vector<ScoreTally> tallies(workers);
-  std::vector<std::vector<KeptPair>> kept(workers);
-  std::vector<uint64_t> visited(workers, 0);
-  auto consider = [&](int worker, long n, long m, const Comparison& comparison,
-                      const Person& fresh, const Person& old) {
-    ++visited[size_t(worker)];
-    PairScore score = scorer.Score(comparison, fresh, old);
-    tallies[size_t(worker)].Add(score.score);
-    VerdictsTonight::State state = verdicts.Of(n, m);
-    if (state == VerdictsTonight::State::kSame ||
-        state == VerdictsTonight::State::kDifferent) {
-      return;
-    }
-    bool changed = state == VerdictsTonight::State::kChanged;
-    if (score.score >= result.threshold_score || changed) {
-      kept[size_t(worker)].push_back(
-          {score.score, uint32_t(n), uint32_t(m), changed});
-    }
-  };
-  if (compared.complete) {
-    // The comparisons of the first pass. The score looks at the old record
-    // only for the term frequency of a name or birthday that agrees
-    // exactly, where the new record holds the very same value.
-    std::vector<std::pair<size_t, size_t>> pieces;
-    constexpr size_t kPiece = 1 << 15;
-    for (size_t w = 0; w < compared.by_worker.size(); ++w) {
-      for (size_t at = 0; at < compared.by_worker[w].size(); at += kPiece) {
-        pieces.push_back({w, at});
+  const uint64_t tally_every = every_pair ? 1 : SampleEvery(space);
+  result.tally_sample_every = tally_every;
+  // The pairs kept for the outputs stay within a share of the memory
+  // budget; when more are above the threshold, the best are kept, from the
+  // least score at which they fit, found from the first try's count.
+  const uint64_t most_kept =
+      std::max<uint64_t>(1000, MemoryBudget() / kBytesPerKeptPair);
+  int32_t floor = result.threshold_score;
+  for (bool first_try = true;; first_try = false) {
+    std::vector<PerWorker<ScoreTally>> tallies(workers), above(workers);
+    std::vector<PerWorker<std::vector<KeptPair>>> kept(workers);
+    std::vector<PerWorker<uint64_t>> visited(workers);
+    std::atomic<uint64_t> kept_count{0};
+    std::atomic<bool> overflow{false};
+    auto keep = [&](int worker, long n, long m, int32_t score,
+                    VerdictsTonight::State state) {
+      bool changed = state == VerdictsTonight::State::kChanged;
+      if (score >= result.threshold_score) {
+        above[size_t(worker)].value.Add(score);
       }
-    }
-    ForEachChunk(pieces.size(), space.threads(), [&](size_t piece, int worker) {
-      const auto& pairs = compared.by_worker[pieces[piece].first];
-      size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
-      for (size_t i = pieces[piece].second; i < end; ++i) {
-        const Person& fresh = space.fresh(pairs[i].new_record);
-        consider(worker, pairs[i].new_record, pairs[i].old_record,
-                 pairs[i].comparison, fresh, fresh);
+      if ((score < floor && !changed) || overflow.load()) return;
+      if (kept_count.fetch_add(1, std::memory_order_relaxed) >= most_kept) {
+        overflow = true;
+        return;
       }
-    });
-  } else {
-    space.ForEachCandidate(
-        [&](int worker, long n, long m, const Person& fresh,
-            const Person& old) {
-          consider(worker, n, m, Compare(fresh, old), fresh, old);
-        },
-        every_pair);
-  }
-  size_t total = 0;
-  for (size_t w = 0; w < workers; ++w) {
-    result.tally.Merge(tallies[w]);
-    result.scored += visited[w];
-    total += kept[w].size();
-  }
-  result.candidates = result.scored;
-  result.kept.reserve(total);
-  for (auto& pairs : kept) {
-    result.kept.insert(result.kept.end(), pairs.begin(), pairs.end());
-    std::vector<KeptPair>().swap(pairs);
+      kept[size_t(worker)].value.push_back(
+          {score, uint32_t(n), uint32_t(m), changed});
+    };
+    auto consider = [&](int worker, long n, long m,
+                        const Comparison& comparison, const Person& fresh,
+                        const Person& old) {
+      ++visited[size_t(worker)].value;
+      PairScore score = scorer.Score(comparison, fresh, old);
+      tallies[size_t(worker)].value.Add(score.score);
+      VerdictsTonight::State state = verdicts.Of(n, m);
+      if (state == VerdictsTonight::State::kSame ||
+          state == VerdictsTonight::State::kDifferent) {
+        return;
+      }
+      keep(worker, n, m, score.score, state);
+    };
+    if (tally_every > 1) {
+      // Too many candidates to compare each in full: the tally comes from
+      // the sample of old records (each score counted as often as the
+      // sample is rarer), and every other candidate is compared in full
+      // only when its cheap fields leave it a chance of the threshold.
+      ScoreBound bound(scorer);
+      space.ForEachCandidate([&](int worker, long n, long m,
+                                 const Person& fresh, const Person& old) {
+        ++visited[size_t(worker)].value;
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        bool decided = state == VerdictsTonight::State::kSame ||
+                       state == VerdictsTonight::State::kDifferent;
+        bool changed = state == VerdictsTonight::State::kChanged;
+        bool sampled = CandidateSpace::Sampled(m, tally_every);
+        Comparison comparison;
+        if (!sampled) {
+          if (decided) return;
+          comparison = CheapLevels(fresh, old);
+          if (!changed &&
+              bound.Of(comparison, fresh, old) < result.threshold_score) {
+            return;
+          }
+          AddCostlyLevels(fresh, old, comparison);
+        } else {
+          comparison = Compare(fresh, old);
+        }
+        PairScore score = scorer.Score(comparison, fresh, old);
+        if (sampled) {
+          for (uint64_t k = 0; k < tally_every; ++k) {
+            tallies[size_t(worker)].value.Add(score.score);
+          }
+        }
+        if (!decided) keep(worker, n, m, score.score, state);
+      });
+    } else if (compared.complete) {
+      // The comparisons of the first pass. The score looks at the old
+      // record only for the term frequency of a name or birthday that
+      // agrees exactly, where the new record holds the very same value.
+      std::vector<std::pair<size_t, size_t>> pieces;
+      constexpr size_t kPiece = 1 << 15;
+      for (size_t w = 0; w < compared.by_worker.size(); ++w) {
+        for (size_t at = 0; at < compared.by_worker[w].value.size();
+             at += kPiece) {
+          pieces.push_back({w, at});
+        }
+      }
+      ForEachChunk(
+          pieces.size(), space.threads(), [&](size_t piece, int worker) {
+            const auto& pairs = compared.by_worker[pieces[piece].first].value;
+            size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
+            for (size_t i = pieces[piece].second; i < end; ++i) {
+              const Person& fresh = space.fresh(pairs[i].new_record);
+              consider(worker, pairs[i].new_record, pairs[i].old_record,
+                       pairs[i].comparison, fresh, fresh);
+            }
+          });
+    } else {
+      space.ForEachCandidate(
+          [&](int worker, long n, long m, const Person& fresh,
+              const Person& old) {
+            consider(worker, n, m, Compare(fresh, old), fresh, old);
+          },
+          every_pair);
+    }
+    ScoreTally above_all;
+    for (size_t w = 0; w < workers; ++w) above_all.Merge(above[w].value);
+    if (first_try) {
+      result.scored = 0;
+      for (size_t w = 0; w < workers; ++w) {
+        result.tally.Merge(tallies[w].value);
+        result.scored += visited[w].value;
+      }
+      result.candidates = result.scored;
+      result.above = above_all.pairs();
+    }
+    if (!overflow.load()) {
+      size_t total = 0;
+      for (auto& pairs : kept) total += pairs.value.size();
+      result.kept.reserve(total);
+      for (auto& pairs : kept) {
+        result.kept.insert(result.kept.end(), pairs.value.begin(),
+                           pairs.value.end());
+        std::vector<KeptPair>().swap(pairs.value);
+      }
+      break;
+    }
+    // The least score at which the pairs above it fit.
+    floor = std::max(floor, ScoreTally::kLowest);
+    while (floor < ScoreTally::kHighest &&
+           above_all.Between(floor, ScoreTally::kHighest + 1) > most_kept) {
+      ++floor;
+    }
+    result.listed_from = floor;
   }
   std::sort(result.kept.begin(), result.kept.end());
   return result;

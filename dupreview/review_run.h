@@ -23,6 +23,7 @@
 #include "dupreview/candidate_space.h"
 #include "dupreview/compare.h"
 #include "dupreview/model.h"
+#include "dupreview/per_worker.h"
 #include "dupreview/verdict_file.h"
 
 namespace bbs {
@@ -91,8 +92,20 @@ struct ReviewResult {
   ModelParameters model;
   int32_t threshold_score = 0;  // the least score in tenths above it
   ScoreTally tally;             // every pair scored
-  std::vector<KeptPair> kept;   // above the threshold or changed, best first
+  // Above 1: `tally` was counted on the old records of a sample of one in
+  // this many, each score counted this many times.
+  uint64_t tally_sample_every = 1;
+  uint64_t above = 0;  // undecided pairs at or above the threshold
+  // Where more pairs are above the threshold than memory allows to keep:
+  // the least score (tenths) of those kept.
+  std::optional<int32_t> listed_from;
+  std::vector<KeptPair> kept;  // above the threshold or changed, best first
 };
+
+// Compare() in two steps: the fields that are cheap to compare (name and
+// street left blank), then the name and the street.
+Comparison CheapLevels(const Person& fresh, const Person& old);
+void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c);
 
 // The true pairs of `path`: a CSV of new_record,old_record lines (a header
 // line of those names first, if any).
@@ -108,7 +121,7 @@ struct ComparedPair {
 // Every candidate's comparison, by the thread that made it, when they all
 // fit the share of the memory budget set aside for them (`complete`).
 struct ComparedCandidates {
-  std::vector<std::vector<ComparedPair>> by_worker;
+  std::vector<PerWorker<std::vector<ComparedPair>>> by_worker;
   bool complete = false;
 };
 

@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/os.h"
 #include "common/os_error.h"
+#include "dupreview/compare.h"
 #include "dupreview/replaced_file.h"
 
 namespace bbs {
@@ -112,16 +113,6 @@ bool SplitCells(std::string_view line, std::vector<std::string_view>* cells,
   }
 }
 
-bool IsLevelName(std::string_view level) {
-  if (level.empty()) return false;
-  for (char c : level) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool ParseLevels(std::string_view text, VerdictLevels* levels,
                  std::string* why) {
   for (size_t i = 0; i < kVerdictFields.size(); ++i) {
@@ -135,9 +126,14 @@ bool ParseLevels(std::string_view text, VerdictLevels* levels,
       return false;
     }
     std::string_view level = part.substr(expected.size());
-    if (!IsLevelName(level)) {
+    std::optional<Level> known = LevelNamed(level);
+    if (!known || LevelIndex(kFields[i], *known) < 0) {
+      std::string names;
+      for (Level each : LevelsOf(kFields[i])) {
+        names += (names.empty() ? "" : ", ") + std::string(LevelName(each));
+      }
       *why = "the level of " + std::string(kVerdictFields[i]) + ", " +
-             Shown(level) + ", is not lower-case letters, digits and -";
+             Shown(level) + ", is none of " + names;
       return false;
     }
     (*levels)[i] = std::string(level);
@@ -240,6 +236,10 @@ void CheckHeader(std::string_view text, std::string_view file_name) {
   size_t i = 0;
   while (i < cells.size() && i < kCells.size() && cells[i] == kCells[i]) ++i;
   std::string_view field = kCells[std::min(i, kCells.size() - 1)];
+  if (text.find('\r') != std::string_view::npos) {
+    Malformed(file_name, 1, kCells[std::min(i, kCells.size() - 1)],
+              "a carriage return (lines end with a line feed alone)");
+  }
   if (text.empty()) {
     Malformed(file_name, 1, field,
               "no header line (a verdict file begins with " +
@@ -339,7 +339,7 @@ bool UserIdFromCell(std::string_view cell, std::string* bytes,
   for (size_t i = 0; i < value.size(); ++i) {
     unsigned char c = value[i];
     if (!Printable(c)) {
-      *why = "the byte " + Hex(c).substr(1) + " at character " +
+      *why = "the byte 0x" + Hex(c).substr(2) + " at character " +
              std::to_string(i + 1) + " is to be written " + Hex(c);
       return false;
     }
@@ -534,6 +534,15 @@ void WriteVerdictBook(const VerdictBook& book, ReplacedFile& out) {
   out.Write(kVerdictHeader);
   out.Write("\n");
   for (const auto& [key, line] : book) out.Write(VerdictLineText(line));
+}
+
+VerdictState StateOf(const VerdictBook& book, const VerdictKey& key,
+                     uint64_t fingerprint, const VerdictLine** line) {
+  auto it = book.find(key);
+  if (line != nullptr) *line = it == book.end() ? nullptr : &it->second;
+  if (it == book.end()) return VerdictState::kUndecided;
+  return it->second.fingerprint == fingerprint ? VerdictState::kHolds
+                                               : VerdictState::kChanged;
 }
 
 MergeOutcome MergeVerdicts(VerdictBook& book,

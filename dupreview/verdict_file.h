@@ -13,8 +13,8 @@
 //   old_user_id  as `bbsrec dump --raw` escapes a value (UserIdCell below)
 //   fingerprint  16 lowercase hex digits (of both records' compared fields)
 //   levels       field=level for name, birthday, street, phone, line2,
-//                line4 in that order, joined by ";"; a level is lower case
-//                letters, digits and "-"
+//                line4 in that order, joined by ";"; each level one of its
+//                field's (compare.h)
 //   verdict      same or different
 //   date         YYYY-MM-DD, a real date: the day of the decision
 //
@@ -48,7 +48,8 @@ inline constexpr std::string_view kVerdictHeader =
     "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
     "levels,verdict,date";
 
-// The compared fields, in the order of the levels cell.
+// The compared fields, in the order of the levels cell: compare.h's
+// FieldName of each of its kFields.
 inline constexpr std::array<std::string_view, 6> kVerdictFields = {
     "name", "birthday", "street", "phone", "line2", "line4"};
 using VerdictLevels = std::array<std::string, kVerdictFields.size()>;
@@ -147,6 +148,15 @@ VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 // The header and every line, in key order.
 std::string VerdictBookText(const VerdictBook& book);
 void WriteVerdictBook(const VerdictBook& book, ReplacedFile& out);
+
+// What the book says of a pair tonight: no verdict; a verdict that holds
+// (its fingerprint is tonight's), so the pair leaves the review; or a
+// verdict on records that have changed since, so the pair comes back marked
+// as changed. `line`, when given, is set to the verdict's line (nullptr for
+// none).
+enum class VerdictState { kUndecided, kHolds, kChanged };
+VerdictState StateOf(const VerdictBook& book, const VerdictKey& key,
+                     uint64_t fingerprint, const VerdictLine** line = nullptr);
 
 // ---- merging ------------------------------------------------------------
 

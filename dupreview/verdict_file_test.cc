@@ -8,9 +8,10 @@
 
 #include "bbsrec/record_csv.h"
 #include "common/failure.h"
-#include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "dupreview/compare.h"
 #include "dupreview/replaced_file.h"
+#include "testing/scratch_dir.h"
 
 namespace bbs {
 namespace {
@@ -149,6 +150,25 @@ TEST(VerdictFileTest, CellsInEveryFormBbsrecBuildAccepts) {
   }
 }
 
+TEST(VerdictFileTest, FieldsAreTheComparedFieldsInOrder) {
+  ASSERT_EQ(kVerdictFields.size(), kFields.size());
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    EXPECT_EQ(kVerdictFields[i], FieldName(kFields[i]));
+  }
+  // Every level a comparison can give is one the reader takes.
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    for (Level level : LevelsOf(kFields[i])) {
+      VerdictLevels levels = SomeLevels();
+      levels[i] = std::string(LevelName(level));
+      VerdictLine line = Line(Pairing::kDefault, 1, 2);
+      line.levels = levels;
+      std::string text =
+          std::string(kVerdictHeader) + "\n" + VerdictLineText(line);
+      EXPECT_EQ(PlaceOfFailure(text), "(no failure)") << text;
+    }
+  }
+}
+
 TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
   VerdictBook book;
   for (const VerdictLine& line :
@@ -270,6 +290,14 @@ TEST(VerdictFileTest, MalformedLinesNameTheirLineAndField) {
                     "name=;birthday=exact;street=blank;phone=last7;"
                     "line2=blank;line4=blank")}),
        "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=close;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=exact;street=blank;phone=last8;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
       {FileOf({with(7, "Same")}), "line 2, field verdict"},
       {FileOf({with(7, "")}), "line 2, field verdict"},
       {FileOf({with(8, "2026-02-29")}), "line 2, field date"},
@@ -326,7 +354,29 @@ TEST(VerdictFileTest, MessagesShowNoRawBytes) {
               ",\x1B[2Jsame,2026-12-24"});
   std::string place = PlaceOfFailure(text);
   EXPECT_NE(place.find("\\x1B[2Jsame"), std::string::npos) << place;
+  // A file saved with CR LF line ends says so on its first line.
+  EXPECT_EQ(PlaceOfFailure(std::string(kVerdictHeader) + "\r\n"),
+            "reading dupreview.dec: line 1, field date: a carriage return "
+            "(lines end with a line feed alone)");
   EXPECT_EQ(place.find('\x1B'), std::string::npos);
+}
+
+TEST(VerdictFileTest, AVerdictHoldsWhileItsFingerprintMatches) {
+  VerdictBook book;
+  VerdictLine held = Line(Pairing::kDefault, 12, 40577, Verdict::kSame,
+                          "2026-12-20", 0x9f3a1c0d5e6b7a81);
+  book[held.key] = held;
+  const VerdictLine* line = &held;
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a81, &line),
+            VerdictState::kHolds);
+  EXPECT_EQ(line, &book.at(held.key));
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a80),
+            VerdictState::kChanged);
+  // The same record numbers in another pairing are another pair.
+  EXPECT_EQ(
+      StateOf(book, {Pairing::kUsers, 12, 40577}, 0x9f3a1c0d5e6b7a81, &line),
+      VerdictState::kUndecided);
+  EXPECT_EQ(line, nullptr);
 }
 
 TEST(VerdictFileTest, MergeRules) {

@@ -11,15 +11,16 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-7}
 build="$root/build-fuzz"
 
-cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DBBS_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target bbs_fuzz -j"$(nproc)" >/dev/null
 
 for seeds in "$root"/fuzz/corpus/*/; do
   target=$(basename "$seeds")
   work="$build/corpus/$target"
   mkdir -p "$work"
   log="$build/$target.log"
-  if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "./${target}_fuzz" \
+  if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "./fuzz/${target}_fuzz" \
       -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "$work" "$seeds" >"$log" 2>&1); then
     tail -n 40 "$log"

@@ -8,7 +8,7 @@
 
 #include "common/failure.h"
 #include "common/file_table.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bbs::ScratchDir dir;

@@ -7,19 +7,13 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: replies\n"
-    "Appends to replies.rpt every registration's user ID and answer to "
-    "question\n"
-    "1, from wgssup.txt, both in the current directory. Takes no arguments; a\n"
-    "missing file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,\n"
-    "each between two lines.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
-    "Manual: man replies\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: replies
+Appends to replies.rpt every registration's user ID and answer to question
+1, from wgssup.txt, both in the current directory. Takes no arguments; a
+missing file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,
+each between two lines.
+)";
 
 void Replies(FileTable& files) {
   RecordFile& board =

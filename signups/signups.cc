@@ -7,18 +7,13 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: signups\n"
-    "Writes the new-user report newusr.rpt (replaced each run) from the\n"
-    "registrations in bbssup.txt, both in the current directory. Takes no\n"
-    "arguments; a missing bbssup.txt is created empty. Ctrl+C breaks the run,\n"
-    "Ctrl+Z pauses it, each between two lines.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
-    "Manual: man signups\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: signups
+Writes the new-user report newusr.rpt (replaced each run) from the
+registrations in bbssup.txt, both in the current directory. Takes no
+arguments; a missing bbssup.txt is created empty. Ctrl+C breaks the run,
+Ctrl+Z pauses it, each between two lines.
+)";
 
 void WriteBlock(ReportWriter& report, const NewUserRecord& user) {
   report.Write(user.lead_a()).ColumnStop(15).Write(user.lead_b());

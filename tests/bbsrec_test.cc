@@ -8,24 +8,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bbsrec/record_csv.h"
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 RunResult Bbsrec(const ScratchDir& dir, std::vector<std::string> args,
                  int stdout_fd = -1, std::function<bool()> in_child = {}) {
@@ -40,7 +31,7 @@ std::vector<fs::path> AllSheets() {
   std::vector<fs::path> sheets;
   for (const char* root : {"tests/cases", "examples/board"}) {
     for (const auto& entry :
-         fs::recursive_directory_iterator(fs::path(BBS_SOURCE_DIR) / root)) {
+         fs::recursive_directory_iterator(SourcePath(root))) {
       if (entry.path().extension() == ".csv") sheets.push_back(entry.path());
     }
   }
@@ -58,7 +49,7 @@ TEST(BbsrecTest, EveryFixtureAndTheSampleBoardRoundTrip) {
     RunResult built = Bbsrec(dir, {"build", sheet.string(), name});
     ASSERT_EQ(built.status, 0) << sheet << ": " << built.err;
     std::string bytes = dir.ReadFile(name);
-    ASSERT_EQ(bytes, BuildFromCsv(Slurp(sheet), *KindOfFileName(name)))
+    ASSERT_EQ(bytes, BuildFromCsv(ReadWholeFile(sheet), *KindOfFileName(name)))
         << sheet;
     RunResult dumped = Bbsrec(dir, {"dump", name});
     ASSERT_EQ(dumped.status, 0) << sheet << ": " << dumped.err;

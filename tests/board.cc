@@ -4,92 +4,106 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <filesystem>
 
-#include "common/new_user_record.h"
-#include "common/user_id_record.h"
+#include "testing/same_bytes.h"
 #include "tests/board_records.h"
 
 namespace bbs::e2e {
 namespace {
 
-constexpr char kDriveC[] = "drive-c";
-constexpr char kWelcomerInput[] = "drive-c/zara6/bbssup.txt";
-
-std::vector<std::pair<std::string, std::string>> InputsOf(
-    std::string_view program, Size size) {
-  bool large = size == Size::kLarge;
-  if (program == "signups") {
-    return {{"bbssup.txt", Registrations(large ? 50000 : 3)}};
+// A letter text of `lines` lines.
+std::string LetterText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "Line " + std::to_string(i) +
+            " of the letter, long enough to fill the page.\r\n";
   }
-  if (program == "replies") {
-    return {{"wgssup.txt", Registrations(large ? 50000 : 3)}};
+  return text;
+}
+
+// The bytes of input `path` of `program` on a board of `size`. A large
+// board's registrations share their phone4 and street with every user of
+// kind "NEW", and its users of "userid.dup" with every user of
+// "userid.dta", so that the reports come to megabytes.
+std::string InputOf(std::string_view program, std::string_view path,
+                    Size size) {
+  const bool large = size == Size::kLarge;
+  if (program == "signups" || program == "replies") {
+    return Registrations(large ? 50000 : 3);
   }
   if (program == "dupfinder") {
-    return {{"bbssup.txt", Registrations(large ? 100 : 3)},
-            {"userid.dta", Users(large ? 10000 : 20, "OLD")}};
+    if (path == "bbssup.txt") return Registrations(large ? 100 : 3);
+    return large ? Users(1000, "NEW") : Users(20, "OLD");
   }
   if (program == "crosscheck") {
-    return {{"userid.dup", Users(large ? 100 : 3, "DUP")},
-            {"userid.dta", Users(large ? 10000 : 4, "OLD")}};
+    if (path == "userid.dup") return Users(large ? 50 : 3, "DUP");
+    return large ? Users(1000, "DUP") : Users(4, "OLD");
   }
-  return {{kWelcomerInput, Registrations(large ? 10000 : 2)},
-          {"board.inf", "THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n"},
-          {"letter.txt", "Your account is ready.\r\nRead the rules.\r\n"},
-          {"letter2.txt", "See you online.\r\n"}};
+  if (path == "board.inf")
+    return "THE TEST BOARD\r\nBOX 1\r\nTOWN\r\nSYSOP\r\n";
+  if (path == "letter.txt") {
+    return large ? LetterText(20)
+                 : "Your account is ready.\r\nRead the rules.\r\n";
+  }
+  if (path == "letter2.txt") return "See you online.\r\n";
+  return Registrations(large ? 10000 : 2);
 }
 
 }  // namespace
 
-std::vector<Output> OutputsOf(std::string_view program) {
-  if (program == "signups") return {{"newusr.rpt", false}};
-  if (program == "dupfinder") return {{"possdup.rpt", false}};
-  if (program == "crosscheck") return {{"cuposdup.rpt", false}};
-  if (program == "replies") return {{"replies.rpt", true}};
-  return {{"password.dat", true}, {"usrltr.txt", true}};
+std::vector<std::string> ProgramNames(bool watching_keys) {
+  std::vector<std::string> names;
+  for (const Program& program : Programs()) {
+    if (watching_keys && !program.watches_keys) continue;
+    names.emplace_back(program.name);
+  }
+  return names;
 }
 
 Board::Board(std::string_view program, Size size)
-    : program_(program),
-      inputs_(InputsOf(program, size)),
-      outputs_(OutputsOf(program)) {
-  if (program == "welcomer") {
-    ::mkdir(dir_.PathOf(kDriveC).c_str(), 0777);
-    ::mkdir(dir_.PathOf("drive-c/zara6").c_str(), 0777);
-    options.env.push_back("DOS_DRIVE_C=" + dir_.PathOf(kDriveC));
+    : program_(ProgramNamed(program)) {
+  options.env.push_back("DOS_DRIVE_C=" + dir_.PathOf(kDriveC));
+  for (std::string_view path : program_.inputs) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+      std::filesystem::create_directories(dir_.PathOf(parent.string()));
+    }
+    std::string bytes = InputOf(program, path, size);
+    dir_.WriteFile(path, bytes);
+    inputs_[std::string(path)] = std::move(bytes);
   }
-  for (const auto& [path, bytes] : inputs_) dir_.WriteFile(path, bytes);
-  for (const Output& output : outputs_) dir_.WriteFile(output.name, kOldReport);
+  for (const Output& output : program_.outputs) {
+    dir_.WriteFile(output.name, kOldReport);
+  }
 }
 
-std::vector<std::string> Board::InputPaths() const {
-  std::vector<std::string> paths;
-  for (const auto& input : inputs_) paths.push_back(input.first);
-  return paths;
+RunResult Board::Run() const {
+  return RunProgram(program_.name, dir_.path(), options);
 }
 
-std::map<std::string, std::string> Board::Outputs() const {
-  std::map<std::string, std::string> files;
-  for (const Output& output : outputs_) {
-    files[output.name] =
+Files Board::Outputs() const {
+  Files files;
+  for (const Output& output : program_.outputs) {
+    files[std::string(output.name)] =
         dir_.Exists(output.name) ? dir_.ReadFile(output.name) : "";
   }
   return files;
 }
 
-std::map<std::string, std::string> Board::Files() const {
-  std::map<std::string, std::string> files = Outputs();
-  for (const auto& input : inputs_) {
+Files Board::AllFiles() const {
+  Files files = Outputs();
+  for (const auto& [path, bytes] : inputs_) {
     struct stat st;
-    bool file = ::stat(dir_.PathOf(input.first).c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode);
-    files[input.first] = file ? dir_.ReadFile(input.first) : "(no file)";
+    bool file =
+        ::stat(dir_.PathOf(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    files[path] = file ? dir_.ReadFile(path) : "(no file)";
   }
   return files;
 }
 
 void Board::RemoveOutputs() const {
-  for (const Output& output : outputs_) {
+  for (const Output& output : program_.outputs) {
     ::unlink(dir_.PathOf(output.name).c_str());
   }
 }
@@ -97,15 +111,12 @@ void Board::RemoveOutputs() const {
 void Board::ExpectInputsUnchanged(std::string_view except) const {
   for (const auto& [path, bytes] : inputs_) {
     if (path == except) continue;
-    EXPECT_TRUE(dir_.ReadFile(path) == bytes) << path << " changed";
+    EXPECT_SAME_BYTES(dir_.ReadFile(path), bytes) << path << " changed";
   }
 }
 
-const std::map<std::string, std::string>& FullOutputs(std::string_view program,
-                                                      Size size) {
-  static std::map<std::pair<std::string, Size>,
-                  std::map<std::string, std::string>>
-      runs;
+const Files& FullOutputs(std::string_view program, Size size) {
+  static std::map<std::pair<std::string, Size>, Files> runs;
   auto key = std::make_pair(std::string(program), size);
   auto found = runs.find(key);
   if (found != runs.end()) return found->second;
@@ -116,43 +127,41 @@ const std::map<std::string, std::string>& FullOutputs(std::string_view program,
   return runs[key] = board.Outputs();
 }
 
-void ExpectWholeLinePrefixes(const Board& board,
-                             const std::map<std::string, std::string>& full) {
-  std::map<std::string, std::string> outputs = board.Outputs();
-  for (const Output& output : board.outputs()) {
+void ExpectFullOutputs(const Board& board, const Files& full) {
+  for (const auto& [name, bytes] : board.Outputs()) {
+    EXPECT_SAME_BYTES(bytes, full.at(name)) << name;
+  }
+}
+
+bool ExpectWholeLinePrefixes(const Board& board, const Files& full) {
+  return ExpectWholeLinePrefixes(board.program(), board.Outputs(), full);
+}
+
+bool ExpectWholeLinePrefixes(const Program& program, const Files& outputs,
+                             const Files& full) {
+  bool short_of_full = false;
+  for (const Output& output : program.outputs) {
     SCOPED_TRACE(output.name);
-    const std::string& now = outputs[output.name];
-    const std::string& whole = full.at(output.name);
+    const std::string& now = outputs.at(std::string(output.name));
+    const std::string& whole = full.at(std::string(output.name));
+    if (now != whole) short_of_full = true;
     if (now == kOldReport) continue;
     EXPECT_TRUE(now.empty() || now.ends_with("\r\n"))
         << "ends inside a line after " << now.size() << " bytes";
-    EXPECT_TRUE(whole.starts_with(now))
-        << now.size() << " bytes are not a prefix of the full output";
+    EXPECT_SAME_BYTES(now, std::string_view(whole).substr(0, now.size()))
+        << "not a beginning of the uninterrupted run's output";
     // What an appended file held before the run stays.
     if (output.appends && whole.starts_with(kOldReport)) {
       EXPECT_TRUE(now.starts_with(kOldReport));
     }
   }
+  return short_of_full;
 }
 
-long long BytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long long value;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
-
-bool AwaitBytesRead(pid_t pid, long long bytes, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.001) {
-    long long read = BytesRead(pid);
-    if (read < 0) return false;
-    if (read >= bytes) return true;
-    ::usleep(1000);
-  }
-  return false;
+std::string Message(std::string_view program, std::string_view text,
+                    std::string_view place) {
+  return "\r\n" + std::string(text) + " in " + std::string(program) + " " +
+         std::string(place) + "\r\n";
 }
 
 }  // namespace bbs::e2e

@@ -1,6 +1,6 @@
 // Runs every case under tests/cases/PROGRAM/CASE/: the files of in/ are laid
 // out in a scratch directory (NAME.csv made into the record file NAME, see
-// bbsrec/record_csv.h; NAME.bytes into NAME, see tools/source_text.h),
+// bbsrec/record_csv.h; NAME.bytes into NAME, see testing/source_text.h),
 // PROGRAM runs there, and what it left is compared
 // byte for byte with expected/:
 //
@@ -21,8 +21,8 @@
 #include <sstream>
 
 #include "bbsrec/record_csv.h"
-#include "common/same_bytes.h"
-#include "common/scratch_dir.h"
+#include "testing/same_bytes.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -42,7 +42,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  fs::path root = fs::path(BBS_SOURCE_DIR) / "tests" / "cases";
+  fs::path root = SourcePath("tests/cases");
   for (const auto& program : fs::directory_iterator(root)) {
     if (!program.is_directory()) continue;
     for (const auto& dir : fs::directory_iterator(program.path())) {
@@ -55,13 +55,6 @@ std::vector<Case> AllCases() {
     return std::tie(a.program, a.name) < std::tie(b.program, b.name);
   });
   return cases;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 void Spill(const fs::path& path, const std::string& bytes) {
@@ -81,7 +74,7 @@ std::string RecordsOfSheet(const std::string& name, std::string_view sheet) {
 // `name` is the source's name relative to its directory.
 std::pair<std::string, std::string> Made(const fs::path& source,
                                          std::string name) {
-  std::string text = Slurp(source);
+  std::string text = ReadWholeFile(source);
   auto strip = [&](std::string_view suffix) {
     if (!name.ends_with(suffix)) return false;
     name.resize(name.size() - suffix.size());
@@ -118,9 +111,9 @@ std::string Trimmed(std::string s) {
 RunOptions OptionsFor(const Case& c, const std::string& scratch) {
   RunOptions options;
   if (fs::exists(c.dir / "clock"))
-    options.clock = Trimmed(Slurp(c.dir / "clock"));
+    options.clock = Trimmed(ReadWholeFile(c.dir / "clock"));
   if (fs::exists(c.dir / "env")) {
-    std::istringstream lines(Slurp(c.dir / "env"));
+    std::istringstream lines(ReadWholeFile(c.dir / "env"));
     for (std::string line; std::getline(lines, line);) {
       if (line.empty()) continue;
       for (size_t at; (at = line.find("@SCRATCH@")) != std::string::npos;) {
@@ -146,10 +139,10 @@ TEST_P(CaseTest, LeavesExactlyTheExpectedFiles) {
   std::string out;
   int status = 0;
   if (fs::exists(expected / "stdout.bytes")) {
-    out = Bytes(Slurp(expected / "stdout.bytes"));
+    out = Bytes(ReadWholeFile(expected / "stdout.bytes"));
   }
   if (fs::exists(expected / "status")) {
-    status = std::stoi(Slurp(expected / "status"));
+    status = std::stoi(ReadWholeFile(expected / "status"));
   }
   EXPECT_SAME_BYTES(result.out, out) << "standard output";
   EXPECT_EQ(result.status, status);

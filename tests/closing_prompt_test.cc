@@ -3,6 +3,7 @@
 // "Hit any key to return to system", drops keys typed ahead, waits for one
 // key read without echo, and leaves the terminal's modes as it found them.
 // With standard input or output redirected there is no prompt and no wait.
+// A SIGTERM ends the wait too.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,8 +16,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/new_user_record.h"
-#include "common/scratch_dir.h"
+#include "tests/board.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -102,24 +102,16 @@ class Terminal {
 };
 
 // A board where signups stops on error: its report is a directory.
-void RefusedReport(const ScratchDir& dir) {
-  ::mkdir(dir.PathOf("newusr.rpt").c_str(), 0777);
-}
-
-// A board whose report takes many write-outs of any buffer (megabytes),
-// for signups to be caught in the middle by a typed Ctrl+C.
-void LargeBoard(const ScratchDir& dir) {
-  std::string record(NewUserRecord::kRecordLength, ' ');
-  record.replace(NewUserRecord::kLeadA.offset, 6, "100000");
-  std::string bytes;
-  for (int i = 0; i < 50000; ++i) bytes += record;
-  dir.WriteFile("bbssup.txt", bytes);
+void RefuseReport(const Board& board) {
+  ::unlink(board.dir().PathOf("newusr.rpt").c_str());
+  ::mkdir(board.dir().PathOf("newusr.rpt").c_str(), 0777);
 }
 
 struct PromptCase {
   const char* name;
-  void (*make_board)(const ScratchDir&);
-  bool typed_break;           // Ctrl+C typed at the terminal during the run
+  // Ctrl+C typed at the terminal during a run of a large board; else the
+  // run stops on error.
+  bool typed_break;
   const char* screen_before;  // what the screen begins with
   const char* key;            // the key that ends the prompt
   int status;
@@ -128,19 +120,18 @@ struct PromptCase {
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const PromptCase kPromptCases[] = {
-    {"StopOnError", RefusedReport, false, "\r\nPath/File access error", "x", 1},
-    {"KeyboardBreak", LargeBoard, true, "*Break*", "x", 0},
+    {"StopOnError", false, "\r\nPath/File access error", "x", 1},
+    {"KeyboardBreak", true, "*Break*", "x", 0},
     // With the signal keys off during the prompt, Ctrl+C is a key too.
-    {"ControlCAsTheKey", RefusedReport, false, "\r\nPath/File access error",
-     "\x03", 1},
+    {"ControlCAsTheKey", false, "\r\nPath/File access error", "\x03", 1},
 };
 
 class ClosingPromptTest : public testing::TestWithParam<PromptCase> {};
 
 TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
   const PromptCase& c = GetParam();
-  ScratchDir dir;
-  c.make_board(dir);
+  Board board("signups", c.typed_break ? Size::kLarge : Size::kSmall);
+  if (!c.typed_break) RefuseReport(board);
   Terminal terminal;
   if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   const tcflag_t modes_before = terminal.LocalModes();
@@ -151,7 +142,7 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
   ASSERT_NE(terminal.ReadUntil("typed ahead\n").find("typed ahead\n"),
             std::string::npos)
       << "the terminal did not echo the keys typed ahead";
-  RunOptions options;
+  RunOptions& options = board.options;
   options.stdin_fd = terminal.slave();
   options.stdout_fd = terminal.slave();
   if (c.typed_break) options.hold_before_writes = {1};
@@ -176,7 +167,7 @@ TEST_P(ClosingPromptTest, WaitsForOneKeyWithoutEcho) {
     terminal.Type(c.key);
     EXPECT_TRUE(AwaitEnd(pid)) << "the key did not end the prompt";
   };
-  RunResult result = RunProgram("signups", dir.path(), options);
+  RunResult result = board.Run();
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(terminal.LocalModes(), modes_before) << "modes not restored";
   const std::string& screen = terminal.ReadToEnd();
@@ -195,21 +186,44 @@ INSTANTIATE_TEST_SUITE_P(Ends, ClosingPromptTest,
 TEST(ClosingPromptTest, NoPromptWhenRedirected) {
   for (bool terminal_in : {true, false}) {
     SCOPED_TRACE(terminal_in ? "output redirected" : "input redirected");
-    ScratchDir dir;
-    RefusedReport(dir);
+    Board board("signups", Size::kSmall);
+    RefuseReport(board);
     Terminal terminal;
     if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-    RunOptions options;
+    RunOptions& options = board.options;
     (terminal_in ? options.stdin_fd : options.stdout_fd) = terminal.slave();
     options.while_running = [&](pid_t pid) {
       EXPECT_TRUE(AwaitEnd(pid)) << "waits for a key";
     };
-    RunResult result = RunProgram("signups", dir.path(), options);
+    RunResult result = board.Run();
     EXPECT_EQ(result.status, 1);
     std::string shown = terminal_in ? result.out : terminal.ReadToEnd();
     EXPECT_TRUE(shown.starts_with("\r\nPath/File access error")) << shown;
     EXPECT_EQ(shown.find("Hit any key"), std::string::npos) << shown;
   }
+}
+
+// A stop on error waits for a key; a SIGTERM ends that wait too, so `kill`
+// is never held up by a prompt nobody sees.
+TEST(ClosingPromptTest, KillSignalEndsTheWait) {
+  Board board("signups", Size::kSmall);
+  RefuseReport(board);
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  board.options.stdin_fd = terminal.slave();
+  board.options.stdout_fd = terminal.slave();
+  bool ended = false;
+  board.options.while_running = [&](pid_t pid) {
+    std::string screen = terminal.ReadUntil(kPrompt);
+    ASSERT_NE(screen.find(kPrompt), std::string::npos) << screen;
+    ASSERT_TRUE(AwaitCaught(pid, SIGTERM));
+    ::kill(pid, SIGTERM);
+    ended = AwaitEnd(pid);
+    if (!ended) terminal.Type("x");  // let it go
+  };
+  RunResult result = board.Run();
+  EXPECT_TRUE(ended) << "still waiting for a key after SIGTERM";
+  EXPECT_EQ(result.status, 1);
 }
 
 }  // namespace

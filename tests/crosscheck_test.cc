@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {

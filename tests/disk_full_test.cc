@@ -24,103 +24,104 @@ std::string WholeLinesOf(const std::string& text, size_t held) {
   return end == std::string::npos ? "" : text.substr(0, end + 2);
 }
 
-std::string Message(const std::string& program, const std::string& file) {
-  return "\r\nDisk full in " + program + " writing " + file + "\r\n";
-}
-
-struct Limit {
+struct Disk {
   const char* program;
-  const char* full;  // the output that meets the limit first
-  rlim_t bytes;      // the file-size limit
+  // The file-size limit in bytes, or 0 for a disk that fills up: a tmpfs
+  // of 16 KiB in a mount namespace of the test's own, the inputs reached
+  // through symbolic links from outside it.
+  rlim_t limit;
+  // The output that meets the limit first; "" for any.
+  const char* full;
 };
 
-void PrintTo(const Limit& l, std::ostream* os) {
-  *os << l.program << " " << l.bytes;
+void PrintTo(const Disk& d, std::ostream* os) {
+  *os << d.program << " " << (d.limit ? std::to_string(d.limit) : "tmpfs");
 }
 
-const Limit kLimits[] = {
-    {"signups", "newusr.rpt", 5000},
+const Disk kDisks[] = {
+    {"signups", 1000, "newusr.rpt"},
+    {"signups", 5000, "newusr.rpt"},
+    {"dupfinder", 1000, "possdup.rpt"},
+    {"crosscheck", 1000, "cuposdup.rpt"},
     // The appended files hold kOldReport (28 bytes) before the run.
-    {"replies", "replies.rpt", 3000},
-    {"welcomer", "usrltr.txt", 4000},
+    {"replies", 1000, "replies.rpt"},
+    {"replies", 3000, "replies.rpt"},
+    {"welcomer", 4000, "usrltr.txt"},
     // A limit below the length at opening: nothing of the run is stored,
     // and what the file held stays.
-    {"replies", "replies.rpt", 20},
+    {"replies", 20, "replies.rpt"},
+    {"signups", 0, "newusr.rpt"},
+    {"replies", 0, "replies.rpt"},
+    {"welcomer", 0, ""},
 };
 
-class FileSizeLimitTest : public testing::TestWithParam<Limit> {};
+// Unmounts the tmpfs at `path` when it goes.
+struct Unmount {
+  const std::string& path;
+  ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+};
 
-TEST_P(FileSizeLimitTest, OutputEndsWithItsLastWholeLine) {
-  const Limit& l = GetParam();
-  const auto& full = FullOutputs(l.program, Size::kLarge);
-  Board board(l.program, Size::kLarge);
-  board.options.in_child = [&] {
-    rlimit limit{l.bytes, l.bytes};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  };
-  RunResult result = board.Run();
+class DiskFullTest : public testing::TestWithParam<Disk> {};
+
+TEST_P(DiskFullTest, OutputEndsWithItsLastWholeLine) {
+  const Disk& d = GetParam();
+  if (d.limit == 0 && !CanMount()) GTEST_SKIP() << "needs root to mount";
+  const Files& full = FullOutputs(d.program, Size::kLarge);
+  Board board(d.program, Size::kLarge);
+  RunResult result;
+  Files outputs;
+  if (d.limit > 0) {
+    board.options.in_child = [&] {
+      rlimit limit{d.limit, d.limit};
+      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    result = board.Run();
+    outputs = board.Outputs();
+  } else {
+    ScratchDir disk;
+    // The namespace ends with this test's process.
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=16k"), 0);
+    Unmount unmount{disk.path()};
+    for (std::string_view input : board.program().inputs) {
+      if (input.find('/') != std::string::npos) continue;  // beside the disk
+      ASSERT_EQ(::symlink(board.dir().PathOf(input).c_str(),
+                          disk.PathOf(input).c_str()),
+                0);
+    }
+    for (const Output& output : board.program().outputs) {
+      disk.WriteFile(output.name, kOldReport);
+    }
+    result = RunProgram(d.program, disk.path(), board.options);
+    for (const Output& output : board.program().outputs) {
+      outputs[std::string(output.name)] = disk.ReadFile(output.name);
+    }
+  }
   // The file that met the limit first; another may meet it at closing.
-  EXPECT_TRUE(result.out.starts_with(Message(l.program, l.full))) << result.out;
+  const std::string first =
+      *d.full
+          ? Message(d.program, "Disk full", "writing " + std::string(d.full))
+          : "\r\nDisk full in " + std::string(d.program) + " writing ";
+  EXPECT_TRUE(result.out.starts_with(first)) << result.out;
   EXPECT_EQ(result.status, 1);
   board.ExpectInputsUnchanged();
-  const std::string whole = full.at(l.full);
-  std::string expected = l.bytes < kOldReport.size()
-                             ? std::string(kOldReport)
-                             : WholeLinesOf(whole, size_t(l.bytes));
-  EXPECT_EQ(board.Outputs().at(l.full), expected);
-  ExpectWholeLinePrefixes(board, full);
+  ExpectWholeLinePrefixes(board.program(), outputs, full);
+  if (d.limit > 0) {
+    const std::string& whole = full.at(d.full);
+    EXPECT_EQ(outputs.at(d.full), d.limit < kOldReport.size()
+                                      ? std::string(kOldReport)
+                                      : WholeLinesOf(whole, size_t(d.limit)));
+  } else {
+    size_t grown = 0;
+    for (const auto& [name, bytes] : outputs) {
+      if (bytes.size() > kOldReport.size()) ++grown;
+    }
+    EXPECT_GT(grown, 0u) << "the disk was full before the run";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimitTest, testing::ValuesIn(kLimits));
-
-// A disk that fills up: a small tmpfs in a mount namespace of the test's
-// own, with the inputs reached through symbolic links from outside it.
-class FullDiskTest : public testing::TestWithParam<const char*> {};
-
-TEST_P(FullDiskTest, OutputEndsWithItsLastWholeLine) {
-  if (!CanMount()) GTEST_SKIP() << "needs root to mount";
-  const char* program = GetParam();
-  const auto& full = FullOutputs(program, Size::kLarge);
-  Board board(program, Size::kLarge);
-  ScratchDir disk;
-  // The namespace ends with this test's process.
-  ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-  ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=16k"), 0);
-  struct Unmount {
-    const std::string& path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk.path()};
-  for (const std::string& input : board.InputPaths()) {
-    if (input.find('/') != std::string::npos) continue;  // beside the disk
-    ASSERT_EQ(::symlink(board.dir().PathOf(input).c_str(),
-                        disk.PathOf(input).c_str()),
-              0);
-  }
-  for (const Output& output : board.outputs()) {
-    disk.WriteFile(output.name, kOldReport);
-  }
-  RunOptions options = board.options;
-  RunResult result = RunProgram(program, disk.path(), options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.out.starts_with("\r\nDisk full in ")) << result.out;
-  board.ExpectInputsUnchanged();
-  size_t grown = 0;
-  for (const Output& output : board.outputs()) {
-    SCOPED_TRACE(output.name);
-    std::string now = disk.ReadFile(output.name);
-    EXPECT_TRUE(now.ends_with("\r\n")) << now.size();
-    EXPECT_TRUE(full.at(output.name).starts_with(now)) << now.size();
-    if (now.size() > kOldReport.size()) ++grown;
-  }
-  EXPECT_GT(grown, 0u) << "the disk was full before the run";
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, FullDiskTest,
-                         testing::Values("signups", "welcomer", "replies"),
-                         [](const auto& info) {
-                           return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Disks, DiskFullTest, testing::ValuesIn(kDisks));
 
 }  // namespace
 }  // namespace bbs::e2e

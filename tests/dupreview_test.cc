@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -191,6 +191,22 @@ TEST(DupreviewTest, TheSameBytesWhateverTheThreads) {
       }
     }
   }
+}
+
+TEST(DupreviewTest, TooManyPairsAboveTheThresholdListTheBestThatFit) {
+  ScratchDir dir;
+  WriteBigBoard(dir, 300, 12000);
+  RunOptions options;
+  options.args = {"--within", "--threshold", "0.00001"};
+  options.env = {"BBS_MEMORY_BUDGET=64K"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("  Listed:                 the best "), std::string::npos)
+      << text.substr(0, 2000);
+  std::vector<std::string> rows = Lines(dir.ReadFile("dupreview.csv"));
+  EXPECT_GT(rows.size(), 100u);
+  EXPECT_LE(rows.size(), 1001u);
 }
 
 TEST(DupreviewTest, TheCapNamesAValueHeldByTooManyUsers) {

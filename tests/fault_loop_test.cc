@@ -7,7 +7,6 @@
 // changed and every output is left as it was or ends with a whole line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -17,42 +16,27 @@
 namespace bbs::e2e {
 namespace {
 
-std::string BuildDir() {
-  const char* dir = std::getenv("BBS_BUILD_DIR");
-  return dir != nullptr && *dir ? dir : BBS_BUILD_DIR_DEFAULT;
-}
-
-struct Fault {
-  const char* kind;      // BBS_FAULT_KIND
+struct FaultKind {
+  const char* kind;      // RunOptions::Fault::kind
   const char* messages;  // what a run may show, as a pattern
 };
 
-const Fault kFaults[] = {
+const FaultKind kFaults[] = {
     {"io", "Device I/O error"},
     {"full", "Disk full|Too many files"},
 };
 
 // The run of `board` with the fault at operation `at` (0: none).
-RunResult RunWithFault(Board& board, const Fault& fault, long at) {
-  board.options.clock = "";  // the preloads are set here, both of them
-  board.options.env = {"LD_PRELOAD=" + BuildDir() +
-                           "/tests/libbbs_fake_clock.so " + BuildDir() +
-                           "/tests/libbbs_fault_inject.so",
-                       "BBS_FAKE_TIME=" + std::string(kDefaultClock),
-                       "ASAN_OPTIONS=verify_asan_link_order=0",
-                       "BBS_FAULT_KIND=" + std::string(fault.kind),
-                       "BBS_FAULT_AT=" + std::to_string(at)};
-  if (board.program() == "welcomer") {
-    board.options.env.push_back("DOS_DRIVE_C=" + board.dir().PathOf("drive-c"));
-  }
+RunResult RunWithFault(Board& board, const FaultKind& fault, long at) {
+  board.options.fault = RunOptions::Fault{fault.kind, at};
   return board.Run();
 }
 
-class FaultLoopTest : public testing::TestWithParam<const char*> {};
+class FaultLoopTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
-  const char* program = GetParam();
-  for (const Fault& fault : kFaults) {
+  const std::string& program = GetParam();
+  for (const FaultKind& fault : kFaults) {
     // On a board with the outputs of an earlier run, and on one where the
     // outputs are still to be created.
     for (bool fresh : {false, true}) {
@@ -61,7 +45,7 @@ TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
       if (fresh) clean.RemoveOutputs();
       RunResult whole = RunWithFault(clean, fault, 0);
       ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
-      const auto full = clean.Outputs();
+      const Files full = clean.Outputs();
       const std::regex shown("(\r\n(" + std::string(fault.messages) + ") in " +
                              program + " [^\r\n]+\r\n)+");
       long runs = 0;
@@ -75,12 +59,12 @@ TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
         if (result.err.find("bbs-fault: ") == std::string::npos) {
           // Past the run's last operation: a run like any other.
           EXPECT_EQ(result.status, 0);
-          EXPECT_TRUE(board.Outputs() == full);
+          ExpectFullOutputs(board, full);
           break;
         }
         if (result.status == 0) {
           EXPECT_EQ(result.out, "");
-          EXPECT_TRUE(board.Outputs() == full) << result.err;
+          ExpectFullOutputs(board, full);
         } else {
           EXPECT_EQ(result.status, 1) << result.err;
           EXPECT_TRUE(std::regex_match(result.out, shown))
@@ -98,10 +82,8 @@ TEST_P(FaultLoopTest, EveryOperationFailingInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FaultLoopTest, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, FaultLoopTest,
+                         testing::ValuesIn(ProgramNames()), ByProgramName());
 
 }  // namespace
 }  // namespace bbs::e2e

@@ -22,16 +22,19 @@
 #include <stdexcept>
 
 #include "bbsrec/record_csv.h"
-#include "tools/source_text.h"
+#include "testing/source_text.h"
 
 extern char** environ;
 
 namespace bbs::e2e {
 namespace {
 
-std::string BuildDir() {
-  const char* dir = std::getenv("BBS_BUILD_DIR");
-  return dir != nullptr && *dir ? dir : BBS_DEFAULT_BUILD_DIR;
+// The tests run the programs and preload the libraries of the build they
+// belong to.
+constexpr std::string_view kBuildDir = BBS_BUILD_DIR;
+
+std::string BuildPath(std::string_view relative) {
+  return std::string(kBuildDir) + "/" + std::string(relative);
 }
 
 // Reads both pipes to their ends without letting either fill up.
@@ -108,17 +111,17 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
     if (entry.starts_with("DOS_DRIVE_") || entry.starts_with("TZ=") ||
         entry.starts_with("BBS_FAKE_TIME=") ||
         entry.starts_with("BBS_HOLD_BEFORE_WRITES=") ||
-        entry.starts_with("BBS_HOLD_DIR=") ||
+        entry.starts_with("BBS_HOLD_DIR=") || entry.starts_with("BBS_FAULT_") ||
         entry.starts_with("LD_PRELOAD=")) {
       continue;
     }
     env.emplace_back(entry);
   }
   env.push_back("TZ=UTC");
-  std::string preload;
+  std::vector<std::string> preloads;
   if (!options.clock.empty()) {
     env.push_back("BBS_FAKE_TIME=" + options.clock);
-    preload += BuildDir() + "/tests/libbbs_fake_clock.so";
+    preloads.push_back("libbbs_fake_clock.so");
   }
   if (!options.hold_before_writes.empty()) {
     std::string holds;
@@ -127,10 +130,18 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
     }
     env.push_back("BBS_HOLD_BEFORE_WRITES=" + holds);
     env.push_back("BBS_HOLD_DIR=" + hold_dir);
-    if (!preload.empty()) preload += ":";
-    preload += BuildDir() + "/tests/libbbs_hold_at_write.so";
+    preloads.push_back("libbbs_hold_at_write.so");
   }
-  if (!preload.empty()) {
+  if (options.fault) {
+    env.push_back("BBS_FAULT_KIND=" + options.fault->kind);
+    env.push_back("BBS_FAULT_AT=" + std::to_string(options.fault->at));
+    preloads.push_back("libbbs_fault_inject.so");
+  }
+  if (!preloads.empty()) {
+    std::string preload;
+    for (const std::string& library : preloads) {
+      preload += (preload.empty() ? "" : ":") + BuildPath("testing/" + library);
+    }
     env.push_back("LD_PRELOAD=" + preload);
     // The sanitizer runtime need not come first when a library is preloaded.
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
@@ -143,7 +154,7 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options,
 
 RunResult RunProgram(std::string_view program, const std::string& dir,
                      const RunOptions& options) {
-  std::string path = BuildDir() + "/bin/" + std::string(program);
+  std::string path = BuildPath("bin/" + std::string(program));
   const std::string hold_dir = MakeHoldDir(options);
   std::vector<std::string> env = ChildEnvironment(options, hold_dir);
   std::vector<char*> envp;
@@ -240,6 +251,10 @@ std::string UserIdRecords(std::string_view sheet) {
 }
 
 std::string Bytes(std::string_view source) { return DecodeBytes(source); }
+
+std::string SourcePath(std::string_view relative) {
+  return std::string(BBS_SOURCE_DIR) + "/" + std::string(relative);
+}
 
 bool BecomeNobody() {
   constexpr uid_t kNobody = 65534;
@@ -393,6 +408,21 @@ bool WaitingForInput(pid_t pid, int fd) {
 bool AwaitWaitingForInput(pid_t pid, int fd, double seconds) {
   return AwaitWhileRunning(
       pid, [&] { return WaitingForInput(pid, fd); }, seconds);
+}
+
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+bool AwaitBytesRead(pid_t pid, long long bytes, double seconds) {
+  return AwaitWhileRunning(
+      pid, [&] { return BytesRead(pid) >= bytes; }, seconds);
 }
 
 }  // namespace bbs::e2e

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,17 @@ struct RunOptions {
   // The program waits just before each of these writes to a regular file,
   // counted from 1 over all its files, until the test lets it go on: a
   // Hold in `while_running` holds the run at a known point of its output
-  // however fast the run goes (tests/hold_at_write.cc). Once
+  // however fast the run goes (testing/hold_at_write.cc). Once
   // `while_running` returns, no hold waits any more.
   std::vector<int> hold_before_writes;
+  // One file operation of the run fails (testing/fault_inject.cc): the
+  // operation number `at` (from 1; 0 for none) of `kind`, "io" for an I/O
+  // error, "full" for a disk full from there on.
+  struct Fault {
+    std::string kind;
+    long at = 0;
+  };
+  std::optional<Fault> fault;
 };
 
 struct RunResult {
@@ -49,9 +58,10 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-// Runs the built program `program` with `dir` as its current directory,
-// standard input from /dev/null. A failure that `while_running` adds ends
-// the program with SIGKILL, so a run left held or halted cannot hang the test.
+// Runs the program `program` of this build with `dir` as its current
+// directory, standard input from /dev/null. A failure that `while_running` adds
+// ends the program with SIGKILL, so a run left held or halted cannot hang the
+// test.
 RunResult RunProgram(std::string_view program, const std::string& dir,
                      const RunOptions& options = {});
 
@@ -75,10 +85,13 @@ class Hold {
 };
 
 // Record files from CSV sheets (bbsrec/record_csv.h), and other files from
-// readable sources (tools/source_text.h).
+// readable sources (testing/source_text.h).
 std::string NewUserRecords(std::string_view sheet);
 std::string UserIdRecords(std::string_view sheet);
 std::string Bytes(std::string_view source);
+
+// The path of `relative` in the source tree of this build.
+std::string SourcePath(std::string_view relative);
 
 // Drops root's privileges to the unprivileged user `nobody`, so permission
 // bits apply; true when running as that user afterwards.
@@ -133,6 +146,13 @@ bool AwaitPending(pid_t pid, int signal, double seconds = kPatience);
 // (in a read of it, or a poll of it alone), which means nothing is there
 // to read.
 bool AwaitWaitingForInput(pid_t pid, int fd, double seconds = kPatience);
+
+// Bytes process `pid` has read so far (rchar of /proc/PID/io); -1 once it
+// has gone.
+long long BytesRead(pid_t pid);
+
+// Waits until process `pid` has read `bytes` bytes.
+bool AwaitBytesRead(pid_t pid, long long bytes, double seconds = kPatience);
 
 }  // namespace bbs::e2e
 

@@ -1,7 +1,8 @@
 // How the programs end when the system refuses them something: a
 // read-only or write-protected report, a write-protected input, no file
-// descriptor left, a file-size limit. CI runs as root, which ignores
-// permission bits, so each refusal here is made real by other means.
+// descriptor left, an output locked by another run. CI runs as root, which
+// ignores permission bits, so each refusal here is made real by other
+// means. (The file-size limit is in disk_full_test.cc.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -12,101 +13,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "common/same_bytes.h"
-#include "common/scratch_dir.h"
+#include "tests/board.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
 namespace {
 
-// Registrations enough for a report of several kilobytes, all born on the
-// day of the one existing user below.
-std::string Registrations(int count) {
-  std::string sheet = "lead_a,user_id,birthday\n";
-  for (int i = 1; i <= count; ++i) {
-    sheet += std::to_string(10000 + i) + ",USER " + std::to_string(i) +
-             ",04/12/61\n";
-  }
-  return NewUserRecords(sheet);
-}
-
-std::string DuplicateUsers(int count) {
-  std::string sheet = "user_id,birthday,phone4\n";
-  for (int i = 1; i <= count; ++i) {
-    sheet += "USER " + std::to_string(i) + ",04/12/61,8888\n";
-  }
-  return UserIdRecords(sheet);
-}
-
-std::string OneOldUser(int) {
-  return UserIdRecords("user_id,birthday,phone4\nOLD USER,04/12/61,9999\n");
-}
-
-struct Input {
-  const char* name;
-  std::string (*bytes)(int count);
-};
-
-struct Program {
-  const char* name;
-  std::vector<Input> inputs;  // in the order the program opens them
-  const char* report;
-  bool report_first;  // opened before the inputs
-  // What no descriptor left for the last file opened gives.
+// What no descriptor left for the last file opened gives.
+struct Refused {
+  const char* program;
   const char* no_descriptor_left;
 };
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.program; }
 
-const Program kPrograms[] = {
-    {"signups",
-     {{"bbssup.txt", Registrations}},
-     "newusr.rpt",
-     false,
-     "Too many files"},
-    {"replies",
-     {{"wgssup.txt", Registrations}},
-     "replies.rpt",
-     false,
-     "Path/File access error"},
-    {"dupfinder",
-     {{"bbssup.txt", Registrations}, {"userid.dta", OneOldUser}},
-     "possdup.rpt",
-     false,
-     "Too many files"},
-    {"crosscheck",
-     {{"userid.dta", OneOldUser}, {"userid.dup", DuplicateUsers}},
-     "cuposdup.rpt",
-     true,
-     "Path/File access error"},
+const Refused kRefused[] = {
+    {"signups", "Too many files"},
+    {"replies", "Path/File access error"},
+    {"dupfinder", "Too many files"},
+    {"crosscheck", "Path/File access error"},
 };
-
-// The inputs of `p` for a board of `count` registrations or users, written
-// into `dir`; what they hold, to compare with afterwards.
-struct Inputs {
-  std::vector<std::pair<std::string, std::string>> files;
-
-  Inputs(const Program& p, const ScratchDir& dir, int count) {
-    for (const Input& input : p.inputs) {
-      files.emplace_back(input.name, input.bytes(count));
-      dir.WriteFile(input.name, files.back().second);
-    }
-  }
-  void ExpectUnchanged(const ScratchDir& dir) const {
-    for (const auto& [name, bytes] : files) {
-      EXPECT_SAME_BYTES(dir.ReadFile(name), bytes) << name;
-    }
-  }
-};
-
-std::string Message(const Program& p, const std::string& text,
-                    const std::string& place) {
-  return "\r\n" + text + " in " + p.name + " " + place + "\r\n";
-}
 
 bool SetImmutable(const std::string& path, bool on) {
   int fd = ::open(path.c_str(), O_RDONLY);
@@ -145,57 +75,52 @@ std::function<bool()> Limit(int resource, rlim_t value) {
   };
 }
 
-class RefusalTest : public testing::TestWithParam<Program> {};
+class RefusalTest : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusalTest, ReadOnlyReportIsAnAccessError) {
-  const Program& p = GetParam();
-  ScratchDir dir;
-  Inputs inputs(p, dir, 3);
-  dir.WriteFile(p.report, "old report\r\n");
-  std::string report = dir.PathOf(p.report);
-  ::chmod(report.c_str(), 0444);
-  if (::geteuid() == 0 && !SetImmutable(report, true)) {
+  Board board(GetParam().program, Size::kSmall);
+  const std::string report(board.program().outputs[0].name);
+  const std::string path = board.dir().PathOf(report);
+  ::chmod(path.c_str(), 0444);
+  if (::geteuid() == 0 && !SetImmutable(path, true)) {
     GTEST_SKIP() << "cannot make a file read-only for root here";
   }
-  RunResult result = RunProgram(p.name, dir.path());
-  SetImmutable(report, false);
-  EXPECT_EQ(result.out, Message(p, "Path/File access error",
-                                "opening " + std::string(p.report)));
+  RunResult result = board.Run();
+  SetImmutable(path, false);
+  EXPECT_EQ(result.out, Message(board.program().name, "Path/File access error",
+                                "opening " + report));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(dir.ReadFile(p.report), "old report\r\n");
-  inputs.ExpectUnchanged(dir);
+  EXPECT_EQ(board.dir().ReadFile(report), kOldReport);
+  board.ExpectInputsUnchanged();
 }
 
 TEST_P(RefusalTest, WriteProtectedReportIsPermissionDenied) {
-  const Program& p = GetParam();
   if (!CanMount()) GTEST_SKIP() << "needs root to mount";
-  ScratchDir dir;
-  Inputs inputs(p, dir, 3);
-  dir.WriteFile(p.report, "old report\r\n");
-  RunOptions options;
-  options.in_child = WriteProtect({dir.PathOf(p.report)});
-  RunResult result = RunProgram(p.name, dir.path(), options);
-  EXPECT_EQ(result.out, Message(p, "Permission denied",
-                                "opening " + std::string(p.report)));
+  Board board(GetParam().program, Size::kSmall);
+  const std::string report(board.program().outputs[0].name);
+  board.options.in_child = WriteProtect({board.dir().PathOf(report)});
+  RunResult result = board.Run();
+  EXPECT_EQ(result.out, Message(board.program().name, "Permission denied",
+                                "opening " + report));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(dir.ReadFile(p.report), "old report\r\n");
-  inputs.ExpectUnchanged(dir);
+  EXPECT_EQ(board.dir().ReadFile(report), kOldReport);
+  board.ExpectInputsUnchanged();
 }
 
 TEST_P(RefusalTest, WriteProtectedInputIsStillRead) {
-  const Program& p = GetParam();
   if (!CanMount()) GTEST_SKIP() << "needs root to mount";
-  ScratchDir dir;
-  Inputs inputs(p, dir, 3);
-  RunOptions options;
+  const Files& full = FullOutputs(GetParam().program, Size::kSmall);
+  Board board(GetParam().program, Size::kSmall);
   std::vector<std::string> paths;
-  for (const Input& input : p.inputs) paths.push_back(dir.PathOf(input.name));
-  options.in_child = WriteProtect(paths);
-  RunResult result = RunProgram(p.name, dir.path(), options);
+  for (std::string_view input : board.program().inputs) {
+    paths.push_back(board.dir().PathOf(input));
+  }
+  board.options.in_child = WriteProtect(paths);
+  RunResult result = board.Run();
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(dir.ReadFile(p.report).find("USER 3 "), std::string::npos);
-  inputs.ExpectUnchanged(dir);
+  ExpectFullOutputs(board, full);
+  board.ExpectInputsUnchanged();
 }
 
 TEST_P(RefusalTest, NoDescriptorLeftForTheLastFile) {
@@ -205,48 +130,85 @@ TEST_P(RefusalTest, NoDescriptorLeftForTheLastFile) {
 #ifdef BBS_SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizer runtime holds descriptors of its own";
 #endif
-  const Program& p = GetParam();
-  ScratchDir dir;
-  Inputs inputs(p, dir, 3);
-  RunOptions options;
-  options.in_child = Limit(RLIMIT_NOFILE, 3 + p.inputs.size());
-  RunResult result = RunProgram(p.name, dir.path(), options);
-  std::string last = p.report_first ? p.inputs.back().name : p.report;
-  EXPECT_EQ(result.out, Message(p, p.no_descriptor_left, "opening " + last));
-  EXPECT_EQ(result.status, 1);
-  if (p.report_first) {
-    EXPECT_EQ(dir.ReadFile(p.report), "");
-  } else {
-    EXPECT_FALSE(dir.Exists(p.report));
-  }
-  inputs.ExpectUnchanged(dir);
-}
-
-TEST_P(RefusalTest, FileSizeLimitIsDiskFull) {
-  const Program& p = GetParam();
-  ScratchDir dir;
-  Inputs inputs(p, dir, 40);
-  ASSERT_EQ(RunProgram(p.name, dir.path()).status, 0);
-  const std::string whole = dir.ReadFile(p.report);
-  ASSERT_GT(whole.size(), 2000u);
-  dir.WriteFile(p.report, "");
-  RunOptions options;
-  options.in_child = Limit(RLIMIT_FSIZE, 1000);
-  RunResult result = RunProgram(p.name, dir.path(), options);
+  Board board(GetParam().program, Size::kSmall);
+  const Program& p = board.program();
+  const std::string report(p.outputs[0].name);
+  board.RemoveOutputs();
+  board.options.in_child = Limit(RLIMIT_NOFILE, 3 + p.inputs.size());
+  RunResult result = board.Run();
+  std::string last(p.outputs_first ? p.inputs.back() : report);
   EXPECT_EQ(result.out,
-            Message(p, "Disk full", "writing " + std::string(p.report)));
+            Message(p.name, GetParam().no_descriptor_left, "opening " + last));
   EXPECT_EQ(result.status, 1);
-  // The disk took the first 1000 bytes; the file is cut back to the last
-  // whole line among them, and nothing more reached it.
-  EXPECT_SAME_BYTES(dir.ReadFile(p.report),
-                    whole.substr(0, whole.rfind("\r\n", 998) + 2));
-  inputs.ExpectUnchanged(dir);
+  if (p.outputs_first) {
+    EXPECT_EQ(board.dir().ReadFile(report), "");
+  } else {
+    EXPECT_FALSE(board.dir().Exists(report));
+  }
+  board.ExpectInputsUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RefusalTest, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Programs, RefusalTest, testing::ValuesIn(kRefused),
+                         [](const testing::TestParamInfo<Refused>& info) {
+                           return std::string(info.param.program);
                          });
+
+// Whether process `pid` holds a lock on the file at `path` (/proc/locks).
+bool HoldsLock(pid_t pid, const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::string holder = " " + std::to_string(pid) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(holder) != std::string::npos &&
+        line.find(inode) != std::string::npos &&
+        line.find("WRITE") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class TwoRunsTest : public testing::TestWithParam<std::string> {};
+
+// The first run holds its outputs for the whole run; a second one in the
+// same directory meanwhile is refused at once and changes nothing, and the
+// first goes on to its end undisturbed.
+TEST_P(TwoRunsTest, SecondRunIsRefusedWhileTheFirstHoldsItsOutput) {
+  const std::string& program = GetParam();
+  const Files& full = FullOutputs(program, Size::kLarge);
+  Board board(program, Size::kLarge);
+  const std::string first_output(board.program().outputs.front().name);
+  RunResult second;
+  Files before, after;
+  // Held before its first write, the first run has opened and locked
+  // every output.
+  board.options.hold_before_writes = {1};
+  board.options.while_running = [&](pid_t pid) {
+    Hold hold(pid, 1);
+    ASSERT_TRUE(hold.held());
+    ASSERT_TRUE(HoldsLock(pid, board.dir().PathOf(first_output)));
+    before = board.AllFiles();
+    RunOptions alone = board.options;
+    alone.while_running = nullptr;
+    alone.hold_before_writes.clear();
+    second = RunProgram(program, board.dir().path(), alone);
+    after = board.AllFiles();
+  };
+  RunResult first = board.Run();
+  EXPECT_EQ(second.out,
+            Message(program, "Permission denied", "opening " + first_output));
+  EXPECT_EQ(second.status, 1);
+  EXPECT_TRUE(before == after) << "the refused run changed a file";
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(first.status, 0);
+  ExpectFullOutputs(board, full);
+  board.ExpectInputsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TwoRunsTest,
+                         testing::ValuesIn(ProgramNames()), ByProgramName());
 
 }  // namespace
 }  // namespace bbs::e2e

@@ -90,7 +90,7 @@ TEST_P(BadScreenTest, StopOnErrorLeavesTheFilesAsWithAWorkingScreen) {
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(board.Files() == working.Files());
+  EXPECT_TRUE(board.AllFiles() == working.AllFiles());
   board.ExpectInputsUnchanged(stop.changed);
 }
 
@@ -114,15 +114,15 @@ TEST_P(BadScreenBreakTest, ClosesEveryFileOnAWholeLine) {
   board.options.in_child = screen.in_child;
   board.options.while_running = [&](pid_t pid) {
     ASSERT_TRUE(AwaitCaught(pid, SIGINT, 10));
-    ASSERT_TRUE(AwaitBytesRead(pid, 4 << 20, 30));
+    ASSERT_TRUE(AwaitBytesRead(pid, 4 << 20));
     ::kill(pid, SIGINT);
   };
   RunResult result = board.Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   board.ExpectInputsUnchanged();
-  ExpectWholeLinePrefixes(board, full);
-  EXPECT_FALSE(board.Outputs() == full) << "the break came too late";
+  EXPECT_TRUE(ExpectWholeLinePrefixes(board, full))
+      << "the break came too late";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadScreenBreakTest,

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/scratch_dir.h"
+#include "tests/board.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -15,24 +15,17 @@ namespace {
 
 const char* const kOutputs[] = {"password.dat", "usrltr.txt"};
 
-// A board with one registration, drive C: in the scratch directory.
-RunOptions OneRegistration(const ScratchDir& dir) {
-  ::mkdir(dir.PathOf("zara6").c_str(), 0755);
-  dir.WriteFile("zara6/bbssup.txt",
-                NewUserRecords("lead_a,user_id\n1,JOHN SMITH\n"));
-  dir.WriteFile("board.inf", "Board\r\nLine 2\r\nLine 3\r\nSysop\r\n");
-  dir.WriteFile("letter.txt", "Welcome.\r\n");
-  dir.WriteFile("letter2.txt", "Bye.\r\n");
-  RunOptions options;
-  options.env.push_back("DOS_DRIVE_C=" + dir.path());
-  // With no umask to narrow it, a file created with the usual mode would
-  // come out readable by everyone.
-  options.in_child = [] {
-    ::umask(0);
-    return true;
-  };
-  return options;
-}
+// A board for welcomer where a file created with the usual mode would come
+// out readable by everyone: no umask narrows it.
+class OpenBoard : public Board {
+ public:
+  OpenBoard() : Board("welcomer", Size::kSmall) {
+    options.in_child = [] {
+      ::umask(0);
+      return true;
+    };
+  }
+};
 
 mode_t ModeOf(const ScratchDir& dir, const char* name) {
   struct stat st {};
@@ -41,28 +34,27 @@ mode_t ModeOf(const ScratchDir& dir, const char* name) {
 }
 
 TEST(WelcomerModeTest, NewOutputsAreForTheOwnerAlone) {
-  ScratchDir dir;
-  RunResult result = RunProgram("welcomer", dir.path(), OneRegistration(dir));
+  OpenBoard board;
+  board.RemoveOutputs();
+  RunResult result = board.Run();
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char* name : kOutputs) {
-    EXPECT_EQ(ModeOf(dir, name), 0600u) << name;
-    EXPECT_NE(dir.ReadFile(name), "") << name;
+    EXPECT_EQ(ModeOf(board.dir(), name), 0600u) << name;
+    EXPECT_NE(board.dir().ReadFile(name), "") << name;
   }
 }
 
 TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
-  ScratchDir dir;
-  RunOptions options = OneRegistration(dir);
+  OpenBoard board;
   for (const char* name : kOutputs) {
-    dir.WriteFile(name, "earlier run\r\n");
-    ::chmod(dir.PathOf(name).c_str(), 0644);
+    ::chmod(board.dir().PathOf(name).c_str(), 0644);
   }
-  RunResult result = RunProgram("welcomer", dir.path(), options);
+  RunResult result = board.Run();
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char* name : kOutputs) {
-    EXPECT_EQ(ModeOf(dir, name), 0644u) << name;
-    EXPECT_TRUE(dir.ReadFile(name).starts_with("earlier run\r\n")) << name;
-    EXPECT_GT(dir.ReadFile(name).size(), 13u) << name;
+    EXPECT_EQ(ModeOf(board.dir(), name), 0644u) << name;
+    EXPECT_TRUE(board.dir().ReadFile(name).starts_with(kOldReport)) << name;
+    EXPECT_GT(board.dir().ReadFile(name).size(), kOldReport.size()) << name;
   }
 }
 
@@ -72,21 +64,21 @@ TEST(WelcomerMemoryTest, ImmenselyLongLineIsOutOfStringSpace) {
 #ifdef BBS_SANITIZED_BUILD
   GTEST_SKIP() << "the sanitizer runtime needs more address space than this";
 #endif
-  ScratchDir dir;
-  RunOptions options = OneRegistration(dir);
+  Board board("welcomer", Size::kSmall);
   const std::string line(64 << 20, 'x');
-  dir.WriteFile("letter.txt", line + "\r\n");
-  options.in_child = [] {
+  board.dir().WriteFile("letter.txt", line + "\r\n");
+  board.options.in_child = [] {
     rlimit limit{48 << 20, 48 << 20};
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
   };
-  RunResult result = RunProgram("welcomer", dir.path(), options);
+  RunResult result = board.Run();
   EXPECT_EQ(result.out,
             "\r\nOut of string space in welcomer reading letter.txt\r\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(
-      dir.ReadFile("usrltr.txt").ends_with("Welcome to Board\r\n \r\n"));
-  EXPECT_EQ(dir.ReadFile("letter.txt").size(), line.size() + 2);
+  EXPECT_TRUE(board.dir()
+                  .ReadFile("usrltr.txt")
+                  .ends_with("Welcome to THE TEST BOARD\r\n \r\n"));
+  EXPECT_EQ(board.dir().ReadFile("letter.txt").size(), line.size() + 2);
 }
 
 }  // namespace

@@ -18,22 +18,15 @@
 namespace bbs {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: welcomer\n"
-    "Gives every registration in c:\\zara6\\bbssup.txt a new password, "
-    "appends\n"
-    "the user's ID and password to password.dat and a welcome letter to\n"
-    "usrltr.txt, made from board.inf, letter.txt and letter2.txt; all but the\n"
-    "first in the current directory. Drive C: is the directory in DOS_DRIVE_C\n"
-    "(/ when unset). Each run issues new passwords. Takes no arguments. "
-    "Ctrl+C\n"
-    "breaks the run, Ctrl+Z pauses it, each between two steps.\n"
-    "\n"
-    "Exit status: 0 when the run ends normally or is broken by Ctrl+C; 1 when\n"
-    "a failure ends it (its message is on standard output; every file is\n"
-    "closed first); 2 for an argument on the command line; 129 or 143\n"
-    "when SIGHUP or SIGTERM ends it, on a whole line.\n"
-    "Manual: man welcomer\n";
+// What --help says before the exit statuses and the manual page.
+constexpr std::string_view kHelp = R"(Usage: welcomer
+Gives every registration in c:\zara6\bbssup.txt a new password, appends
+the user's ID and password to password.dat and a welcome letter to
+usrltr.txt, made from board.inf, letter.txt and letter2.txt; all but the
+first in the current directory. Drive C: is the directory in DOS_DRIVE_C
+(/ when unset). Each run issues new passwords. Takes no arguments. Ctrl+C
+breaks the run, Ctrl+Z pauses it, each between two steps.
+)";
 
 struct BoardInfo {
   std::string board_name;

@@ -85,9 +85,12 @@ string(SHA256 css_hex "${css}")
 string(SHA256 js_hex "${js}")
 hex_to_base64(${css_hex} css_hash)
 hex_to_base64(${js_hex} js_hash)
+# Trusted Types with no policy make every string-to-markup sink (innerHTML,
+# document.write, ...) throw, so no code of the page can parse board text
+# as markup.
 set(csp "default-src 'none'; script-src 'sha256-${js_hash}'; \
-style-src 'sha256-${css_hash}'; base-uri 'none'; \
-form-action 'none'")
+style-src 'sha256-${css_hash}'; base-uri 'none'; form-action 'none'; \
+require-trusted-types-for 'script'; trusted-types 'none'")
 
 # review.html loads its style and script from the files beside it, so the
 # page can be opened while it is edited; the built page has them inline.

@@ -74,8 +74,11 @@
     return text === '-0.0' ? '0.0' : text;
   }
 
+  // Four decimals, or six where four would round to 1 or 0 and hide how
+  // near to certain the pair is: as dupreview.csv prints it.
   function probability(value) {
-    return value >= 0.9999 && value < 1 ? value.toFixed(6) : value.toFixed(4);
+    const text = value.toFixed(4);
+    return text === '1.0000' || text === '0.0000' ? value.toFixed(6) : text;
   }
 
   function percent(value) {
@@ -120,6 +123,10 @@
 
   // Only verdicts are stored (record numbers, the verdict and its date),
   // never a field of a record: localStorage is plain text on the disk.
+  // What is stored is the truth: each change reads it first and writes it
+  // back with the one change made, so two tabs of the same page add to each
+  // other's verdicts instead of overwriting them, and a tab hears of the
+  // other's changes (follow).
   class Verdicts {
     constructor(data) {
       this.storageKey = 'dupreview:' + data.board + ':' + data.run + ':' +
@@ -130,6 +137,8 @@
       this.load();
     }
 
+    // Takes the stored verdicts; where there are none (nothing stored yet,
+    // or the browser keeps nothing), those of the page stay.
     load() {
       let stored = null;
       try {
@@ -139,6 +148,8 @@
         return;
       }
       if (!stored || typeof stored !== 'object') return;
+      this.marks.clear();
+      this.saved.clear();
       for (const [key, mark] of Object.entries(stored.marks || {})) {
         if (mark && VERDICT_WORDS[mark.verdict] &&
             /^\d{4}-\d\d-\d\d$/.test(mark.date)) {
@@ -169,7 +180,18 @@
       return mark ? mark.verdict : '';
     }
 
+    // Calls `changed` whenever another tab changes the stored verdicts.
+    follow(changed) {
+      window.addEventListener('storage', (event) => {
+        if (event.key === this.storageKey && event.newValue !== null) {
+          this.load();
+          changed();
+        }
+      });
+    }
+
     set(key, verdict) {
+      this.load();
       if (verdict) {
         this.marks.set(key, {verdict, date: today()});
       } else {
@@ -196,6 +218,7 @@
     // The dupreview.dec text of every same or different verdict of the
     // page, in the order of the pairs.
     decisions(pairs) {
+      this.load();
       const lines = [DEC_HEADER];
       for (const pair of pairs) {
         const mark = this.marks.get(pair.key);
@@ -206,6 +229,7 @@
     }
 
     markSaved() {
+      this.load();
       this.saved.clear();
       for (const [key, mark] of this.marks) {
         if (mark.verdict !== 'unsure') {
@@ -222,7 +246,7 @@
     const head = data.head;
     const modelWords = {
       learned: 'learned from tonight\'s files',
-      defaults: 'built-in defaults (too few candidates to learn from)',
+      defaults: 'built-in defaults (too few candidates)',
       file: 'read from a model file',
     };
     const items = [
@@ -232,14 +256,15 @@
       ['Old records', count(head.old_records)],
       ['Candidates', count(head.candidates)],
       ['Pairs scored', count(head.scored)],
-      ['Left out, already decided', count(head.decided)],
+      ['Left out, decided', count(head.decided)],
       ['Changed since decided', count(head.changed)],
-      ['Values skipped by the cap', count(head.capped_values)],
-      ['Pairs above the threshold', count(head.above) + ' (probability ' +
-           data.threshold + ', score ' + score(data.threshold_score) + ')'],
-      ['Expected true duplicates', Number(head.expected_true).toFixed(1)],
-      ['Estimated false discovery rate', percent(head.fdr)],
-      ['Estimated false negative rate', percent(head.fnr)],
+      ['Skipped by the cap', count(head.capped_values) + ' values'],
+      ['Threshold', 'p ' + data.threshold + ', score ' +
+           score(data.threshold_score)],
+      ['Pairs above the threshold', count(head.above)],
+      ['Expected true pairs', Number(head.expected_true).toFixed(1)],
+      ['False discoveries (est.)', percent(head.fdr)],
+      ['False negatives (est.)', percent(head.fnr)],
       ['Model', modelWords[head.model] || String(head.model)],
     ];
     const list = document.getElementById('head');
@@ -264,10 +289,10 @@
       return;
     }
     const width = 560;
-    const height = 180;
+    const height = 130;
     const left = 44;
     const bottom = 30;
-    const top = 18;
+    const top = 22;
     const low = Math.min(...bins.map((bin) => bin.from));
     const high = Math.max(...bins.map((bin) => bin.to));
     const most = Math.max(1, ...bins.map((bin) => bin.count));
@@ -314,14 +339,14 @@
       chart.append(svg('text', {x: x(s), y: height - bottom + 16,
                                 class: 'tick'}, String(Math.round(s))));
     }
-    chart.append(svg('text', {x: 4, y: top - 4, class: 'tick start'},
-                     count(most) + ' pairs'));
+    chart.append(svg('text', {x: 4, y: top - 8, class: 'tick start'},
+                     count(most) + (most === 1 ? ' pair' : ' pairs')));
     const t = Math.min(Math.max(data.threshold_score, low), high);
     chart.append(svg('line', {
-      x1: x(t), x2: x(t), y1: top - 2, y2: height - bottom,
+      x1: x(t), x2: x(t), y1: top - 6, y2: height - bottom,
       class: 'threshold',
     }));
-    chart.append(svg('text', {x: x(t) + 4, y: top + 8, class: 'threshold-label'},
+    chart.append(svg('text', {x: x(t) + 4, y: top - 8, class: 'threshold-label'},
                      '▼ threshold ' + score(data.threshold_score)));
     holder.append(chart);
     caption.textContent = 'Scores of the ' + count(data.head.scored) +
@@ -385,7 +410,7 @@
       this.scoreHigh = Math.max(1, ...scores);
       this.body = document.getElementById('pairs-body');
       this.buildHead();
-      for (const pair of data.pairs) pair.row = this.buildRow(pair);
+      for (const pair of data.pairs) this.buildRow(pair);
       this.bindControls();
       if (this.hasGroups) {
         document.getElementById('keep-groups-label').hidden = false;
@@ -446,6 +471,7 @@
         row.append(el('td', {className: 'col-' + column.key},
                       ...cells[column.key]));
       }
+      pair.row = row;
       pair.verdictCell = row.querySelector('.verdict-mark');
       this.showVerdict(pair);
       return row;
@@ -777,12 +803,18 @@
           el('th', {scope: 'col'}, 'Level'),
           el('th', {scope: 'col', className: 'num'}, 'Weight'))));
       const body = el('tbody');
-      const idRow = agreement(pair.new.user_id, pair.old.user_id);
-      body.append(el('tr', {className: 'user-id'},
-                     el('th', {scope: 'row'}, 'User ID'),
-                     el('td', {}, marked(idRow.x, idRow.markA)),
-                     el('td', {}, marked(idRow.y, idRow.markB)),
-                     el('td'), el('td')));
+      // The name compared is the user ID; where it is not (a name field of
+      // its own), the user IDs get a row of their own.
+      const names = (side) => (side.fields || {}).name;
+      if (names(pair.new) !== pair.new.user_id ||
+          names(pair.old) !== pair.old.user_id) {
+        const ids = agreement(pair.new.user_id, pair.old.user_id);
+        body.append(el('tr', {className: 'user-id'},
+                       el('th', {scope: 'row'}, 'User ID'),
+                       el('td', {}, marked(ids.x, ids.markA)),
+                       el('td', {}, marked(ids.y, ids.markB)),
+                       el('td'), el('td')));
+      }
       for (const field of this.data.fields) {
         const a = (pair.new.fields || {})[field] || '';
         const b = (pair.old.fields || {})[field] || '';
@@ -856,7 +888,7 @@
       row(spans.length, 'total (score)', 0, pair.score, score(pair.score),
           'total');
       chart.append(svg('text', {x: labelWidth, y: height - 6, class: 'tick'},
-                       '▲ bars: + adds to the score, - takes from it'));
+                       'Bars: + adds to the score, - takes from it'));
       return el('figure', {className: 'waterfall-figure'}, chart,
                 el('figcaption', {}, 'Weights, in bits, from the prior odds ' +
                    'to the score'));
@@ -911,9 +943,18 @@
       showSaveState();
     });
     list = new PairList(data, verdicts, (pair) => detail.show(pair));
+    verdicts.follow(() => {
+      for (const pair of data.pairs) list.showVerdict(pair);
+      if (detail.pair) detail.show(detail.pair);
+      showSaveState();
+    });
 
     document.getElementById('save').addEventListener('click', () => {
       const file = verdicts.decisions(data.pairs);
+      if (!file.count) {
+        saveState.textContent = 'No same or different verdict to save';
+        return;
+      }
       // Not named dupreview.dec: a download saved into the board's
       // directory must not replace the verdicts decide keeps there.
       saveFile('dupreview-decisions-' + today() + '.dec', file.text);

@@ -7,8 +7,8 @@
 // one at the end of a line), \\ and \".
 //
 // Record files have sheets of their own (bbsrec/record_csv.h).
-#ifndef BBS_TOOLS_SOURCE_TEXT_H_
-#define BBS_TOOLS_SOURCE_TEXT_H_
+#ifndef BBS_TESTING_SOURCE_TEXT_H_
+#define BBS_TESTING_SOURCE_TEXT_H_
 
 #include <stdexcept>
 #include <string>
@@ -25,4 +25,4 @@ std::string DecodeBytes(std::string_view source);
 
 }  // namespace bbs
 
-#endif  // BBS_TOOLS_SOURCE_TEXT_H_
+#endif  // BBS_TESTING_SOURCE_TEXT_H_

@@ -3,7 +3,8 @@
 // pair reading "userid.dta" in blocks (one record a block when the budget
 // is below one record). On small made-up boards full of blank fields, equal
 // IDs, shared keys and partial last records, every path must give the
-// report that the plain walk below gives, byte for byte.
+// report that the plain walk below gives, byte for byte (phone4 derived as
+// dupfinder derives it, see dupfinder/phone4_test.cc).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,9 @@
 #include <vector>
 
 #include "common/new_user_record.h"
-#include "common/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "dupfinder/phone4.h"
+#include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
 namespace bbs::e2e {
@@ -43,9 +45,9 @@ const char* const kStreets[] = {"",       "12 Oak St", "12 Olive Rd", "12 OAK",
                                 "12 Elm", "   x",      "1",           "12",
                                 "~",      "12 O"};
 
-class Board {
+class RandomRecords {
  public:
-  explicit Board(uint32_t seed) : random_(seed) {}
+  explicit RandomRecords(uint32_t seed) : random_(seed) {}
 
   template <size_t N>
   std::string Pick(const char* const (&values)[N], size_t width) {
@@ -88,7 +90,7 @@ class Board {
 
   // Up to `most` records, and now and then a last record cut short
   // (`cuts` holds the lengths it is cut to).
-  std::string File(int most, std::string (Board::*make)(),
+  std::string File(int most, std::string (RandomRecords::*make)(),
                    const std::vector<size_t>& cuts) {
     std::string bytes;
     int count = int(random_() % (most + 1));
@@ -101,10 +103,11 @@ class Board {
   }
 
   std::string NewUsers() {
-    return File(8, &Board::NewUser, {1, 200, 230, 1014, 1015, 1016, 1017});
+    return File(8, &RandomRecords::NewUser,
+                {1, 200, 230, 1014, 1015, 1016, 1017});
   }
   std::string OldUsers() {
-    return File(40, &Board::OldUser, {1, 30, 66, 70, 139, 140, 142});
+    return File(40, &RandomRecords::OldUser, {1, 30, 66, 70, 139, 140, 142});
   }
 
  private:
@@ -127,15 +130,6 @@ std::string Field(const std::string& record, const FieldLayout& field) {
   return record.substr(field.offset, field.width);
 }
 
-std::string LastFour(const std::string& phone) {
-  size_t blanks = 0;
-  while (blanks < phone.size() && phone[phone.size() - 1 - blanks] == ' ') {
-    ++blanks;
-  }
-  size_t start = blanks >= 8 ? 3 : 11 - blanks;
-  return phone.substr(start, 4);
-}
-
 std::string Possdup(const std::string& board, const std::string& users) {
   std::string out = "POSSIBLE DUPLICATE REPORT FOR 03-05-1996\r\n";
   for (size_t n = 0; n < RecordsIn(board, kNewLength); ++n) {
@@ -153,7 +147,7 @@ std::string Possdup(const std::string& board, const std::string& users) {
         out += "Old user: " + old_id + Field(old, UserIdRecord::kBirthday) +
                "\r\n \r\n";
       }
-      if (LastFour(phone) == Field(old, UserIdRecord::kPhone4)) {
+      if (DerivePhone4(phone) == Field(old, UserIdRecord::kPhone4)) {
         out += "New user: " + id + phone + "\r\n";
         out +=
             "Old user: " + old_id + Field(old, UserIdRecord::kPhone) + "\r\n";
@@ -205,15 +199,15 @@ std::string Cuposdup(const std::string& olds, const std::string& news) {
 }
 
 // Boards [first, first + count) of the seeded series.
-class DuplicatePathsTest : public testing::TestWithParam<uint32_t> {};
+class MatchingPathsTest : public testing::TestWithParam<uint32_t> {};
 
 constexpr uint32_t kBoardsPerShard = 40;
 
-TEST_P(DuplicatePathsTest, EveryPathGivesThePlainWalksBytes) {
+TEST_P(MatchingPathsTest, EveryPathGivesThePlainWalksBytes) {
   for (uint32_t seed = GetParam(); seed < GetParam() + kBoardsPerShard;
        ++seed) {
     SCOPED_TRACE("board " + std::to_string(seed));
-    Board board(seed);
+    RandomRecords board(seed);
     ScratchDir dir;
     std::string registrations = board.NewUsers();
     std::string users = board.OldUsers();
@@ -248,7 +242,7 @@ TEST_P(DuplicatePathsTest, EveryPathGivesThePlainWalksBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, DuplicatePathsTest,
+INSTANTIATE_TEST_SUITE_P(Boards, MatchingPathsTest,
                          testing::Range(uint32_t(0), uint32_t(320),
                                         kBoardsPerShard),
                          [](const testing::TestParamInfo<uint32_t>& info) {

@@ -1,12 +1,15 @@
 // Test support: a fresh directory that is removed with everything in it
 // when the object goes, and that is the current directory meanwhile.
-#ifndef BBS_COMMON_SCRATCH_DIR_H_
-#define BBS_COMMON_SCRATCH_DIR_H_
+#ifndef BBS_TESTING_SCRATCH_DIR_H_
+#define BBS_TESTING_SCRATCH_DIR_H_
 
 #include <string>
 #include <string_view>
 
 namespace bbs {
+
+// The bytes of the file at `path`; "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
 
 class ScratchDir {
  public:
@@ -29,4 +32,4 @@ class ScratchDir {
 
 }  // namespace bbs
 
-#endif  // BBS_COMMON_SCRATCH_DIR_H_
+#endif  // BBS_TESTING_SCRATCH_DIR_H_

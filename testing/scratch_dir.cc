@@ -1,4 +1,4 @@
-#include "common/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 #include <unistd.h>
 
@@ -11,6 +11,13 @@
 #include "common/dos_path.h"
 
 namespace bbs {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 ScratchDir::ScratchDir() {
   const char* tmp = std::getenv("TMPDIR");
@@ -49,10 +56,7 @@ void ScratchDir::WriteFile(std::string_view name,
 }
 
 std::string ScratchDir::ReadFile(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return ReadWholeFile(PathOf(name));
 }
 
 bool ScratchDir::Exists(std::string_view name) const {

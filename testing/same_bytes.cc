@@ -1,4 +1,4 @@
-#include "common/same_bytes.h"
+#include "testing/same_bytes.h"
 
 #include <algorithm>
 #include <cstdio>

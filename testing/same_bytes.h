@@ -3,8 +3,8 @@
 // lines there, control bytes escaped, never the whole of either:
 //
 //   EXPECT_SAME_BYTES(dir.ReadFile("newusr.rpt"), expected) << "newusr.rpt";
-#ifndef BBS_COMMON_SAME_BYTES_H_
-#define BBS_COMMON_SAME_BYTES_H_
+#ifndef BBS_TESTING_SAME_BYTES_H_
+#define BBS_TESTING_SAME_BYTES_H_
 
 #include <gtest/gtest.h>
 
@@ -32,4 +32,4 @@ std::string Visible(std::string_view bytes);
 #define ASSERT_SAME_BYTES(actual, expected) \
   ASSERT_PRED_FORMAT2(::bbs::SameBytes, actual, expected)
 
-#endif  // BBS_COMMON_SAME_BYTES_H_
+#endif  // BBS_TESTING_SAME_BYTES_H_

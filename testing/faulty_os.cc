@@ -1,4 +1,4 @@
-#include "common/faulty_os.h"
+#include "testing/faulty_os.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "tools/source_text.h"
+#include "testing/source_text.h"
 
 namespace bbs {
 namespace {

@@ -1,8 +1,8 @@
 // Test support: an Os that forwards to the real calls but makes the Nth call
 // of one kind fail with a chosen errno, or store fewer bytes than asked.
 // It is installed for its lifetime.
-#ifndef BBS_COMMON_FAULTY_OS_H_
-#define BBS_COMMON_FAULTY_OS_H_
+#ifndef BBS_TESTING_FAULTY_OS_H_
+#define BBS_TESTING_FAULTY_OS_H_
 
 #include <array>
 #include <cstddef>
@@ -65,4 +65,4 @@ class FaultyOs : public Os {
 
 }  // namespace bbs
 
-#endif  // BBS_COMMON_FAULTY_OS_H_
+#endif  // BBS_TESTING_FAULTY_OS_H_

@@ -1,6 +1,6 @@
 // Test support: the message of the Failure an operation throws.
-#ifndef BBS_COMMON_FAILURE_OF_H_
-#define BBS_COMMON_FAILURE_OF_H_
+#ifndef BBS_TESTING_FAILURE_OF_H_
+#define BBS_TESTING_FAILURE_OF_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ std::string FailureOf(auto operation) {
 
 }  // namespace bbs
 
-#endif  // BBS_COMMON_FAILURE_OF_H_
+#endif  // BBS_TESTING_FAILURE_OF_H_
