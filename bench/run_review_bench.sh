@@ -36,11 +36,11 @@
 #                   (default 1500)
 #   QUALITY_SEEDS   the quality boards' seeds (default "1 2 3");
 #                   QUALITY_SEEDS=none skips the quality table
-#   CEILING         the boards the ceiling is measured on: "first" (the
-#                   first seed's, the default), "all" or "none". A ceiling
-#                   run scores every pair (450 million for --within on
-#                   30,000 users), minutes on a loaded machine; the run's
-#                   R-precision is compared with it on the same boards.
+#   CEILING         the boards the ceiling is measured on: "all" (the
+#                   default), "first" (the first seed's) or "none". A
+#                   ceiling run scores every pair (450 million for --within
+#                   on 30,000 users, about 20 s); the run's R-precision is
+#                   compared with it on the same boards.
 #   SCRATCH         where the boards go (default: a new temporary directory,
 #                   removed at the end; a directory given here is kept)
 set -euo pipefail
@@ -52,7 +52,7 @@ seed=${SEED:-1996}
 quality_users=${QUALITY_USERS:-30000}
 quality_registrations=${QUALITY_REGISTRATIONS:-1500}
 quality_seeds=${QUALITY_SEEDS:-1 2 3}
-ceiling=${CEILING:-first}
+ceiling=${CEILING:-all}
 budget=${BBS_MEMORY_BUDGET:-256M}
 threads=$(nproc)
 
