@@ -304,6 +304,7 @@ void Review(FileTable& files) {
   ModelFile kept_models = models.value_or(ModelFile{});
   kept_models[command.pairing] = ModelSection{result.model, facts.date};
   model.Write(ModelFileText(kept_models));
+  board.CheckUnchanged();
   CommitTogether({&text, &csv, &html, &model});
 }
 
