@@ -496,6 +496,17 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kInitials;
   }
   if (kept_word) return Level::kSharedWord;
+  // Names alike as a whole begin a word with one letter at least: a
+  // misspelt name keeps most initials. The rest, nearly every pair, need
+  // no letter-by-letter comparison.
+  uint32_t initials_a = 0, initials_b = 0;
+  for (int i = 0; i < ta.count; ++i) {
+    initials_a |= uint32_t(1) << (ta.words[size_t(i)][0] & 31);
+  }
+  for (int j = 0; j < tb.count; ++j) {
+    initials_b |= uint32_t(1) << (tb.words[size_t(j)][0] & 31);
+  }
+  if ((initials_a & initials_b) == 0) return Level::kDifferent;
   if (JaroWinklerAtLeast(a, b, 0.80)) return Level::kSimilar;
   // The same bytes sorted by word: the bound above holds for them too.
   sort();

@@ -11,8 +11,8 @@
 //             initials ("J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN
 //             SMITH"), shared-word (a word agrees, the others do not:
 //             "MARY SMITH" / "JOHN SMITH", as in one household), similar
-//             (Jaro-Winkler of 0.80 or more, as written or with the words
-//             sorted), different
+//             (a word's initial in common and a Jaro-Winkler of 0.80 or
+//             more, as written or with the words sorted), different
 //   birthday  exact, day-month-swapped, one-digit (one digit changed or two
 //             neighbouring ones swapped), year-one-off, different
 //   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the
