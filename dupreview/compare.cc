@@ -7,22 +7,6 @@
 namespace bbs {
 namespace {
 
-constexpr std::array kNameLevels = {
-    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
-    Level::kNickname,   Level::kClose,   Level::kInitials,
-    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
-constexpr std::array kBirthdayLevels = {
-    Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
-    Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
-constexpr std::array kStreetLevels = {Level::kBlank,    Level::kExact,
-                                      Level::kClose,    Level::kNumberCloseName,
-                                      Level::kSameName, Level::kDifferent};
-constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
-                                     Level::kLast7, Level::kTransposed,
-                                     Level::kLast4, Level::kDifferent};
-constexpr std::array kLineLevels = {Level::kBlank, Level::kExact, Level::kClose,
-                                    Level::kDifferent};
-
 constexpr std::string_view kLevelNames[kLevelKinds] = {"blank",
                                                        "exact",
                                                        "tokens-swapped",
@@ -297,43 +281,6 @@ std::optional<Level> LevelNamed(std::string_view name) {
   return std::nullopt;
 }
 
-constexpr std::span<const Level> LevelsOfField(Field field) {
-  switch (field) {
-    case Field::kName:
-      return kNameLevels;
-    case Field::kBirthday:
-      return kBirthdayLevels;
-    case Field::kStreet:
-      return kStreetLevels;
-    case Field::kPhone:
-      return kPhoneLevels;
-    case Field::kLine2:
-    case Field::kLine4:
-      return kLineLevels;
-  }
-  return kLineLevels;
-}
-
-// Each level's index in its field's list, -1 where the field has none:
-// looked up for every field of every pair counted or scored.
-constexpr auto kLevelIndex = [] {
-  std::array<std::array<int8_t, kLevelKinds>, kFieldCount> index{};
-  for (auto& row : index) row.fill(-1);
-  for (Field f : kFields) {
-    std::span<const Level> levels = LevelsOfField(f);
-    for (size_t i = 0; i < levels.size(); ++i) {
-      index[size_t(f)][size_t(levels[i])] = int8_t(i);
-    }
-  }
-  return index;
-}();
-
-std::span<const Level> LevelsOf(Field field) { return LevelsOfField(field); }
-
-int LevelIndex(Field field, Level level) {
-  return kLevelIndex[size_t(field)][size_t(level)];
-}
-
 double JaroWinkler(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return 0.0;
   if (a == b) return 1.0;
@@ -496,6 +443,17 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kInitials;
   }
   if (kept_word) return Level::kSharedWord;
+  // Names alike as a whole begin a word with one letter at least: a
+  // misspelt name keeps most initials. The rest, nearly every pair, need
+  // no letter-by-letter comparison.
+  uint32_t initials_a = 0, initials_b = 0;
+  for (int i = 0; i < ta.count; ++i) {
+    initials_a |= uint32_t(1) << (ta.words[size_t(i)][0] & 31);
+  }
+  for (int j = 0; j < tb.count; ++j) {
+    initials_b |= uint32_t(1) << (tb.words[size_t(j)][0] & 31);
+  }
+  if ((initials_a & initials_b) == 0) return Level::kDifferent;
   if (JaroWinklerAtLeast(a, b, 0.80)) return Level::kSimilar;
   // The same bytes sorted by word: the bound above holds for them too.
   sort();
