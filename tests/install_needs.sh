@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs from Debian what the test stages need beyond the compiler, CMake
 # and GoogleTest: clang's libFuzzer runtime for the fuzz targets, and the
-# tools of the package check, the manual page test and the printing test.
+# tools of the package check, the manual page test, the printing test and
+# the terminal test of the nightly job (python3).
 # Installs only what is missing, and only as root; otherwise it names what
 # is missing and leaves the rest to the stages, which skip or fail on it.
 #
@@ -9,7 +10,7 @@
 set -euo pipefail
 
 needed=(clang libclang-rt-14-dev dpkg-dev lintian man-db groff-base a2ps
-        ghostscript poppler-utils)
+        ghostscript poppler-utils python3)
 missing=()
 for package in "${needed[@]}"; do
   dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
