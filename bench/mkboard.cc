@@ -29,47 +29,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/board_random.h"
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
 
 namespace bbs {
 namespace {
-
-// splitmix64: small, fast and the same on every platform.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // 0 to n - 1.
-  int Below(int n) { return int(Next() % uint64_t(n)); }
-  // True with probability p.
-  bool Chance(double p) { return double(Next() >> 11) * 0x1p-53 < p; }
-  // An index drawn with the given weights.
-  int Weighted(std::initializer_list<double> weights) {
-    double total = 0;
-    for (double w : weights) total += w;
-    double x = double(Next() >> 11) * 0x1p-53 * total;
-    int i = 0;
-    for (double w : weights) {
-      if (x < w) return i;
-      x -= w;
-      ++i;
-    }
-    return i - 1;
-  }
-  template <size_t N>
-  const char* Pick(const char* const (&list)[N]) {
-    return list[Below(int(N))];
-  }
-
- private:
-  uint64_t state_;
-};
 
 constexpr double kBlank = 0.02;  // share of blank birthdays, phones, streets
 

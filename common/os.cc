@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace bbs {
@@ -46,6 +47,13 @@ class PosixOs : public Os {
   int Flock(int fd, int operation) override {
     return Restarting([&] { return ::flock(fd, operation); });
   }
+  int Fsync(int fd) override {
+    return Restarting([&] { return ::fsync(fd); });
+  }
+  int Rename(const char* from, const char* to) override {
+    return ::rename(from, to);
+  }
+  int Unlink(const char* path) override { return ::unlink(path); }
   bool ListDirectory(const char* path,
                      std::vector<std::string>* names) override {
     DIR* dir = ::opendir(path);

@@ -28,6 +28,9 @@ class Os {
   virtual int Stat(const char* path, struct stat* st) = 0;
   // flock(2): LOCK_EX | LOCK_NB and the like.
   virtual int Flock(int fd, int operation) = 0;
+  virtual int Fsync(int fd) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
+  virtual int Unlink(const char* path) = 0;
   // The names in a directory, without "." and ".."; false (errno set) when
   // the directory cannot be listed.
   virtual bool ListDirectory(const char* path,

@@ -20,8 +20,9 @@
 namespace bbs {
 namespace {
 
-// The copy under way, for the SIGBUS handler to leave; nullptr otherwise.
-sigjmp_buf* volatile copy_under_way = nullptr;
+// The copy under way in this thread, for the SIGBUS handler to leave (the
+// signal comes to the thread that touched the page); nullptr otherwise.
+thread_local sigjmp_buf* volatile copy_under_way = nullptr;
 struct sigaction saved_bus_action;
 int maps_alive = 0;
 
@@ -88,6 +89,11 @@ void RecordMap::Unreadable(long n) {
 }
 
 void RecordMap::Read(long n, std::span<char> image) {
+  if (data_ != nullptr) WatchKeyboard();
+  ReadUnwatched(n, image);
+}
+
+void RecordMap::ReadUnwatched(long n, std::span<char> image) {
   size_t start = size_t(n - 1) * size_t(file_.record_length());
   size_t end = size_t(size_);
   if (data_ == nullptr) {
@@ -98,7 +104,6 @@ void RecordMap::Read(long n, std::span<char> image) {
     std::memset(image.data() + kept, 0, image.size() - kept);
     return;
   }
-  WatchKeyboard();
   file_.CheckRead(n, image.size());
   size_t got = start < mapped_ ? std::min(image.size(), mapped_ - start) : 0;
   if (got > 0 && !GuardedCopy(image.data(), data_ + start, got)) {

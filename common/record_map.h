@@ -36,6 +36,15 @@ class RecordMap {
   // bad record number or image length.
   void Read(long n, std::span<char> image);
 
+  // As Read, without looking at the keyboard first: for worker threads,
+  // whose starter watches the keyboard between their blocks. Several
+  // threads may read at once when the file is mapped.
+  void ReadUnwatched(long n, std::span<char> image);
+
+  // Whether the file is mapped (else each read is a system call of the
+  // one RecordFile, which only one thread may use).
+  bool mapped() const { return data_ != nullptr; }
+
   // Asks the processor to bring record n toward its caches; a hint that
   // never faults, whatever became of the file.
   void Prefetch(long n) const {

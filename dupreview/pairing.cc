@@ -15,8 +15,8 @@ std::string_view PairingName(Pairing pairing) {
 }
 
 std::optional<Pairing> PairingNamed(std::string_view name) {
-  for (Pairing pairing : {Pairing::kDefault, Pairing::kUsers,
-                          Pairing::kWithin}) {
+  for (Pairing pairing :
+       {Pairing::kDefault, Pairing::kUsers, Pairing::kWithin}) {
     if (PairingName(pairing) == name) return pairing;
   }
   return std::nullopt;

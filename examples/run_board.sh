@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build-programs}
 scratch=${1:-$root/scratch/board}
-programs=(signups replies dupfinder crosscheck welcomer)
+programs=(signups replies dupfinder crosscheck welcomer dupreview)
 
 # The programs alone (the "programs" preset): no test framework needed.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -47,6 +47,7 @@ done
 
 echo
 echo "Reports in $scratch:"
-for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat usrltr.txt; do
-  [ -f "$report" ] && printf '  %-13s %6d bytes\n' "$report" "$(wc -c <"$report")"
+for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat usrltr.txt \
+  dupreview.txt dupreview.csv dupreview.html; do
+  [ -f "$report" ] && printf '  %-15s %6d bytes\n' "$report" "$(wc -c <"$report")"
 done

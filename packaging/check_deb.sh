@@ -17,7 +17,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build-programs
-programs=(signups replies dupfinder crosscheck welcomer bbsrec)
+programs=(signups replies dupfinder crosscheck welcomer bbsrec dupreview)
 pages=(man1/{signups,replies,dupfinder,crosscheck,welcomer,bbsrec}.1.gz
        man5/{bbssup.txt,wgssup.txt,userid.dta,userid.dup}.5.gz
        man5/{board.inf,letter.txt,letter2.txt}.5.gz)

@@ -53,5 +53,7 @@ a shell or from cron over the board's fixed-length user files: signups
 (the new-user report), replies (the answers to question 1), dupfinder and
 crosscheck (possible duplicate users) and welcomer (new passwords and
 welcome letters). The reports are plain text with CR LF line ends, ready
-to print. bbsrec shows a record file as CSV and makes one from CSV.")
+to print. dupreview ranks the likely duplicate users, explains each pair
+and remembers the reviewer's verdicts. bbsrec shows a record file as CSV
+and makes one from CSV.")
 include(CPack)

@@ -66,5 +66,12 @@ bool FaultyOs::ListDirectory(const char* path,
                              std::vector<std::string>* names) {
   return Fails(kListDirectory) ? false : RealOs().ListDirectory(path, names);
 }
+int FaultyOs::Fsync(int fd) { return Fails(kFsync) ? -1 : RealOs().Fsync(fd); }
+int FaultyOs::Rename(const char* from, const char* to) {
+  return Fails(kRename) ? -1 : RealOs().Rename(from, to);
+}
+int FaultyOs::Unlink(const char* path) {
+  return Fails(kUnlink) ? -1 : RealOs().Unlink(path);
+}
 
 }  // namespace bbs

@@ -24,6 +24,9 @@ class FaultyOs : public Os {
     kStat,
     kFlock,
     kListDirectory,
+    kFsync,
+    kRename,
+    kUnlink,
     kCallKinds
   };
 
@@ -47,6 +50,9 @@ class FaultyOs : public Os {
   int Flock(int fd, int operation) override;
   bool ListDirectory(const char* path,
                      std::vector<std::string>* names) override;
+  int Fsync(int fd) override;
+  int Rename(const char* from, const char* to) override;
+  int Unlink(const char* path) override;
 
  private:
   // Counts the call; true (errno set) when this one is to fail.

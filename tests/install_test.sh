@@ -9,7 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-programs="bbsrec crosscheck dupfinder replies signups welcomer"
+programs="bbsrec crosscheck dupfinder dupreview replies signups welcomer"
 status=0
 
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -49,7 +49,7 @@ for page in man1/* man5/*; do
   fi
 done
 
-for program in signups replies dupfinder crosscheck welcomer bbsrec; do
+for program in signups replies dupfinder crosscheck welcomer bbsrec dupreview; do
   page=man1/$program.1
   [[ -f $page ]] || { complain "no page for $program"; continue; }
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT KEYS \

@@ -1,0 +1,114 @@
+// The keys that make two records a candidate pair: a pair is compared when
+// the new record and the old record yield one (kind, value) key in common.
+// Both sides yield their keys from this one function, so an index of the
+// old records' keys finds a new record's candidates by looking its keys up.
+//
+// The duplicate reports' three keys come first, so that every pair those
+// reports list is a candidate here too (unless its value is blank or junk):
+//
+//   birthday        the birthday as a date
+//   phone4          the last four digits of each phone number; for a
+//                   registration also the four characters dupfinder takes
+//                   from `phone`, for a user the stored `phone4`, where they
+//                   are four digits
+//   street-prefix   the first 3 bytes of the street (default pairing) or 4
+//                   (users, within), upper-cased, as the reports cut it
+//
+// and then keys that still bring a pair together after its fields each
+// changed a little:
+//
+//   name            the normalised name
+//   name-tokens     the name's words in sorted order (given and family
+//                   names swapped)
+//   family-year     a sound key of the first or the last word of the name,
+//                   with the year of birth (a typo in the given name, a
+//                   changed birthday day)
+//   name-sound      the sound keys of the name's words, in sorted order,
+//                   with the zip code (line 4): typos that keep the sound
+//                   where birthday, street and phone changed but the town
+//                   did not
+//   phone7          the last seven digits of each phone number
+//   house-street    the house number and the first four letters of the
+//                   street name
+//   birthday-swap   the birthday with day and month in order (a day and
+//                   month swapped), with the initials of the name's first
+//                   and last words in order
+//   birthday-year   month, day and the year halved, twice (a year one
+//                   off), with the same initials
+//
+// A blank or junk value yields no key (no birthday for a date that is not
+// one, no phone key for a junk number, no street prefix of blanks). The
+// value is a 64-bit hash that already tells the kinds apart: two keys of
+// different kinds never share a value, so one table over the values serves
+// every kind.
+#ifndef BBS_DUPREVIEW_BLOCKING_KEYS_H_
+#define BBS_DUPREVIEW_BLOCKING_KEYS_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dupreview/pairing.h"
+#include "dupreview/person.h"
+
+namespace bbs {
+
+enum class KeyKind : uint8_t {
+  kBirthday,
+  kPhone4,
+  kStreetPrefix,
+  kName,
+  kNameTokens,
+  kFamilyYear,
+  kNameSound,
+  kPhone7,
+  kHouseStreet,
+  kBirthdaySwap,
+  kBirthdayYear,
+};
+inline constexpr int kKeyKinds = int(KeyKind::kBirthdayYear) + 1;
+
+// "birthday", "phone4", "street-prefix", "name", "name-tokens",
+// "family-year", "name-sound", "phone7", "house-street", "birthday-swap",
+// "birthday-year".
+std::string_view KeyKindName(KeyKind kind);
+std::optional<KeyKind> KeyKindNamed(std::string_view name);
+
+struct BlockingKey {
+  KeyKind kind;
+  uint64_t value;
+  bool operator==(const BlockingKey&) const = default;
+};
+
+// At most this many keys a record.
+inline constexpr int kMostBlockingKeys = 24;
+
+struct BlockingKeys {
+  std::array<BlockingKey, kMostBlockingKeys> keys;
+  int count = 0;
+
+  std::span<const BlockingKey> view() const {
+    return std::span(keys).first(size_t(count));
+  }
+};
+
+// The keys of one record, each (kind, value) once, in KeyKind order.
+// `raw` are the record's stored fields (RawFieldsOf), for the reports' own
+// cuts of the phone and the street; `person` the same record normalised.
+BlockingKeys BlockingKeysOf(const Person& person, const RawFields& raw,
+                            Pairing pairing);
+
+// The readable form of one of the record's keys, e.g. "03/14/62",
+// "0199", "123 ", "SMITH BOB", "S530 62": for the head's list of values
+// held by too many records and for explain. Board bytes (code page 437)
+// where the key is cut from a stored field. Empty when the record does not
+// yield `key`.
+std::string BlockingKeyText(const Person& person, const RawFields& raw,
+                            Pairing pairing, BlockingKey key);
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_BLOCKING_KEYS_H_

@@ -1,0 +1,166 @@
+#include "dupreview/blocking_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace bbs {
+namespace {
+
+struct Fields {
+  std::string_view name, birthday, street, phone, phone4 = "", zip = "";
+};
+
+void Put(char* image, const FieldLayout& field, std::string_view value) {
+  std::memset(image + field.offset, ' ', field.width);
+  std::memcpy(image + field.offset, value.data(),
+              std::min(value.size(), field.width));
+}
+
+NewUserRecord Registration(const Fields& f) {
+  NewUserRecord r;
+  std::memset(r.bytes.data(), ' ', r.bytes.size());
+  Put(r.bytes.data(), NewUserRecord::kUserId, f.name);
+  Put(r.bytes.data(), NewUserRecord::kBirthday, f.birthday);
+  Put(r.bytes.data(), NewUserRecord::kStreetAddress, f.street);
+  Put(r.bytes.data(), NewUserRecord::kPhone, f.phone);
+  Put(r.bytes.data(), NewUserRecord::kMailLine4, f.zip);
+  return r;
+}
+
+UserIdRecord User(const Fields& f) {
+  UserIdRecord r;
+  std::memset(r.bytes.data(), ' ', r.bytes.size());
+  Put(r.bytes.data(), UserIdRecord::kUserId, f.name);
+  Put(r.bytes.data(), UserIdRecord::kBirthday, f.birthday);
+  Put(r.bytes.data(), UserIdRecord::kStreetAddress, f.street);
+  Put(r.bytes.data(), UserIdRecord::kPhone, f.phone);
+  Put(r.bytes.data(), UserIdRecord::kPhone4, f.phone4);
+  Put(r.bytes.data(), UserIdRecord::kUnread95, f.zip);
+  return r;
+}
+
+// The kinds of key a registration and a user share.
+std::set<std::string_view> Shared(const Fields& fresh, const Fields& old,
+                                  Pairing pairing = Pairing::kDefault) {
+  NewUserRecord a = Registration(fresh);
+  UserIdRecord b = User(old);
+  BlockingKeys ka =
+      BlockingKeysOf(PersonOfRegistration(a, 1), RawFieldsOf(a), pairing);
+  BlockingKeys kb = BlockingKeysOf(PersonOfUser(b, 1), RawFieldsOf(b), pairing);
+  std::set<std::string_view> kinds;
+  for (BlockingKey x : ka.view()) {
+    for (BlockingKey y : kb.view()) {
+      if (x == y) kinds.insert(KeyKindName(x.kind));
+    }
+  }
+  return kinds;
+}
+
+TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
+  const Fields base{"BOB A SMITH",  "03/14/62", "123 MAIN ST",
+                    "217-555-0199", "0199",     "62701"};
+  struct Case {
+    Fields fresh;
+    std::string_view kind;  // one of the kinds they share
+  } cases[] = {
+      {base, "birthday"},
+      {{"X", "", "", "(217) 555-0199"}, "phone7"},
+      {{"X", "", "", "555-0199"}, "phone4"},
+      {{"X", "", "123 Main Street", ""}, "house-street"},
+      {{"X", "", "123 Elm", ""}, "street-prefix"},
+      {{"bob a smith", "", "", ""}, "name"},
+      {{"SMITH, BOB A", "", "", ""}, "name"},
+      {{"SMITH BOB A", "", "", ""}, "name-tokens"},
+      {{"BOB A SMYTH", "", "", "", "", "62701"}, "name-sound"},
+      {{"BOB SMITT", "11/14/62", "", ""}, "family-year"},
+      {{"Bob Smith", "03/14/63", "", ""}, "birthday-year"},
+      {{"SMITH, BOB", "03/14/61", "", ""}, "birthday-year"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Shared(c.fresh, base).count(c.kind))
+        << c.fresh.name << " " << c.kind;
+  }
+  EXPECT_TRUE(Shared({"SMITH BOB", "04/03/62", "", ""},
+                     {"BOB SMITH", "03/04/62", "", ""})
+                  .count("birthday-swap"));
+  // A birthday's variants go with the name's initials.
+  EXPECT_TRUE(Shared({"X", "03/14/63", "", ""}, base).empty());
+  // A birthday two years off or with another day shares no birthday key.
+  EXPECT_TRUE(Shared({"X", "03/14/64", "", ""}, base).empty());
+  EXPECT_TRUE(Shared({"X", "03/15/62", "", ""}, base).empty());
+}
+
+TEST(BlockingKeysTest, BlankAndJunkValuesMakeNoKey) {
+  const Fields junk[] = {
+      {"", "", "", ""},
+      {"...", "00/00/00", "   ", "0000"},
+      {"", "13/45/99", "", "999-9999", "9999"},
+      {"", "ABCDEFGH", "", "NONE", "00 0"},
+  };
+  for (const Fields& f : junk) {
+    UserIdRecord user = User(f);
+    EXPECT_EQ(BlockingKeysOf(PersonOfUser(user, 1), RawFieldsOf(user),
+                             Pairing::kWithin)
+                  .count,
+              0)
+        << f.birthday;
+  }
+}
+
+TEST(BlockingKeysTest, TheReportsOwnKeysAreKept) {
+  // dupfinder pairs the four characters ending a registration's phone
+  // with a user's stored phone4, whatever the user's phone holds.
+  EXPECT_TRUE(Shared({"A", "", "", "555-0199"}, {"B", "", "", "", "0199"})
+                  .count("phone4"));
+  EXPECT_TRUE(
+      Shared({"A", "", "", "555-0199"}, {"B", "", "", "217-555-7777", "0199"})
+          .count("phone4"));
+  // The street's first three bytes for registrations, four between users.
+  EXPECT_TRUE(Shared({"A", "", "12 Oak", ""}, {"B", "", "12 Elm", ""})
+                  .count("street-prefix"));
+  EXPECT_FALSE(
+      Shared({"A", "", "12 Oak", ""}, {"B", "", "12 Elm", ""}, Pairing::kUsers)
+          .count("street-prefix"));
+  EXPECT_TRUE(
+      Shared({"A", "", "12 Oak", ""}, {"B", "", "12 Oz", ""}, Pairing::kUsers)
+          .count("street-prefix"));
+}
+
+TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
+  NewUserRecord r = Registration({"Smith, Bob", "03/04/62", "123 N Main St",
+                                  "(217) 555-0199", "", "62701"});
+  Person person = PersonOfRegistration(r, 1);
+  BlockingKeys keys = BlockingKeysOf(person, RawFieldsOf(r), Pairing::kDefault);
+  std::set<std::pair<std::string_view, std::string>> texts;
+  for (BlockingKey key : keys.view()) {
+    EXPECT_EQ(KeyKindNamed(KeyKindName(key.kind)), key.kind);
+    texts.insert(
+        {KeyKindName(key.kind),
+         BlockingKeyText(person, RawFieldsOf(r), Pairing::kDefault, key)});
+  }
+  using T = std::pair<std::string_view, std::string>;
+  for (const T& expected :
+       {T{"birthday", "03/04/62"}, T{"phone4", "0199"},
+        T{"street-prefix", "123"}, T{"name", "BOB SMITH"},
+        T{"name-tokens", "BOB SMITH"}, T{"family-year", "S530 B 62"},
+        T{"family-year", "B100 S 62"}, T{"name-sound", "B100 S530 62701"},
+        T{"phone7", "5550199"}, T{"house-street", "123 MAIN"},
+        T{"birthday-swap", "03/04/62 B S"},
+        T{"birthday-year", "03/04/62-63 B S"},
+        T{"birthday-year", "03/04/61-62 B S"}}) {
+    EXPECT_TRUE(texts.count(expected))
+        << expected.first << " " << expected.second;
+  }
+  EXPECT_EQ(BlockingKeyText(person, RawFieldsOf(r), Pairing::kDefault,
+                            {KeyKind::kName, 12345}),
+            "");
+  // Kinds never share a value.
+  std::set<uint64_t> values;
+  for (BlockingKey key : keys.view()) values.insert(key.value);
+  EXPECT_EQ(values.size(), size_t(keys.count));
+}
+
+}  // namespace
+}  // namespace bbs

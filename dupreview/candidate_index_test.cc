@@ -1,0 +1,63 @@
+#include "dupreview/candidate_index.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bbs {
+namespace {
+
+std::vector<uint32_t> RecordsOf(const CandidateIndex& index, uint64_t value) {
+  uint32_t id = index.Find(value);
+  if (id == CandidateIndex::kNone) return {};
+  auto records = index.Records(id);
+  return {records.begin(), records.end()};
+}
+
+TEST(CandidateIndexTest, EachValueListsItsRecordsInOrder) {
+  CandidateIndex index;
+  index.Build({{7, 3}, {9, 1}, {7, 1}, {7, 2}, {5, 4}, {7, 2}}, false, 4);
+  EXPECT_EQ(index.values(), 3u);
+  EXPECT_EQ(RecordsOf(index, 7), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(RecordsOf(index, 9), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(RecordsOf(index, 5), (std::vector<uint32_t>{4}));
+  EXPECT_EQ(index.Find(8), CandidateIndex::kNone);
+  EXPECT_EQ(CandidateIndex().Find(7), CandidateIndex::kNone);
+}
+
+TEST(CandidateIndexTest, AFileAgainstItselfDropsValuesHeldOnce) {
+  CandidateIndex index;
+  index.Build({{7, 3}, {9, 1}, {7, 1}}, true, 1);
+  EXPECT_EQ(index.values(), 1u);
+  EXPECT_EQ(index.Find(9), CandidateIndex::kNone);
+  index.CountOldAsNew();
+  EXPECT_EQ(index.old_count(index.Find(7)), 2u);
+}
+
+TEST(CandidateIndexTest, TheCapSkipsValuesHeldByMoreOldRecords) {
+  CandidateIndex index;
+  index.Build({{1, 1}, {2, 1}, {3, 2}}, false, 1);
+  for (int i = 0; i < 5; ++i) index.CountOld(index.Find(1));
+  for (int i = 0; i < 4; ++i) index.CountOld(index.Find(2));
+  index.Cap(4);
+  EXPECT_TRUE(index.capped(index.Find(1)));
+  EXPECT_FALSE(index.capped(index.Find(2)));
+  EXPECT_FALSE(index.capped(index.Find(3)));
+}
+
+TEST(CandidateIndexTest, ManyValuesSortedOnManyThreadsAsOnOne) {
+  std::vector<CandidateIndex::Entry> entries;
+  for (uint32_t r = 1; r <= 300000; ++r) {
+    entries.push_back({uint64_t(r * 2654435761u % 1000), r});
+  }
+  CandidateIndex one, many;
+  one.Build(entries, false, 1);
+  many.Build(entries, false, 8);
+  ASSERT_EQ(one.values(), many.values());
+  for (uint64_t v = 0; v < 1000; ++v) {
+    ASSERT_EQ(RecordsOf(one, v), RecordsOf(many, v)) << v;
+  }
+}
+
+}  // namespace
+}  // namespace bbs

@@ -1,0 +1,164 @@
+// The pairs a night compares: each new record's candidates among the old
+// records, found through the candidate index, each pair once.
+//
+// The new records are held as Persons (person.h, a small value each); the
+// old records are made into Persons as they are read from the mapping, one
+// block of them at a time on each thread, except where the old records are
+// the new ones (within), which are held already. So private memory grows
+// with the new side, not with userid.dta.
+//
+// Building it reads both files once: the new records' Persons and keys, then
+// every old record's keys for the count of old records that hold each value
+// (the cap) and for the term frequencies of names and birthdays.
+#ifndef BBS_DUPREVIEW_CANDIDATE_SPACE_H_
+#define BBS_DUPREVIEW_CANDIDATE_SPACE_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dupreview/blocking_keys.h"
+#include "dupreview/candidate_index.h"
+#include "dupreview/model.h"
+#include "dupreview/person.h"
+#include "dupreview/review_board.h"
+#include "dupreview/work_pool.h"
+
+namespace bbs {
+
+Person PersonOf(const SideRecord& record, long number);
+RawFields RawFieldsOf(const SideRecord& record);
+
+// A key value skipped by the cap, for the head.
+struct CappedValue {
+  KeyKind kind;
+  std::string text;
+  long records;  // old records holding it
+};
+
+class CandidateSpace {
+ public:
+  // Records are read in blocks of this many; the candidates are visited in
+  // blocks of kCandidateBlock old records (within, where an old record has
+  // hundreds of candidates, of kWithinBlock), so that a break or a kill
+  // signal is acted on within a moment.
+  static constexpr long kBlockRecords = 4096;
+  static constexpr long kCandidateBlock = 4096;
+  static constexpr long kWithinBlock = 256;
+
+  CandidateSpace(const ReviewBoard& board, long block_cap, int threads);
+
+  const ReviewBoard& board() const { return board_; }
+  int threads() const { return threads_; }
+  const Person& fresh(long n) const { return news_[size_t(n - 1)]; }
+  const TermCounts& terms() const { return terms_; }
+  const CandidateIndex& index() const { return index_; }
+  PairingSize size() const;
+
+  // How many values the cap skipped, and the largest `most` of them
+  // (most records first, then by kind and text).
+  long capped_values() const { return capped_count_; }
+  std::vector<CappedValue> LargestCapped(size_t most) const;
+
+  // Gives back the index's memory once no more candidates are to be found
+  // (explain and ForEachCandidate need it; the outputs do not).
+  void ReleaseIndex();
+
+  // The old record m as a Person (within: the one held).
+  Person OldPerson(long m, SideRecord& scratch) const;
+
+  // The candidate pairs the keys under the cap make, a pair counted once
+  // for each key it shares: an upper bound, known before any is visited.
+  double estimated_pairs() const { return estimated_pairs_; }
+
+  // Whether old record m is among those a sample of one old record in
+  // `every` takes (the same records whatever the threads).
+  static bool Sampled(long m, uint64_t every) {
+    if (every <= 1) return true;
+    uint64_t z = uint64_t(m) * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    return (z ^ (z >> 29)) % every == 0;
+  }
+
+  // Calls visit(worker, n, m, fresh, old) for every candidate pair, old
+  // records in blocks over the threads; `every_pair` visits every pair of
+  // the pairing instead (no keys); `sample_every` above 1 visits only the
+  // pairs of the old records Sampled takes. `visit` must be safe on several
+  // threads at once, keeping what it gathers by worker.
+  template <typename Visit>
+  void ForEachCandidate(const Visit& visit, bool every_pair = false,
+                        uint64_t sample_every = 1) const;
+
+ private:
+  const ReviewBoard& board_;
+  int threads_;
+  bool within_;
+  std::vector<Person> news_;
+  CandidateIndex index_;
+  TermCounts terms_;
+  long capped_count_ = 0;
+  double estimated_pairs_ = 0;
+};
+
+template <typename Visit>
+void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
+                                      uint64_t sample_every) const {
+  const long olds = board_.old_records();
+  // Every pair: each old record meets every new one.
+  const long size = every_pair ? 16 : within_ ? kWithinBlock : kCandidateBlock;
+  const size_t blocks = size_t((olds + size - 1) / size);
+  ForEachChunk(blocks, threads_, [&](size_t block, int worker) {
+    SideRecord old_record;
+    SideRecord new_record;
+    std::vector<uint32_t> found;
+    const long first = long(block) * size + 1;
+    const long last = std::min(olds, first + size - 1);
+    for (long m = first; m <= last; ++m) {
+      if (!Sampled(m, sample_every)) continue;
+      Person made;
+      const Person* old = nullptr;
+      if (within_) {
+        old = &news_[size_t(m - 1)];
+      } else {
+        board_.ReadOld(m, old_record);
+        made = PersonOf(old_record, m);
+        old = &made;
+      }
+      found.clear();
+      if (every_pair) {
+        for (long n = within_ ? m + 1 : 1; n <= board_.new_records(); ++n) {
+          found.push_back(uint32_t(n));
+        }
+      } else {
+        if (within_) board_.ReadOld(m, old_record);
+        RawFields raw = RawFieldsOf(old_record);
+        BlockingKeys keys = BlockingKeysOf(*old, raw, board_.pairing());
+        for (const BlockingKey& key : keys.view()) {
+          uint32_t id = index_.Find(key.value);
+          if (id == CandidateIndex::kNone || index_.capped(id)) continue;
+          auto records = index_.Records(id);
+          auto from = records.begin();
+          // Within, the new record comes after the old one.
+          if (within_)
+            from =
+                std::upper_bound(records.begin(), records.end(), uint32_t(m));
+          found.insert(found.end(), from, records.end());
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+      }
+      for (uint32_t n : found) {
+        if (board_.pairing() == Pairing::kUsers) {
+          board_.ReadNew(long(n), new_record);
+          if (board_.LeftOut(long(n), new_record, m, old_record)) continue;
+        }
+        visit(worker, long(n), m, news_[n - 1], *old);
+      }
+    }
+  });
+}
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_CANDIDATE_SPACE_H_

@@ -1,0 +1,727 @@
+#include "dupreview/model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bbs {
+namespace {
+
+// Where each field's level index sits in a pattern's code.
+constexpr std::array<int, kFieldCount> kShift = {0, 4, 7, 10, 13, 15};
+constexpr std::array<int, kFieldCount> kBits = {4, 3, 3, 3, 2, 2};
+constexpr size_t kPatterns = size_t(1) << 17;
+
+// The level's index in its field; a level the field does not have counts
+// as a difference.
+uint32_t IndexOf(Field field, Level level) {
+  int index = LevelIndex(field, level);
+  if (index < 0) return uint32_t(LevelsOf(field).size() - 1);
+  return uint32_t(index);
+}
+
+uint32_t PatternOf(const Comparison& comparison) {
+  uint32_t code = 0;
+  for (Field field : kFields) {
+    code |= IndexOf(field, comparison[field]) << kShift[size_t(field)];
+  }
+  return code;
+}
+
+Comparison ComparisonOf(uint32_t code) {
+  Comparison comparison;
+  for (Field field : kFields) {
+    uint32_t index =
+        code >> kShift[size_t(field)] & ((1u << kBits[size_t(field)]) - 1);
+    std::span<const Level> levels = LevelsOf(field);
+    comparison[field] =
+        index < levels.size() ? levels[index] : Level::kDifferent;
+  }
+  return comparison;
+}
+
+// m and u of the defaults, by level name, best level first after blank.
+struct Default {
+  Field field;
+  Level level;
+  double m, u;
+};
+constexpr Default kDefaults[] = {
+    {Field::kName, Level::kExact, 0.80, 0.00002},
+    {Field::kName, Level::kTokensSwapped, 0.02, 0.000001},
+    {Field::kName, Level::kNickname, 0.03, 0.00001},
+    {Field::kName, Level::kClose, 0.06, 0.0002},
+    {Field::kName, Level::kInitials, 0.04, 0.00005},
+    {Field::kName, Level::kSharedWord, 0.01, 0.01},
+    {Field::kName, Level::kSimilar, 0.01, 0.002},
+    {Field::kName, Level::kDifferent, 0.03, 0.989729},
+    {Field::kBirthday, Level::kExact, 0.88, 0.00005},
+    {Field::kBirthday, Level::kDayMonthSwapped, 0.02, 0.00002},
+    {Field::kBirthday, Level::kOneDigit, 0.04, 0.003},
+    {Field::kBirthday, Level::kYearOneOff, 0.02, 0.0001},
+    {Field::kBirthday, Level::kDifferent, 0.04, 0.99683},
+    {Field::kStreet, Level::kExact, 0.70, 0.0002},
+    {Field::kStreet, Level::kClose, 0.10, 0.0005},
+    {Field::kStreet, Level::kNumberCloseName, 0.03, 0.0005},
+    {Field::kStreet, Level::kSameName, 0.02, 0.01},
+    {Field::kStreet, Level::kDifferent, 0.15, 0.9888},
+    {Field::kPhone, Level::kAllDigits, 0.70, 0.00002},
+    {Field::kPhone, Level::kLast7, 0.12, 0.00002},
+    {Field::kPhone, Level::kTransposed, 0.03, 0.0001},
+    {Field::kPhone, Level::kLast4, 0.01, 0.0002},
+    {Field::kPhone, Level::kDifferent, 0.14, 0.99966},
+    {Field::kLine2, Level::kExact, 0.90, 0.15},
+    {Field::kLine2, Level::kClose, 0.05, 0.02},
+    {Field::kLine2, Level::kDifferent, 0.05, 0.83},
+    {Field::kLine4, Level::kExact, 0.90, 0.02},
+    {Field::kLine4, Level::kClose, 0.05, 0.08},
+    {Field::kLine4, Level::kDifferent, 0.05, 0.90},
+};
+
+// u of the fields that depend on the address among other people at one
+// address: mostly one household, sharing a family name, a telephone, a city
+// and a zip code.
+struct SameAddressDefault {
+  Field field;
+  Level level;
+  double u;
+};
+constexpr SameAddressDefault kSameAddressDefaults[] = {
+    {Field::kName, Level::kExact, 0.02},
+    {Field::kName, Level::kTokensSwapped, 0.001},
+    {Field::kName, Level::kNickname, 0.005},
+    {Field::kName, Level::kClose, 0.01},
+    {Field::kName, Level::kInitials, 0.005},
+    {Field::kName, Level::kSharedWord, 0.5},
+    {Field::kName, Level::kSimilar, 0.05},
+    {Field::kName, Level::kDifferent, 0.409},
+    {Field::kPhone, Level::kAllDigits, 0.6},
+    {Field::kPhone, Level::kLast7, 0.05},
+    {Field::kPhone, Level::kTransposed, 0.01},
+    {Field::kPhone, Level::kLast4, 0.01},
+    {Field::kPhone, Level::kDifferent, 0.33},
+    {Field::kLine2, Level::kExact, 0.9},
+    {Field::kLine2, Level::kClose, 0.03},
+    {Field::kLine2, Level::kDifferent, 0.07},
+    {Field::kLine4, Level::kExact, 0.85},
+    {Field::kLine4, Level::kClose, 0.05},
+    {Field::kLine4, Level::kDifferent, 0.10},
+};
+
+// The default share of new records that are duplicates, when nothing can
+// be fitted (no candidates at all).
+constexpr double kDefaultMatchesPerRecord = 0.01;
+
+void Normalise(std::array<double, kMostLevels>& p, Field field) {
+  double sum = 0;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) sum += p[i];
+  if (sum <= 0) return;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) p[i] /= sum;
+  p[0] = 0;
+}
+
+struct Pattern {
+  uint32_t code;
+  std::array<uint8_t, kFieldCount> index;
+  double count;
+  int label;  // -1 undecided, 1 same, 0 different
+};
+
+void Collect(const PatternCounts* counts, int label,
+             std::vector<Pattern>& out) {
+  if (counts == nullptr) return;
+  for (const PatternCounts::Entry& entry : counts->Entries()) {
+    Pattern p;
+    p.code = PatternOf(entry.comparison);
+    for (Field field : kFields) {
+      p.index[size_t(field)] = uint8_t(IndexOf(field, entry.comparison[field]));
+    }
+    p.count = double(entry.count);
+    p.label = label;
+    out.push_back(p);
+  }
+}
+
+// The level shares of `counts` per field, blank left out, pulled toward
+// `prior` (the defaults) by `weight` pairs' worth.
+std::array<std::array<double, kMostLevels>, kFieldCount> Shares(
+    const PatternCounts& counts, const ModelParameters& prior, double weight,
+    bool of_m) {
+  std::array<std::array<double, kMostLevels>, kFieldCount> shares{};
+  for (const PatternCounts::Entry& entry : counts.Entries()) {
+    for (Field field : kFields) {
+      int index = LevelIndex(field, entry.comparison[field]);
+      if (index > 0)
+        shares[size_t(field)][size_t(index)] += double(entry.count);
+    }
+  }
+  for (Field field : kFields) {
+    auto& s = shares[size_t(field)];
+    double total = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) total += s[i];
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double p = of_m ? prior[field].m[i] : prior[field].u[i];
+      s[i] = (s[i] + weight * p) / (total + weight);
+    }
+  }
+  return shares;
+}
+
+// How many random pairs' worth the defaults weigh in u, and how many true
+// pairs' worth in m: enough to keep a level never seen off zero.
+constexpr double kPriorRandomPairs = 200;
+constexpr double kPriorTruePairs = 2;
+constexpr int kMostIterations = 500;
+// Fewer candidates than this in a round of learning leave its fields at
+// the defaults.
+constexpr double kLeastSessionPairs = 50;
+// How many pairs' worth the built-in values weigh in u_same_street.
+constexpr double kPriorSameStreetPairs = 20;
+
+}  // namespace
+
+PatternCounts::PatternCounts() : counts_(kPatterns) {}
+
+void PatternCounts::Add(const Comparison& comparison, uint64_t times) {
+  counts_[PatternOf(comparison)] += times;
+  total_ += times;
+}
+
+void PatternCounts::Merge(const PatternCounts& other) {
+  for (size_t i = 0; i < kPatterns; ++i) counts_[i] += other.counts_[i];
+  total_ += other.total_;
+}
+
+std::vector<PatternCounts::Entry> PatternCounts::Entries() const {
+  std::vector<Entry> out;
+  for (size_t i = 0; i < kPatterns; ++i) {
+    if (counts_[i] != 0) out.push_back({ComparisonOf(uint32_t(i)), counts_[i]});
+  }
+  return out;
+}
+
+ModelParameters DefaultParameters() {
+  ModelParameters model;
+  for (const Default& d : kDefaults) {
+    int index = LevelIndex(d.field, d.level);
+    model[d.field].m[size_t(index)] = d.m;
+    model[d.field].u[size_t(index)] = d.u;
+  }
+  for (Field field : kFields) {
+    Normalise(model[field].m, field);
+    Normalise(model[field].u, field);
+  }
+  for (Field field : kFields) model[field].u_same_street = model[field].u;
+  for (const SameAddressDefault& d : kSameAddressDefaults) {
+    model[d.field].u_same_street[size_t(LevelIndex(d.field, d.level))] = d.u;
+  }
+  for (Field field : kFields) Normalise(model[field].u_same_street, field);
+  model.matches_per_record = kDefaultMatchesPerRecord;
+  model.source = ModelSource::kDefaults;
+  return model;
+}
+
+PairingSize PairingSize::Of(Pairing pairing, long new_records,
+                            long old_records) {
+  PairingSize size;
+  size.within = pairing == Pairing::kWithin;
+  size.new_records = double(new_records);
+  size.old_records = double(size.within ? new_records : old_records);
+  return size;
+}
+
+double PairingSize::all_pairs() const {
+  if (within) return new_records * (new_records - 1) / 2;
+  return new_records * old_records;
+}
+
+namespace {
+
+using Levels = std::array<std::array<double, kMostLevels>, kFieldCount>;
+
+// The likelihood ratio of a pattern, m over u, as the Scorer weighs it.
+double Ratio(const Pattern& p, const ModelParameters& model) {
+  Comparison c;
+  for (Field field : kFields)
+    c[field] = LevelsOf(field)[p.index[size_t(field)]];
+
+  double ratio = 1;
+  for (Field field : kFields) {
+    size_t i = p.index[size_t(field)];
+    if (i == 0) continue;
+    const FieldParameters& f = model[field];
+    double u = WeighedAtOneAddress(field, c) ? f.u_same_street[i] : f.u[i];
+    ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
+  }
+  return ratio;
+}
+
+// The expected number of true pairs among the candidates when each is
+// scored as a pair of the whole pairing: E such that the candidates'
+// probabilities, with the prior odds E / (all pairs - E), add up to E.
+double ExpectedOverAllPairs(const std::vector<Pattern>& patterns,
+                            const ModelParameters& model, double all_pairs,
+                            double start) {
+  if (all_pairs <= 0 || patterns.empty()) return 0;
+  std::vector<double> ratios;
+  for (const Pattern& p : patterns) ratios.push_back(Ratio(p, model));
+  double expected = std::clamp(start, 1e-3, all_pairs / 2);
+  for (int round = 0; round < 500; ++round) {
+    double odds = expected / (all_pairs - expected);
+    double sum = 0;
+    for (size_t k = 0; k < patterns.size(); ++k) {
+      const Pattern& p = patterns[k];
+      if (p.label >= 0) {
+        sum += p.label * p.count;
+        continue;
+      }
+      double r = odds * ratios[k];
+      sum += p.count * r / (1 + r);
+    }
+    sum = std::clamp(sum, 1e-3, all_pairs / 2);
+    bool done = std::abs(sum - expected) < 1e-6 * std::max(1.0, expected);
+    expected = sum;
+    if (done) break;
+  }
+  return expected;
+}
+
+// Two-class expectation-maximisation over the patterns that `take` keeps,
+// on the fields in `free` only: the m of those fields (starting from, and
+// pulled toward, `m`), and the rounds it took. Pairs decided the same are
+// always in, held as true pairs; pairs decided different as not.
+template <typename Take>
+int Session(const std::vector<Pattern>& patterns, Take take,
+            std::initializer_list<Field> free, const ModelParameters& defaults,
+            Levels& m) {
+  std::vector<const Pattern*> kept;
+  double total = 0;
+  for (const Pattern& p : patterns) {
+    if (p.label == 1 || take(p)) {
+      kept.push_back(&p);
+      total += p.count;
+    }
+  }
+  if (total < kLeastSessionPairs) return 0;
+  // The pairs that are not true pairs start out like the candidates as a
+  // whole, nearly all of which are not.
+  Levels u{};
+  for (const Pattern& p : patterns) {
+    for (Field field : free) {
+      u[size_t(field)][p.index[size_t(field)]] += p.count;
+    }
+  }
+  for (Field field : free) {
+    Normalise(u[size_t(field)], field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
+    }
+  }
+  auto likelihood = [&](const Pattern& p, const Levels& probability) {
+    double l = 1;
+    for (Field field : free) {
+      size_t i = p.index[size_t(field)];
+      if (i > 0) l *= probability[size_t(field)][i];
+    }
+    return l;
+  };
+  double share = 0.5;
+  int iteration = 0;
+  for (; iteration < kMostIterations; ++iteration) {
+    Levels m_sum{}, u_sum{};
+    double matched = 0;
+    for (const Pattern* p : kept) {
+      double w;
+      if (p->label >= 0) {
+        w = p->label;
+      } else {
+        double lm = share * likelihood(*p, m);
+        double lu = (1 - share) * likelihood(*p, u);
+        w = lm + lu > 0 ? lm / (lm + lu) : 0;
+      }
+      matched += w * p->count;
+      for (Field field : free) {
+        size_t f = size_t(field);
+        m_sum[f][p->index[f]] += w * p->count;
+        u_sum[f][p->index[f]] += (1 - w) * p->count;
+      }
+    }
+    double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
+    double change = std::abs(next - share);
+    share = next;
+    for (Field field : free) {
+      size_t f = size_t(field);
+      double mt = 0, ut = 0;
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+        mt += m_sum[f][i];
+        ut += u_sum[f][i];
+      }
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+        double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+                        (mt + kPriorTruePairs);
+        double next_u =
+            (u_sum[f][i] + kPriorTruePairs * u[f][i]) / (ut + kPriorTruePairs);
+        change = std::max(change, std::abs(next_m - m[f][i]));
+        m[f][i] = next_m;
+        u[f][i] = next_u;
+      }
+    }
+    if (change < 1e-7) break;
+  }
+  return iteration;
+}
+
+Level LevelAt(const Pattern& p, Field field) {
+  return LevelsOf(field)[p.index[size_t(field)]];
+}
+
+// u of the fields that depend on the street, among pairs at one address:
+// from `counts` where given, else from the candidates whose birthdays show
+// them to be different people; pulled toward the built-in values.
+void SameStreetU(const std::vector<Pattern>& patterns,
+                 const PatternCounts* counts, ModelParameters& model) {
+  const ModelParameters defaults = DefaultParameters();
+  Levels sums{};
+  auto add = [&](const Comparison& c, double count) {
+    for (Field field : kFields) {
+      if (!WeighedAtOneAddress(field, c)) continue;
+      sums[size_t(field)][IndexOf(field, c[field])] += count;
+    }
+  };
+  if (counts != nullptr) {
+    for (const PatternCounts::Entry& e : counts->Entries()) {
+      add(e.comparison, double(e.count));
+    }
+  } else {
+    for (const Pattern& p : patterns) {
+      // Other people: their birthdays differ (a true pair's hardly ever
+      // do, and where people live says nothing of when they were born).
+      bool strangers =
+          p.label == 0 ||
+          (p.label < 0 && LevelAt(p, Field::kBirthday) == Level::kDifferent);
+      if (!strangers) continue;
+      Comparison c;
+      for (Field field : kFields) c[field] = LevelAt(p, field);
+      add(c, p.count);
+    }
+  }
+  for (Field field : kFields) {
+    FieldParameters& f = model[field];
+    if (!DependsOnStreet(field)) {
+      f.u_same_street = f.u;
+      continue;
+    }
+    double total = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      total += sums[size_t(field)][i];
+    }
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      f.u_same_street[i] =
+          (sums[size_t(field)][i] +
+           kPriorSameStreetPairs * defaults[field].u_same_street[i]) /
+          (total + kPriorSameStreetPairs);
+    }
+    Normalise(f.u_same_street, field);
+  }
+}
+
+}  // namespace
+
+bool DependsOnStreet(Field field) {
+  return field != Field::kStreet && field != Field::kBirthday;
+}
+
+bool AtOneAddress(const Comparison& c) {
+  Level street = c[Field::kStreet];
+  return (street == Level::kExact || street == Level::kClose) &&
+         c[Field::kLine4] != Level::kDifferent;
+}
+
+bool OnOnePhone(const Comparison& c) {
+  Level phone = c[Field::kPhone];
+  return phone == Level::kAllDigits || phone == Level::kLast7;
+}
+
+bool WeighedAtOneAddress(Field field, const Comparison& c) {
+  if (!DependsOnStreet(field)) return false;
+  if (field == Field::kPhone) return AtOneAddress(c);
+  return AtOneAddress(c) || OnOnePhone(c);
+}
+
+ModelParameters Learn(const LearnInput& input) {
+  ModelParameters defaults = DefaultParameters();
+  std::vector<Pattern> patterns;
+  Collect(input.unlabelled, -1, patterns);
+  Collect(input.same, 1, patterns);
+  Collect(input.different, 0, patterns);
+  double candidates = 0;
+  for (const Pattern& p : patterns) candidates += p.count;
+  uint64_t random = input.random != nullptr ? input.random->total() : 0;
+  bool learn = candidates >= double(kLeastCandidatesToLearn) &&
+               random >= uint64_t(kLeastRandomPairsToLearn);
+
+  ModelParameters model = defaults;
+  if (learn) {
+    Levels u = Shares(*input.random, defaults, kPriorRandomPairs, false);
+    Levels m{};
+    for (Field field : kFields) m[size_t(field)] = defaults[field].m;
+    // Where name and birthday agree nearly every candidate is a true pair:
+    // there the street, phone and lines show how true pairs differ.
+    int rounds = Session(
+        patterns,
+        [](const Pattern& p) {
+          Level name = LevelAt(p, Field::kName);
+          return (name == Level::kExact || name == Level::kTokensSwapped) &&
+                 LevelAt(p, Field::kBirthday) == Level::kExact;
+        },
+        {Field::kStreet, Field::kPhone, Field::kLine2, Field::kLine4}, defaults,
+        m);
+    // Where street and phone agree, the candidates are true pairs and
+    // people of one household: the name and birthday tell them apart.
+    rounds += Session(
+        patterns,
+        [](const Pattern& p) {
+          return LevelAt(p, Field::kStreet) == Level::kExact &&
+                 LevelAt(p, Field::kPhone) == Level::kAllDigits;
+        },
+        {Field::kName, Field::kBirthday}, defaults, m);
+    for (Field field : kFields) {
+      model[field].m = m[size_t(field)];
+      model[field].u = u[size_t(field)];
+      Normalise(model[field].m, field);
+      Normalise(model[field].u, field);
+    }
+    model.iterations = rounds;
+  }
+  if (learn) SameStreetU(patterns, nullptr, model);
+  model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
+  model.candidates = uint64_t(candidates);
+  double expected =
+      ExpectedOverAllPairs(patterns, model, input.size.all_pairs(),
+                           kDefaultMatchesPerRecord * input.size.new_records);
+  model.candidate_match_share = candidates > 0 ? expected / candidates : 0;
+  if (candidates > 0 && input.size.new_records > 0) {
+    model.matches_per_record = expected / input.size.new_records;
+  } else {
+    model.matches_per_record = kDefaultMatchesPerRecord;
+  }
+  return model;
+}
+
+ModelParameters Counted(const PatternCounts& true_pairs,
+                        const PatternCounts& random, PairingSize size) {
+  ModelParameters defaults = DefaultParameters();
+  ModelParameters model;
+  auto m = Shares(true_pairs, defaults, kPriorTruePairs, true);
+  auto u = Shares(random, defaults, kPriorRandomPairs, false);
+  for (Field field : kFields) {
+    model[field].m = m[size_t(field)];
+    model[field].u = u[size_t(field)];
+    Normalise(model[field].m, field);
+    Normalise(model[field].u, field);
+  }
+  SameStreetU({}, &random, model);
+  model.source = ModelSource::kLearned;
+  model.candidates = true_pairs.total();
+  model.candidate_match_share = 1;
+  model.matches_per_record =
+      size.new_records > 0 ? double(true_pairs.total()) / size.new_records : 0;
+  return model;
+}
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+  return hash;
+}
+
+size_t BirthdayIndex(const Birthday& b) {
+  return (size_t(b.month) * 32 + b.day) * 101 + b.year;
+}
+constexpr size_t kBirthdayIndexes = 13 * 32 * 101;
+
+}  // namespace
+
+void TermCounts::Add(const Person& old) {
+  ++records_;
+  if (!old.name.blank()) names_.push_back(NameHash(old.name.view()));
+  if (!old.birthday.blank()) {
+    if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
+    ++birthdays_[BirthdayIndex(old.birthday)];
+  }
+}
+
+void TermCounts::Merge(TermCounts&& other) {
+  records_ += other.records_;
+  names_.insert(names_.end(), other.names_.begin(), other.names_.end());
+  if (!other.birthdays_.empty()) {
+    if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
+    for (size_t i = 0; i < kBirthdayIndexes; ++i) {
+      birthdays_[i] += other.birthdays_[i];
+    }
+  }
+  other = TermCounts();
+}
+
+void TermCounts::Seal() { std::sort(names_.begin(), names_.end()); }
+
+uint32_t TermCounts::NameCount(const Person& person) const {
+  if (person.name.blank()) return 0;
+  auto range = std::equal_range(names_.begin(), names_.end(),
+                                NameHash(person.name.view()));
+  return uint32_t(range.second - range.first);
+}
+
+uint32_t TermCounts::BirthdayCount(const Person& person) const {
+  if (person.birthday.blank() || birthdays_.empty()) return 0;
+  return birthdays_[BirthdayIndex(person.birthday)];
+}
+
+double ProbabilityOfScore(int32_t tenths) {
+  double odds = std::exp2(double(tenths) / 10.0);
+  return odds / (1.0 + odds);
+}
+
+double PairScore::probability() const { return ProbabilityOfScore(score); }
+
+int32_t ScoreAbove(double probability) {
+  if (probability <= 0) return INT32_MIN;
+  if (probability >= 1) return INT32_MAX;
+  double score = std::log2(probability / (1 - probability));
+  int32_t tenths = int32_t(std::floor(score * 10.0)) - 1;
+  while (ProbabilityOfScore(tenths) <= probability) ++tenths;
+  return tenths;
+}
+
+namespace {
+
+int16_t Tenths(double value) {
+  return int16_t(std::clamp(std::lround(value * 10.0), -30000L, 30000L));
+}
+
+}  // namespace
+
+Scorer::Scorer(const ModelParameters& model, PairingSize size,
+               const TermCounts* terms)
+    : terms_(terms), old_records_(size.old_records), within_(size.within) {
+  for (Field field : kFields) {
+    size_t f = size_t(field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double m = std::max(model[field].m[i], 1e-12);
+      double u = std::max(model[field].u[i], 1e-12);
+      weights_[f][i] = Tenths(std::log2(m / u));
+      double same = std::max(model[field].u_same_street[i], 1e-12);
+      same_street_[f][i] =
+          DependsOnStreet(field) ? Tenths(std::log2(m / same)) : weights_[f][i];
+    }
+  }
+  exact_u_[0] =
+      model[Field::kName].u[size_t(LevelIndex(Field::kName, Level::kExact))];
+  exact_u_[1] = model[Field::kBirthday]
+                    .u[size_t(LevelIndex(Field::kBirthday, Level::kExact))];
+  double all = size.all_pairs();
+  double expected = model.matches_per_record * size.new_records;
+  if (all > 0) {
+    expected = std::clamp(expected, std::min(0.1, all / 2), all / 2);
+    prior_ = Tenths(std::log2(expected / (all - expected)));
+  }
+}
+
+int16_t Scorer::Weight(Field field, Level level, bool at_one_address) const {
+  int index = LevelIndex(field, level);
+  if (index <= 0) return 0;
+  const auto& weights = at_one_address ? same_street_ : weights_;
+  return weights[size_t(field)][size_t(index)];
+}
+
+PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
+                        const Person& old) const {
+  PairScore score;
+  score.prior = prior_;
+  int32_t total = prior_;
+  for (Field field : kFields) {
+    const auto& weights =
+        WeighedAtOneAddress(field, comparison) ? same_street_ : weights_;
+    int index = LevelIndex(field, comparison[field]);
+    int16_t weight = index > 0 ? weights[size_t(field)][size_t(index)] : 0;
+    score.weights[size_t(field)] = weight;
+    total += weight;
+  }
+  if (terms_ != nullptr && old_records_ >= kLeastTermRecords) {
+    // An exact agreement weighs log2(m / u) with u the share of old records
+    // holding the value (the other records, within one file), not the share
+    // of random pairs agreeing on any value.
+    double adjustment = 0;
+    double others = within_ ? old_records_ - 1 : old_records_;
+    auto adjust = [&](uint32_t count, double exact_u) {
+      double holders = std::max(double(count) - (within_ ? 1 : 0), 1.0);
+      double u = holders / others;
+      if (exact_u > 0) adjustment += std::log2(exact_u / u);
+    };
+    if (comparison[Field::kName] == Level::kExact) {
+      adjust(terms_->NameCount(old), exact_u_[0]);
+    }
+    if (comparison[Field::kBirthday] == Level::kExact) {
+      adjust(terms_->BirthdayCount(old), exact_u_[1]);
+    }
+    score.term_frequency =
+        Tenths(std::clamp(adjustment, -kMostTermBits, kMostTermBits));
+    total += score.term_frequency;
+  }
+  (void)fresh;
+  score.score = total;
+  return score;
+}
+
+void ScoreTally::Add(int32_t tenths) {
+  ++counts_[size_t(std::clamp(tenths, kLowest, kHighest) - kLowest)];
+  ++pairs_;
+}
+
+void ScoreTally::Merge(const ScoreTally& other) {
+  for (size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+  pairs_ += other.pairs_;
+}
+
+double ScoreTally::ExpectedTrue() const {
+  double sum = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    if (counts_[i] != 0) {
+      sum += double(counts_[i]) * ProbabilityOfScore(int32_t(i) + kLowest);
+    }
+  }
+  return sum;
+}
+
+double ScoreTally::FalseDiscoveryRate(double threshold) const {
+  double above = 0, wrong = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    double p = ProbabilityOfScore(int32_t(i) + kLowest);
+    if (counts_[i] == 0 || p <= threshold) continue;
+    above += double(counts_[i]);
+    wrong += double(counts_[i]) * (1 - p);
+  }
+  return above > 0 ? wrong / above : 0;
+}
+
+double ScoreTally::FalseNegativeRate(double threshold) const {
+  double all = 0, below = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    double p = ProbabilityOfScore(int32_t(i) + kLowest);
+    if (counts_[i] == 0) continue;
+    all += double(counts_[i]) * p;
+    if (p <= threshold) below += double(counts_[i]) * p;
+  }
+  return all > 0 ? below / all : 0;
+}
+
+uint64_t ScoreTally::Between(int32_t from, int32_t to) const {
+  uint64_t sum = 0;
+  for (int32_t t = std::max(from, kLowest); t < to && t <= kHighest; ++t) {
+    sum += counts_[size_t(t - kLowest)];
+  }
+  return sum;
+}
+
+}  // namespace bbs

@@ -1,0 +1,249 @@
+// The Fellegi-Sunter model that turns a pair's comparison levels into a
+// score: for each field and level, m (how often a true pair shows the level)
+// and u (how often two random records do), each level weighing
+// log2(m / u), a blank field weighing nothing; the prior, log2 of the odds
+// that a pair of the pairing is a true pair before its fields are looked at;
+// and the term-frequency adjustment, by which an exact agreement on a rare
+// name or birthday weighs more than one on a common name or 01/01/70.
+//
+//   score       = prior + the fields' weights + the term-frequency term
+//   probability = 2^score / (1 + 2^score)
+//
+// Every part is rounded to tenths before it is added, so the parts printed
+// to 0.1 always add up to the printed score.
+//
+// Learning needs no labels: u comes from the comparison levels of random
+// pairs of the pairing (u_same_street from the candidates of one household
+// whose birthdays differ), and m from expectation-maximisation over the
+// candidates' comparison patterns (how many candidates show each
+// combination of levels; the work does not grow with the number of
+// candidates), in two rounds as households require: m of the street, phone
+// and lines over the candidates whose name and birthday agree, m of the
+// name and birthday over those whose street and phone agree. A blank field
+// is missing data there too. The expected number of true pairs is then the
+// one at which the candidates' probabilities add up to it. Pairs a reviewer
+// decided are held at their verdict (certainly true, certainly not) while
+// the rest is estimated; they move m, never u, since decided pairs are no
+// random sample. Below kLeastCandidatesToLearn candidates, or
+// kLeastRandomPairsToLearn random pairs, the built-in defaults are used
+// instead (DefaultParameters).
+#ifndef BBS_DUPREVIEW_MODEL_H_
+#define BBS_DUPREVIEW_MODEL_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dupreview/compare.h"
+#include "dupreview/pairing.h"
+#include "dupreview/person.h"
+
+namespace bbs {
+
+inline constexpr long kLeastCandidatesToLearn = 2000;
+inline constexpr long kLeastRandomPairsToLearn = 20000;
+// The term-frequency term needs this many old records to mean anything (on
+// a board of a dozen users every name is held by a twelfth of them), and
+// moves a score by at most kMostTermBits either way.
+inline constexpr long kLeastTermRecords = 1000;
+inline constexpr double kMostTermBits = 10.0;
+
+// How many pairs show each combination of levels: counted by each thread on
+// its own, then merged. 1 MiB.
+class PatternCounts {
+ public:
+  PatternCounts();
+  void Add(const Comparison& comparison, uint64_t times = 1);
+  void Merge(const PatternCounts& other);
+  uint64_t total() const { return total_; }
+
+  // The combinations seen and their counts.
+  struct Entry {
+    Comparison comparison;
+    uint64_t count;
+  };
+  std::vector<Entry> Entries() const;
+
+ private:
+  std::vector<uint64_t> counts_;  // by the levels' indexes, 3 bits a field
+  uint64_t total_ = 0;
+};
+
+// The parameters of one field: m and u of each level, by LevelIndex. The
+// blank level's entries are unused; over the other levels m adds up to 1,
+// and so does u.
+//
+// The name, the phone and the two address lines also have u_same_street:
+// u among the pairs of one household (WeighedAtOneAddress). People of one
+// household share their family name, street, telephone, city and zip code,
+// so for two records at one address an agreeing phone, zip code or family
+// name is far less of a coincidence than for two records taken at random;
+// weighing it with the plain u would count the address over and over.
+struct FieldParameters {
+  std::array<double, kMostLevels> m{};
+  std::array<double, kMostLevels> u{};
+  std::array<double, kMostLevels> u_same_street{};
+};
+
+// Whether `field`'s weight can depend on the household; whether the pair is
+// at one address: its streets agree (exact or close) and its zip codes
+// (line 4) do not differ; whether it shares a telephone (all digits or the
+// last seven).
+bool DependsOnStreet(Field field);
+bool AtOneAddress(const Comparison& comparison);
+bool OnOnePhone(const Comparison& comparison);
+// Whether `field` of the pair is weighed by u_same_street: the name and the
+// lines of a pair at one address or on one phone, the phone of a pair at
+// one address.
+bool WeighedAtOneAddress(Field field, const Comparison& comparison);
+
+enum class ModelSource { kLearned, kDefaults, kFile };
+
+struct ModelParameters {
+  std::array<FieldParameters, kFieldCount> fields{};
+  // The expected true pairs per new record (for within, per record), from
+  // which the prior of a night is worked out for its own numbers of records.
+  double matches_per_record = 0.0;
+  ModelSource source = ModelSource::kDefaults;
+  // As learned: candidates, the share of true pairs among them, and how many
+  // rounds expectation-maximisation took.
+  uint64_t candidates = 0;
+  double candidate_match_share = 0.0;
+  int iterations = 0;
+
+  const FieldParameters& operator[](Field field) const {
+    return fields[size_t(field)];
+  }
+  FieldParameters& operator[](Field field) { return fields[size_t(field)]; }
+};
+
+// Built-in m and u for a board too small to learn from, chosen from typical
+// boards: an exact name or birthday is strong evidence, a shared last four
+// of a phone weak.
+ModelParameters DefaultParameters();
+
+// The pairs of one pairing a night, as far as the model needs them.
+struct PairingSize {
+  double new_records = 0;  // the registrations, userid.dup's users, or N
+  double old_records = 0;  // userid.dta's users (N for within)
+  bool within = false;     // a file against itself: N(N - 1)/2 pairs
+
+  static PairingSize Of(Pairing pairing, long new_records, long old_records);
+  double all_pairs() const;
+};
+
+// What learning takes. Each candidate is in exactly one of `unlabelled`,
+// `same` and `different`.
+struct LearnInput {
+  const PatternCounts* unlabelled = nullptr;  // the undecided candidates
+  const PatternCounts* same = nullptr;        // decided: the same person
+  const PatternCounts* different = nullptr;   // decided: different people
+  const PatternCounts* random = nullptr;      // random pairs of the pairing
+  PairingSize size;
+};
+
+// m, u and matches_per_record learned from the night, or the defaults (with
+// only the share of true pairs fitted) when there is too little to learn
+// from; `source` says which.
+ModelParameters Learn(const LearnInput& input);
+
+// The model that knows the truth, for measuring how well the levels can
+// rank at best: m counted over the true pairs, u over random pairs, and
+// matches_per_record the true pairs per new record.
+ModelParameters Counted(const PatternCounts& true_pairs,
+                        const PatternCounts& random, PairingSize size);
+
+// How many old records hold each name and birthday, for the term-frequency
+// adjustment. Built once from the old records (Add from one thread, or one
+// TermCounts a thread and Merge), then Seal; read-only and thread-safe
+// after that. About 8 bytes an old record.
+class TermCounts {
+ public:
+  void Add(const Person& old);
+  void Merge(TermCounts&& other);
+  void Seal();
+
+  long records() const { return records_; }
+  // How many old records have this person's name (birthday): 0 when blank.
+  uint32_t NameCount(const Person& person) const;
+  uint32_t BirthdayCount(const Person& person) const;
+
+ private:
+  long records_ = 0;
+  std::vector<uint64_t> names_;      // hashes, sorted by Seal
+  std::vector<uint32_t> birthdays_;  // by month, day and year
+};
+
+// One pair's score in tenths.
+struct PairScore {
+  std::array<int16_t, kFieldCount> weights{};  // by Field
+  int16_t term_frequency = 0;
+  int16_t prior = 0;
+  int32_t score = 0;  // prior + weights + term_frequency
+
+  int16_t weight(Field field) const { return weights[size_t(field)]; }
+  double probability() const;
+};
+
+// The probability of a score in tenths, 2^s / (1 + 2^s).
+double ProbabilityOfScore(int32_t tenths);
+// The least score in tenths whose probability exceeds `probability`.
+int32_t ScoreAbove(double probability);
+
+// Scores pairs with one model for one night's pairing. Thread-safe.
+class Scorer {
+ public:
+  // `terms` (may be null: no adjustment) must outlive the Scorer.
+  Scorer(const ModelParameters& model, PairingSize size,
+         const TermCounts* terms);
+
+  PairScore Score(const Comparison& comparison, const Person& fresh,
+                  const Person& old) const;
+
+  int16_t prior() const { return prior_; }
+  // The weight in tenths of `level` of `field` (0 for blank), weighed by
+  // u_same_street or by u.
+  int16_t Weight(Field field, Level level, bool at_one_address = false) const;
+
+ private:
+  std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
+  // At one address, for the fields that depend on it.
+  std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
+  std::array<double, 2> exact_u_{};  // name, birthday
+  int16_t prior_ = 0;
+  const TermCounts* terms_ = nullptr;
+  double old_records_ = 0;
+  bool within_ = false;
+};
+
+// The scores of the pairs of a night, counted by tenths (merged from the
+// threads): the label-free estimates and the histogram come from it.
+class ScoreTally {
+ public:
+  static constexpr int32_t kLowest = -600;  // -60.0 and below
+  static constexpr int32_t kHighest = 600;  // 60.0 and above
+  void Add(int32_t tenths);
+  void Merge(const ScoreTally& other);
+
+  uint64_t pairs() const { return pairs_; }
+  // The expected number of true pairs among those counted: the sum of
+  // their probabilities.
+  double ExpectedTrue() const;
+  // Of the pairs whose probability exceeds `threshold`, the expected share
+  // that are not true pairs (0 when there are none).
+  double FalseDiscoveryRate(double threshold) const;
+  // Of the expected true pairs, the expected share at or below `threshold`.
+  double FalseNegativeRate(double threshold) const;
+  // How many scores fall in [from, to) tenths.
+  uint64_t Between(int32_t from, int32_t to) const;
+
+ private:
+  std::array<uint64_t, kHighest - kLowest + 1> counts_{};
+  uint64_t pairs_ = 0;
+};
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_MODEL_H_

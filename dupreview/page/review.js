@@ -1,0 +1,1009 @@
+// The review page: the night's best pairs, each opened field by field with
+// a waterfall of its weights, and the reviewer's verdicts kept in the
+// browser until "Save decisions" downloads them as dupreview.dec lines.
+//
+// Every piece of board text reaches the document through textContent or an
+// SVG text node built here; nothing is parsed as markup.
+(function () {
+  'use strict';
+
+  const SVG = 'http://www.w3.org/2000/svg';
+  const DEC_HEADER = 'pairing,new_record,old_record,new_user_id,old_user_id,' +
+      'fingerprint,levels,verdict,date';
+  const VERDICT_WORDS = {
+    same: '✓ same',
+    different: '✗ different',
+    unsure: '? unsure',
+  };
+
+  // --- building elements -------------------------------------------------
+
+  // el('td', {className: 'x'}, child, 'text', ...): an element with the
+  // given properties and children (strings become text nodes).
+  function el(tag, props, ...children) {
+    const node = document.createElement(tag);
+    setProps(node, props);
+    append(node, children);
+    return node;
+  }
+
+  function svg(tag, attrs, ...children) {
+    const node = document.createElementNS(SVG, tag);
+    for (const [name, value] of Object.entries(attrs || {})) {
+      node.setAttribute(name, String(value));
+    }
+    append(node, children);
+    return node;
+  }
+
+  function setProps(node, props) {
+    for (const [name, value] of Object.entries(props || {})) {
+      if (name === 'dataset') {
+        Object.assign(node.dataset, value);
+      } else if (name.startsWith('aria-') || name === 'role' ||
+                 name === 'scope' || name === 'colspan') {
+        node.setAttribute(name, String(value));
+      } else {
+        node[name] = value;
+      }
+    }
+  }
+
+  function append(node, children) {
+    for (const child of children) {
+      if (child === null || child === undefined || child === false) continue;
+      node.append(typeof child === 'string' ? document.createTextNode(child)
+                                            : child);
+    }
+  }
+
+  function clear(node) {
+    node.replaceChildren();
+  }
+
+  // --- numbers as the text report prints them --------------------------
+
+  function signed(weight) {
+    const text = Math.abs(weight).toFixed(1);
+    if (text === '0.0') return '0.0';
+    return (weight < 0 ? '-' : '+') + text;
+  }
+
+  function score(value) {
+    const text = value.toFixed(1);
+    return text === '-0.0' ? '0.0' : text;
+  }
+
+  // Four decimals, or six where four would round to 1 or 0 and hide how
+  // near to certain the pair is: as dupreview.csv prints it.
+  function probability(value) {
+    const text = value.toFixed(4);
+    return text === '1.0000' || text === '0.0000' ? value.toFixed(6) : text;
+  }
+
+  function percent(value) {
+    return (100 * value).toFixed(1) + '%';
+  }
+
+  function count(value) {
+    return Number(value).toLocaleString('en-US');
+  }
+
+  function today() {
+    const now = new Date();
+    const pad = (n) => String(n).padStart(2, '0');
+    return now.getFullYear() + '-' + pad(now.getMonth() + 1) + '-' +
+        pad(now.getDate());
+  }
+
+  // --- the data ----------------------------------------------------------
+
+  function readData() {
+    const holder = document.getElementById('page-data');
+    let data;
+    try {
+      data = JSON.parse(holder.textContent);
+    } catch (error) {
+      throw new Error('its data is not JSON (' + error.message + ')');
+    }
+    if (!data || data.version !== 1) {
+      throw new Error('its data is of an unknown version');
+    }
+    for (const name of ['head', 'histogram', 'fields', 'pairs']) {
+      if (!data[name]) throw new Error('its data has no "' + name + '"');
+    }
+    data.pairs.forEach((pair, index) => {
+      pair.key = pair.new.record + ':' + pair.old.record;
+      pair.index = index;
+    });
+    return data;
+  }
+
+  // --- verdicts, kept in the browser -------------------------------------
+
+  // Only verdicts are stored (record numbers, the verdict and its date),
+  // never a field of a record: localStorage is plain text on the disk.
+  // What is stored is the truth: each change reads it first and writes it
+  // back with the one change made, so two tabs of the same page add to each
+  // other's verdicts instead of overwriting them, and a tab hears of the
+  // other's changes (follow).
+  class Verdicts {
+    constructor(data) {
+      this.storageKey = 'dupreview:' + data.board + ':' + data.run + ':' +
+          data.pairing;
+      this.marks = new Map();  // pair key -> {verdict, date}
+      this.saved = new Map();  // pair key -> "verdict,date" as last saved
+      this.kept = true;
+      this.load();
+    }
+
+    // Takes the stored verdicts; where there are none (nothing stored yet,
+    // or the browser keeps nothing), those of the page stay.
+    load() {
+      let stored = null;
+      try {
+        stored = JSON.parse(window.localStorage.getItem(this.storageKey));
+      } catch (error) {
+        this.kept = false;
+        return;
+      }
+      if (!stored || typeof stored !== 'object') return;
+      this.marks.clear();
+      this.saved.clear();
+      for (const [key, mark] of Object.entries(stored.marks || {})) {
+        if (mark && VERDICT_WORDS[mark.verdict] &&
+            /^\d{4}-\d\d-\d\d$/.test(mark.date)) {
+          this.marks.set(key, {verdict: mark.verdict, date: mark.date});
+        }
+      }
+      for (const [key, value] of Object.entries(stored.saved || {})) {
+        if (typeof value === 'string') this.saved.set(key, value);
+      }
+    }
+
+    store() {
+      const marks = {};
+      for (const [key, mark] of this.marks) marks[key] = mark;
+      const saved = {};
+      for (const [key, value] of this.saved) saved[key] = value;
+      try {
+        window.localStorage.setItem(this.storageKey,
+                                    JSON.stringify({marks, saved}));
+        this.kept = true;
+      } catch (error) {
+        this.kept = false;
+      }
+    }
+
+    get(key) {
+      const mark = this.marks.get(key);
+      return mark ? mark.verdict : '';
+    }
+
+    // Calls `changed` whenever another tab changes the stored verdicts.
+    follow(changed) {
+      window.addEventListener('storage', (event) => {
+        if (event.key === this.storageKey && event.newValue !== null) {
+          this.load();
+          changed();
+        }
+      });
+    }
+
+    set(key, verdict) {
+      this.load();
+      if (verdict) {
+        this.marks.set(key, {verdict, date: today()});
+      } else {
+        this.marks.delete(key);
+      }
+      this.store();
+    }
+
+    // The verdicts a file can carry (same or different) that differ from
+    // what was last saved.
+    unsaved() {
+      let n = 0;
+      for (const [key, mark] of this.marks) {
+        if (mark.verdict === 'unsure') continue;
+        if (this.saved.get(key) !== mark.verdict + ',' + mark.date) ++n;
+      }
+      for (const key of this.saved.keys()) {
+        const mark = this.marks.get(key);
+        if (!mark || mark.verdict === 'unsure') ++n;
+      }
+      return n;
+    }
+
+    // The dupreview.dec text of every same or different verdict of the
+    // page, in the order of the pairs.
+    decisions(pairs) {
+      this.load();
+      const lines = [DEC_HEADER];
+      for (const pair of pairs) {
+        const mark = this.marks.get(pair.key);
+        if (!mark || mark.verdict === 'unsure') continue;
+        lines.push(pair.dec + ',' + mark.verdict + ',' + mark.date);
+      }
+      return {text: lines.join('\n') + '\n', count: lines.length - 1};
+    }
+
+    markSaved() {
+      this.load();
+      this.saved.clear();
+      for (const [key, mark] of this.marks) {
+        if (mark.verdict !== 'unsure') {
+          this.saved.set(key, mark.verdict + ',' + mark.date);
+        }
+      }
+      this.store();
+    }
+  }
+
+  // --- the summary -------------------------------------------------------
+
+  function showSummary(data) {
+    const head = data.head;
+    const modelWords = {
+      learned: 'learned from tonight\'s files',
+      defaults: 'built-in defaults (too few candidates)',
+      file: 'read from a model file',
+    };
+    const items = [
+      ['Date', data.date],
+      ['Pairing', data.pairing],
+      ['New records', count(head.new_records)],
+      ['Old records', count(head.old_records)],
+      ['Candidates', count(head.candidates)],
+      ['Pairs scored', count(head.scored)],
+      ['Left out, decided', count(head.decided)],
+      ['Changed since decided', count(head.changed)],
+      ['Skipped by the cap', count(head.capped_values) + ' values'],
+      ['Threshold', 'p ' + data.threshold + ', score ' +
+           score(data.threshold_score)],
+      ['Pairs above the threshold', count(head.above)],
+      ['Expected true pairs', Number(head.expected_true).toFixed(1)],
+      ['False discoveries (est.)', percent(head.fdr)],
+      ['False negatives (est.)', percent(head.fnr)],
+      ['Model', modelWords[head.model] || String(head.model)],
+    ];
+    const list = document.getElementById('head');
+    for (const [term, value] of items) {
+      list.append(el('div', {}, el('dt', {}, term), el('dd', {}, value)));
+    }
+    document.getElementById('run-line').textContent =
+        data.date + ' · ' + data.pairing + ' pairing · ' + count(head.above) +
+        ' pairs above the threshold, ' + data.pairs.length + ' on this page';
+    document.title = 'Duplicate review ' + data.date + ' (' + data.pairing +
+        ')';
+    showHistogram(data);
+    showCapped(data.capped || []);
+  }
+
+  function showHistogram(data) {
+    const bins = data.histogram.filter((bin) => bin.to > bin.from);
+    const holder = document.getElementById('histogram');
+    const caption = document.getElementById('histogram-caption');
+    if (!bins.length) {
+      caption.textContent = 'No pair was scored.';
+      return;
+    }
+    const width = 560;
+    const height = 130;
+    const left = 44;
+    const bottom = 30;
+    const top = 22;
+    const low = Math.min(...bins.map((bin) => bin.from));
+    const high = Math.max(...bins.map((bin) => bin.to));
+    const most = Math.max(1, ...bins.map((bin) => bin.count));
+    const x = (s) => left + (s - low) / (high - low) * (width - left - 8);
+    // Most candidates score low and a few high: heights on a log scale
+    // keep the few visible.
+    const y = (n) => n <= 0 ? 0 :
+        Math.max(1, Math.log10(n + 1) / Math.log10(most + 1) *
+                        (height - top - bottom));
+    const chart = svg('svg', {
+      viewBox: '0 0 ' + width + ' ' + height,
+      role: 'img',
+      'aria-labelledby': 'histogram-title',
+      class: 'histogram-chart',
+    });
+    chart.append(svg('title', {id: 'histogram-title'},
+                     'Scores of the pairs, with the threshold at score ' +
+                         score(data.threshold_score)));
+    for (const bin of bins) {
+      const h = y(bin.count);
+      const above = bin.from >= data.threshold_score;
+      const bar = svg('rect', {
+        x: x(bin.from) + 0.5,
+        y: height - bottom - h,
+        width: Math.max(1, x(bin.to) - x(bin.from) - 1),
+        height: h,
+        class: above ? 'bin above' : 'bin',
+      });
+      bar.append(svg('title', {},
+                     score(bin.from) + ' to ' + score(bin.to) + ': ' +
+                         count(bin.count) + ' pairs'));
+      chart.append(bar);
+    }
+    chart.append(svg('line', {
+      x1: left, x2: width - 8, y1: height - bottom, y2: height - bottom,
+      class: 'axis',
+    }));
+    const step = niceStep((high - low) / 8);
+    for (let s = Math.ceil(low / step) * step; s <= high; s += step) {
+      chart.append(svg('line', {
+        x1: x(s), x2: x(s), y1: height - bottom, y2: height - bottom + 4,
+        class: 'axis',
+      }));
+      chart.append(svg('text', {x: x(s), y: height - bottom + 16,
+                                class: 'tick'}, String(Math.round(s))));
+    }
+    chart.append(svg('text', {x: 4, y: top - 8, class: 'tick start'},
+                     count(most) + (most === 1 ? ' pair' : ' pairs')));
+    const t = Math.min(Math.max(data.threshold_score, low), high);
+    chart.append(svg('line', {
+      x1: x(t), x2: x(t), y1: top - 6, y2: height - bottom,
+      class: 'threshold',
+    }));
+    chart.append(svg('text', {x: x(t) + 4, y: top - 8, class: 'threshold-label'},
+                     '▼ threshold ' + score(data.threshold_score)));
+    holder.append(chart);
+    caption.textContent = 'Scores of the ' + count(data.head.scored) +
+        ' pairs scored (bar heights on a log scale); pairs right of the ' +
+        'dashed line, score ' + score(data.threshold_score) +
+        ' (probability ' + data.threshold + '), are above the threshold.';
+  }
+
+  function niceStep(raw) {
+    for (const step of [1, 2, 5, 10, 20, 50, 100]) {
+      if (step >= raw) return step;
+    }
+    return 200;
+  }
+
+  function showCapped(capped) {
+    const holder = document.getElementById('capped');
+    if (!capped.length) return;
+    holder.append(el('h3', {}, 'Values held by too many records, skipped'));
+    const list = el('ul', {className: 'capped'});
+    for (const item of capped) {
+      list.append(el('li', {}, el('span', {className: 'key'}, item.key), ' ',
+                     el('span', {className: 'value'}, item.value), ' — ',
+                     count(item.records) + ' records'));
+    }
+    holder.append(list);
+  }
+
+  // --- the list of pairs -------------------------------------------------
+
+  const COLUMNS = [
+    {key: 'rank', title: '#', value: (p) => p.rank, first: 1},
+    {key: 'score', title: 'Score', value: (p) => p.score, first: -1},
+    {key: 'probability', title: 'Probability', value: (p) => p.probability,
+     first: -1},
+    {key: 'new_record', title: 'New', value: (p) => p.new.record, first: 1},
+    {key: 'new_user_id', title: 'New user ID', value: (p) => p.new.user_id,
+     first: 1, text: true},
+    {key: 'old_record', title: 'Old', value: (p) => p.old.record, first: 1},
+    {key: 'old_user_id', title: 'Old user ID', value: (p) => p.old.user_id,
+     first: 1, text: true},
+    {key: 'group', title: 'Group', value: (p) => p.group || Infinity, first: 1,
+     groups: true},
+    {key: 'verdict', title: 'Verdict', value: null, first: 1, text: true},
+  ];
+
+  class PairList {
+    constructor(data, verdicts, onOpen) {
+      this.data = data;
+      this.verdicts = verdicts;
+      this.onOpen = onOpen;
+      this.hasGroups = data.pairs.some((pair) => pair.group > 0);
+      this.columns = COLUMNS.filter((c) => !c.groups || this.hasGroups);
+      this.sort = {key: 'rank', direction: 1};
+      this.view = [];
+      this.selected = null;
+      this.collator = new Intl.Collator(undefined, {sensitivity: 'base',
+                                                     numeric: true});
+      const scores = data.pairs.map((pair) => pair.score);
+      this.scoreLow = Math.min(0, ...scores);
+      this.scoreHigh = Math.max(1, ...scores);
+      this.body = document.getElementById('pairs-body');
+      this.buildHead();
+      for (const pair of data.pairs) this.buildRow(pair);
+      this.bindControls();
+      if (this.hasGroups) {
+        document.getElementById('keep-groups-label').hidden = false;
+      }
+      if (!data.pairs.length) {
+        document.getElementById('no-pairs').hidden = false;
+        document.getElementById('pairs').hidden = true;
+      }
+      this.refresh();
+    }
+
+    buildHead() {
+      const row = document.getElementById('pairs-head');
+      this.headCells = new Map();
+      for (const column of this.columns) {
+        const button = el('button', {type: 'button', className: 'sort'},
+                          column.title, el('span', {className: 'sort-mark',
+                                                    'aria-hidden': 'true'}));
+        button.addEventListener('click', () => this.sortBy(column.key));
+        const cell = el('th', {scope: 'col', className: 'col-' + column.key},
+                        button);
+        this.headCells.set(column.key, cell);
+        row.append(cell);
+      }
+    }
+
+    buildRow(pair) {
+      const row = el('tr', {className: 'pair', dataset: {key: pair.key}});
+      const open = el('button', {type: 'button', className: 'open',
+                                 'aria-label': 'Open pair ' + pair.rank},
+                      String(pair.rank));
+      open.addEventListener('click', (event) => {
+        event.stopPropagation();
+        this.select(pair, true);
+      });
+      row.addEventListener('click', () => this.select(pair, false));
+      const bar = el('span', {className: 'bar ' +
+                                  (pair.score >= 0 ? 'plus' : 'minus')});
+      bar.style.width = this.barWidth(pair.score) + '%';
+      const cells = {
+        rank: [el('span', {className: 'current-mark', 'aria-hidden': 'true'},
+                  '▶'), open],
+        score: [el('span', {className: 'bar-track', 'aria-hidden': 'true'},
+                   bar),
+                el('span', {className: 'num score-value'}, score(pair.score))],
+        probability: [el('span', {className: 'num'},
+                         probability(pair.probability))],
+        new_record: [String(pair.new.record)],
+        new_user_id: [el('span', {className: 'name'}, pair.new.user_id)],
+        old_record: [String(pair.old.record)],
+        old_user_id: [el('span', {className: 'name'}, pair.old.user_id)],
+        group: [pair.group ? String(pair.group) : ''],
+        verdict: [el('span', {className: 'verdict-mark'}),
+                  pair.changed ? el('span', {className: 'changed'},
+                                    '⚠ changed') : null],
+      };
+      for (const column of this.columns) {
+        row.append(el('td', {className: 'col-' + column.key},
+                      ...cells[column.key]));
+      }
+      pair.row = row;
+      pair.verdictCell = row.querySelector('.verdict-mark');
+      this.showVerdict(pair);
+      return row;
+    }
+
+    barWidth(value) {
+      const span = this.scoreHigh - this.scoreLow;
+      return Math.max(2, Math.round(100 * (value - this.scoreLow) / span));
+    }
+
+    showVerdict(pair) {
+      const verdict = this.verdicts.get(pair.key);
+      pair.verdictCell.textContent = verdict ? VERDICT_WORDS[verdict] : '';
+      pair.row.dataset.verdict = verdict || 'none';
+    }
+
+    bindControls() {
+      this.filter = document.getElementById('filter');
+      this.minProbability = document.getElementById('min-probability');
+      this.maxProbability = document.getElementById('max-probability');
+      this.show = document.getElementById('show');
+      this.keepGroups = document.getElementById('keep-groups');
+      for (const control of [this.filter, this.minProbability,
+                             this.maxProbability]) {
+        control.addEventListener('input', () => this.refresh());
+      }
+      for (const control of [this.show, this.keepGroups]) {
+        control.addEventListener('change', () => this.refresh());
+      }
+    }
+
+    sortBy(key) {
+      if (this.sort.key === key) {
+        this.sort.direction = -this.sort.direction;
+      } else {
+        const column = this.columns.find((c) => c.key === key);
+        this.sort = {key, direction: column.first};
+      }
+      this.refresh();
+    }
+
+    compare(a, b) {
+      const column = this.columns.find((c) => c.key === this.sort.key);
+      const value = column.value ||
+          ((p) => this.verdicts.get(p.key) || '\uffff');
+      const va = value(a);
+      const vb = value(b);
+      let order = column.text ? this.collator.compare(va, vb)
+                              : (va < vb ? -1 : va > vb ? 1 : 0);
+      order *= this.sort.direction;
+      return order || a.index - b.index;
+    }
+
+    matches(pair, words, low, high, show) {
+      if (low !== null && pair.probability < low) return false;
+      if (high !== null && pair.probability > high) return false;
+      const verdict = this.verdicts.get(pair.key);
+      if (show === 'open' && verdict) return false;
+      if (show === 'changed' && !pair.changed) return false;
+      if (['same', 'different', 'unsure'].includes(show) && verdict !== show) {
+        return false;
+      }
+      if (!words.length) return true;
+      if (!pair.haystack) {
+        const parts = [pair.new.record, pair.old.record, pair.new.user_id,
+                       pair.old.user_id];
+        for (const side of [pair.new, pair.old]) {
+          for (const value of Object.values(side.fields || {})) {
+            parts.push(value);
+          }
+        }
+        pair.haystack = parts.join('\n').toLocaleLowerCase();
+      }
+      return words.every((word) => pair.haystack.includes(word));
+    }
+
+    readProbability(input) {
+      if (input.value.trim() === '') return null;
+      const value = Number(input.value);
+      return Number.isFinite(value) ? value : null;
+    }
+
+    refresh() {
+      const words = this.filter.value.toLocaleLowerCase().split(/\s+/)
+                        .filter((word) => word.length);
+      const low = this.readProbability(this.minProbability);
+      const high = this.readProbability(this.maxProbability);
+      const show = this.show.value;
+      let view = this.data.pairs.filter(
+          (pair) => this.matches(pair, words, low, high, show));
+      view.sort((a, b) => this.compare(a, b));
+      const together = this.hasGroups && this.keepGroups.checked;
+      if (together) view = this.groupsTogether(view);
+      this.view = view;
+
+      const rows = document.createDocumentFragment();
+      let group = 0;
+      for (const pair of view) {
+        if (together && pair.group && pair.group !== group) {
+          rows.append(this.groupRow(pair.group));
+        }
+        group = pair.group;
+        rows.append(pair.row);
+      }
+      this.body.replaceChildren(rows);
+      for (const [key, cell] of this.headCells) {
+        const sorted = key === this.sort.key;
+        cell.setAttribute('aria-sort', !sorted ? 'none' :
+                          this.sort.direction > 0 ? 'ascending' : 'descending');
+        cell.querySelector('.sort-mark').textContent =
+            !sorted ? '' : this.sort.direction > 0 ? ' ▲' : ' ▼';
+      }
+      document.getElementById('row-count').textContent =
+          view.length === this.data.pairs.length ?
+              view.length + ' pairs' :
+              view.length + ' of ' + this.data.pairs.length + ' pairs shown';
+    }
+
+    // The pairs of a group next to each other, the group where its first
+    // pair falls in the sorted list.
+    groupsTogether(view) {
+      const first = new Map();
+      view.forEach((pair, position) => {
+        if (pair.group && !first.has(pair.group)) {
+          first.set(pair.group, position);
+        }
+      });
+      const place = (pair, position) =>
+          pair.group ? first.get(pair.group) : position;
+      return view.map((pair, position) => ({pair, position}))
+          .sort((a, b) => place(a.pair, a.position) -
+                          place(b.pair, b.position) ||
+                          a.position - b.position)
+          .map((item) => item.pair);
+    }
+
+    groupRow(group) {
+      const pairs = this.data.pairs.filter((pair) => pair.group === group);
+      const records = new Set();
+      for (const pair of pairs) {
+        records.add(pair.new.record);
+        records.add(pair.old.record);
+      }
+      return el('tr', {className: 'group-row'},
+                el('th', {colspan: this.columns.length, scope: 'rowgroup'},
+                   'Group ' + group + ': ' + records.size + ' records, ' +
+                       pairs.length + ' pairs'));
+    }
+
+    select(pair, focus) {
+      if (this.selected) {
+        this.selected.row.classList.remove('current');
+        this.selected.row.removeAttribute('aria-current');
+      }
+      this.selected = pair;
+      pair.row.classList.add('current');
+      pair.row.setAttribute('aria-current', 'true');
+      pair.row.scrollIntoView({block: 'nearest'});
+      if (focus) pair.row.querySelector('.open').focus();
+      this.onOpen(pair);
+    }
+
+    step(direction) {
+      if (!this.view.length) return;
+      let position = this.selected ? this.view.indexOf(this.selected) : -1;
+      if (position < 0) {
+        position = direction > 0 ? 0 : this.view.length - 1;
+      } else {
+        position = Math.min(this.view.length - 1,
+                            Math.max(0, position + direction));
+      }
+      this.select(this.view[position], true);
+    }
+  }
+
+  // --- a pair opened -----------------------------------------------------
+
+  // Which characters of `a` and of `b` agree: a longest common subsequence,
+  // ignoring case, so "JON SMITH" and "JOHN SMITH" mark all but the H.
+  function agreement(a, b) {
+    const x = Array.from(a);
+    const y = Array.from(b);
+    const markA = new Array(x.length).fill(false);
+    const markB = new Array(y.length).fill(false);
+    if (!x.length || !y.length || x.length * y.length > 250000) {
+      return {x, y, markA, markB};
+    }
+    const fold = (c) => c.toLocaleUpperCase();
+    const xs = x.map(fold);
+    const ys = y.map(fold);
+    const cols = y.length + 1;
+    const table = new Uint16Array((x.length + 1) * cols);
+    for (let i = x.length - 1; i >= 0; --i) {
+      for (let j = y.length - 1; j >= 0; --j) {
+        table[i * cols + j] = xs[i] === ys[j] ?
+            table[(i + 1) * cols + j + 1] + 1 :
+            Math.max(table[(i + 1) * cols + j], table[i * cols + j + 1]);
+      }
+    }
+    let i = 0;
+    let j = 0;
+    while (i < x.length && j < y.length) {
+      if (xs[i] === ys[j]) {
+        // A blank agreeing with a blank says nothing; leave it unmarked.
+        if (xs[i].trim()) {
+          markA[i] = true;
+          markB[j] = true;
+        }
+        ++i;
+        ++j;
+      } else if (table[(i + 1) * cols + j] >= table[i * cols + j + 1]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    return {x, y, markA, markB};
+  }
+
+  function marked(chars, marks) {
+    const holder = el('span', {className: 'value'});
+    let run = '';
+    let runAgrees = false;
+    const flush = () => {
+      if (!run) return;
+      holder.append(runAgrees ? el('mark', {className: 'agree'}, run)
+                              : document.createTextNode(run));
+      run = '';
+    };
+    chars.forEach((c, k) => {
+      if (marks[k] !== runAgrees) {
+        flush();
+        runAgrees = marks[k];
+      }
+      run += c;
+    });
+    flush();
+    if (!chars.length) {
+      holder.append(el('span', {className: 'blank'}, '(blank)'));
+    }
+    return holder;
+  }
+
+  const LEVEL_MARKS = {exact: '=', different: '≠', blank: '–'};
+
+  function levelText(level) {
+    if (!level) return '';
+    return (LEVEL_MARKS[level] || '≈') + ' ' + level;
+  }
+
+  // The weight the waterfall gives `field`: its step is labelled with the
+  // field's name first ("name exact").
+  function fieldWeight(pair, field) {
+    for (const step of pair.waterfall || []) {
+      if (step.label === field || step.label.startsWith(field + ' ')) {
+        return step.weight;
+      }
+    }
+    return null;
+  }
+
+  function fieldLabel(field) {
+    const labels = {
+      name: 'Name', birthday: 'Birthday', street: 'Street', phone: 'Phone',
+      line2: 'Line 2', line4: 'Line 4',
+    };
+    return labels[field] || field;
+  }
+
+  class Detail {
+    constructor(data, verdicts, onVerdict) {
+      this.data = data;
+      this.verdicts = verdicts;
+      this.onVerdict = onVerdict;
+      this.pair = null;
+      this.body = document.getElementById('detail-body');
+    }
+
+    show(pair) {
+      this.pair = pair;
+      document.getElementById('detail-hint').hidden = true;
+      this.body.hidden = false;
+      clear(this.body);
+      document.getElementById('detail-title').textContent =
+          'Pair ' + pair.rank;
+      const facts = el('p', {className: 'facts'},
+                       'Score ', el('strong', {className: 'detail-score'},
+                                    score(pair.score)),
+                       ', probability ',
+                       el('strong', {}, probability(pair.probability)),
+                       pair.group ? ', group ' + pair.group : '');
+      if (pair.changed) {
+        facts.append(' ', el('span', {className: 'changed'},
+                             '⚠ changed since its last verdict'));
+      }
+      this.body.append(facts, this.verdictButtons(pair),
+                       this.fieldTable(pair), this.waterfall(pair));
+    }
+
+    verdictButtons(pair) {
+      const current = this.verdicts.get(pair.key);
+      const group = el('div', {className: 'verdicts', role: 'group',
+                               'aria-label': 'Verdict'});
+      const choices = [
+        ['same', 'Same person', 's'],
+        ['different', 'Different people', 'd'],
+        ['unsure', 'Unsure', 'u'],
+        ['', 'Clear', 'c'],
+      ];
+      for (const [verdict, words, key] of choices) {
+        const button = el('button', {
+          type: 'button',
+          className: 'verdict verdict-' + (verdict || 'clear'),
+          'aria-pressed': verdict && verdict === current ? 'true' : 'false',
+          dataset: {verdict},
+        }, (verdict ? VERDICT_WORDS[verdict].split(' ')[0] + ' ' : '') + words,
+           ' ', el('kbd', {}, key));
+        button.addEventListener('click', () => this.onVerdict(pair, verdict));
+        group.append(button);
+      }
+      return group;
+    }
+
+    fieldTable(pair) {
+      const table = el('table', {className: 'fields'});
+      table.append(el('caption', {},
+                      'Both records; underlined characters agree'));
+      table.append(el('thead', {}, el('tr', {},
+          el('th', {scope: 'col'}, 'Field'),
+          el('th', {scope: 'col'}, 'New record ' + pair.new.record),
+          el('th', {scope: 'col'}, 'Old record ' + pair.old.record),
+          el('th', {scope: 'col'}, 'Level'),
+          el('th', {scope: 'col', className: 'num'}, 'Weight'))));
+      const body = el('tbody');
+      // The name compared is the user ID; where it is not (a name field of
+      // its own), the user IDs get a row of their own.
+      const names = (side) => (side.fields || {}).name;
+      if (names(pair.new) !== pair.new.user_id ||
+          names(pair.old) !== pair.old.user_id) {
+        const ids = agreement(pair.new.user_id, pair.old.user_id);
+        body.append(el('tr', {className: 'user-id'},
+                       el('th', {scope: 'row'}, 'User ID'),
+                       el('td', {}, marked(ids.x, ids.markA)),
+                       el('td', {}, marked(ids.y, ids.markB)),
+                       el('td'), el('td')));
+      }
+      for (const field of this.data.fields) {
+        const a = (pair.new.fields || {})[field] || '';
+        const b = (pair.old.fields || {})[field] || '';
+        const marks = agreement(a, b);
+        const weight = fieldWeight(pair, field);
+        const level = (pair.levels || {})[field] || '';
+        body.append(el('tr', {className: 'level-' + (level || 'none')},
+                       el('th', {scope: 'row'}, fieldLabel(field)),
+                       el('td', {}, marked(marks.x, marks.markA)),
+                       el('td', {}, marked(marks.y, marks.markB)),
+                       el('td', {className: 'level'}, levelText(level)),
+                       el('td', {className: 'num'},
+                          weight === null ? '' : signed(weight))));
+      }
+      table.append(body);
+      return el('div', {className: 'table-wrap'}, table);
+    }
+
+    // The waterfall: each step a bar from the running total, the last the
+    // total itself. The printed steps add up to the printed score.
+    waterfall(pair) {
+      const steps = pair.waterfall || [];
+      const rowHeight = 22;
+      const labelWidth = 170;
+      const valueWidth = 52;
+      const width = 600;
+      const height = (steps.length + 1) * rowHeight + 26;
+      let running = 0;
+      const spans = steps.map((step) => {
+        const from = running;
+        running += step.weight;
+        return {step, from, to: running};
+      });
+      const ends = [0, pair.score, ...spans.map((s) => s.to)];
+      const low = Math.min(...ends);
+      const high = Math.max(...ends);
+      const plot = width - labelWidth - valueWidth;
+      const x = (v) => labelWidth + (high === low ? 0 :
+                                     (v - low) / (high - low) * plot);
+      const chart = svg('svg', {
+        viewBox: '0 0 ' + width + ' ' + height,
+        role: 'img',
+        class: 'waterfall',
+        'aria-label': 'Weights of pair ' + pair.rank + ': ' +
+            steps.map((s) => s.label + ' ' + signed(s.weight)).join(', ') +
+            '; total ' + score(pair.score),
+      });
+      chart.append(svg('line', {x1: x(0), x2: x(0), y1: 4, y2: height - 22,
+                                class: 'zero'}));
+      const row = (k, label, from, to, value, kind) => {
+        const y = 6 + k * rowHeight;
+        const g = svg('g', {class: 'wf-step ' + kind});
+        g.append(svg('text', {x: labelWidth - 8, y: y + 14,
+                              class: 'wf-label'}, label));
+        const left = Math.min(x(from), x(to));
+        g.append(svg('rect', {x: left, y: y + 2,
+                              width: Math.max(1.5, Math.abs(x(to) - x(from))),
+                              height: rowHeight - 6, class: 'wf-bar'}));
+        g.append(svg('text', {x: Math.max(x(from), x(to)) + 4, y: y + 14,
+                              class: 'wf-value'}, value));
+        if (k > 0) {
+          g.append(svg('line', {x1: x(from), x2: x(from), y1: y - 4,
+                                y2: y + 2, class: 'wf-link'}));
+        }
+        chart.append(g);
+      };
+      spans.forEach((s, k) => {
+        row(k, s.step.label, s.from, s.to, signed(s.step.weight),
+            s.step.weight >= 0 ? 'plus' : 'minus');
+      });
+      row(spans.length, 'total (score)', 0, pair.score, score(pair.score),
+          'total');
+      chart.append(svg('text', {x: labelWidth, y: height - 6, class: 'tick'},
+                       'Bars: + adds to the score, - takes from it'));
+      return el('figure', {className: 'waterfall-figure'}, chart,
+                el('figcaption', {}, 'Weights, in bits, from the prior odds ' +
+                   'to the score'));
+    }
+  }
+
+  // --- the page ----------------------------------------------------------
+
+  function saveFile(name, text) {
+    const url = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    const link = el('a', {href: url, download: name});
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    window.setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  function start() {
+    let data;
+    try {
+      data = readData();
+    } catch (error) {
+      const message = document.getElementById('load-error');
+      message.textContent = 'This page cannot be shown: ' + error.message +
+          '. Run dupreview again to write it anew.';
+      message.hidden = false;
+      document.getElementById('save').disabled = true;
+      return;
+    }
+    document.getElementById('main').hidden = false;
+    const verdicts = new Verdicts(data);
+    showSummary(data);
+
+    const saveState = document.getElementById('save-state');
+    const showSaveState = () => {
+      const unsaved = verdicts.unsaved();
+      saveState.textContent = unsaved ?
+          unsaved + (unsaved === 1 ? ' verdict' : ' verdicts') + ' not saved' :
+          'Nothing to save';
+      if (!verdicts.kept) {
+        saveState.textContent += ' (this browser does not keep them)';
+      }
+      saveState.classList.toggle('unsaved', unsaved > 0);
+    };
+
+    let list = null;
+    const detail = new Detail(data, verdicts, (pair, verdict) => {
+      verdicts.set(pair.key, verdict);
+      list.showVerdict(pair);
+      if (detail.pair === pair) detail.show(pair);
+      showSaveState();
+    });
+    list = new PairList(data, verdicts, (pair) => detail.show(pair));
+    verdicts.follow(() => {
+      for (const pair of data.pairs) list.showVerdict(pair);
+      if (detail.pair) detail.show(detail.pair);
+      showSaveState();
+    });
+
+    document.getElementById('save').addEventListener('click', () => {
+      const file = verdicts.decisions(data.pairs);
+      if (!file.count) {
+        saveState.textContent = 'No same or different verdict to save';
+        return;
+      }
+      // Not named dupreview.dec: a download saved into the board's
+      // directory must not replace the verdicts decide keeps there.
+      saveFile('dupreview-decisions-' + today() + '.dec', file.text);
+      verdicts.markSaved();
+      showSaveState();
+      saveState.textContent = 'Saved ' + file.count +
+          (file.count === 1 ? ' verdict' : ' verdicts') +
+          '; merge them with: dupreview decide --from FILE';
+    });
+
+    window.addEventListener('beforeunload', (event) => {
+      if (verdicts.unsaved() > 0) {
+        event.preventDefault();
+        event.returnValue = '';
+      }
+    });
+
+    document.addEventListener('keydown', (event) => {
+      if (event.altKey || event.ctrlKey || event.metaKey) return;
+      const target = event.target;
+      const typing = target instanceof HTMLInputElement ||
+          target instanceof HTMLSelectElement ||
+          target instanceof HTMLTextAreaElement;
+      if (typing) {
+        if (event.key === 'Escape') target.blur();
+        return;
+      }
+      const verdictKeys = {s: 'same', d: 'different', u: 'unsure', c: ''};
+      if (event.key === 'j' || event.key === 'ArrowDown') {
+        list.step(1);
+      } else if (event.key === 'k' || event.key === 'ArrowUp') {
+        list.step(-1);
+      } else if (event.key in verdictKeys && list.selected) {
+        verdicts.set(list.selected.key, verdictKeys[event.key]);
+        list.showVerdict(list.selected);
+        detail.show(list.selected);
+        showSaveState();
+      } else if (event.key === '/') {
+        document.getElementById('filter').focus();
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
+    showSaveState();
+  }
+
+  start();
+})();

@@ -1,0 +1,53 @@
+#include "dupreview/review_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "common/failure.h"
+#include "common/os.h"
+#include "common/os_error.h"
+#include "dupreview/replaced_file.h"
+
+namespace bbs {
+
+ReviewLock::ReviewLock(const std::string& directory) {
+  const std::string path = directory + "/" + kReviewLockName;
+  const std::string place = std::string("opening ") + kReviewLockName;
+  // O_NONBLOCK: a pipe of that name is refused below instead of blocking
+  // the open; O_NOFOLLOW: a link of that name is refused.
+  fd_ = os().Open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK,
+                  0600);
+  if (fd_ < 0) {
+    int err = errno;
+    if (err == ENOENT) Fail(msg::kPathNotFound, place);
+    Fail(ErrorMessage(err, Action::kOpenWriting), place);
+  }
+  struct stat st;
+  if (os().Fstat(fd_, &st) != 0) {
+    int err = errno;
+    os().Close(fd_);
+    Fail(ErrorMessage(err, Action::kRead), place);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    os().Close(fd_);
+    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
+         place);
+  }
+  if (os().Flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    RemoveLeftTemporaries(directory, "dupreview.");
+    return;
+  }
+  int err = errno;
+  if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return;
+  os().Close(fd_);
+  Fail(ErrorMessage(err == EWOULDBLOCK ? EAGAIN : err, Action::kWrite), place);
+}
+
+ReviewLock::~ReviewLock() {
+  if (fd_ >= 0) os().Close(fd_);
+}
+
+}  // namespace bbs

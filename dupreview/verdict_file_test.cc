@@ -1,0 +1,462 @@
+#include "dupreview/verdict_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bbsrec/record_csv.h"
+#include "common/failure.h"
+#include "common/user_id_record.h"
+#include "dupreview/compare.h"
+#include "dupreview/replaced_file.h"
+#include "testing/scratch_dir.h"
+
+namespace bbs {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::string_view kLevels =
+    "name=close;birthday=exact;street=blank;phone=last7;line2=blank;"
+    "line4=blank";
+
+VerdictLevels SomeLevels() {
+  return {"close", "exact", "blank", "last7", "blank", "blank"};
+}
+
+VerdictLine Line(Pairing pairing, uint64_t new_record, uint64_t old_record,
+                 Verdict verdict = Verdict::kSame,
+                 std::string date = "2026-12-24", uint64_t fingerprint = 1) {
+  VerdictLine line;
+  line.key = {pairing, new_record, old_record};
+  line.new_user_id = "NEW " + std::to_string(new_record);
+  line.old_user_id = "OLD " + std::to_string(old_record);
+  line.fingerprint = fingerprint;
+  line.levels = SomeLevels();
+  line.verdict = verdict;
+  line.date = std::move(date);
+  return line;
+}
+
+std::string FileOf(const std::vector<std::string>& lines) {
+  std::string text = std::string(kVerdictHeader) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The place of the failure reading `text`, or "(no failure)".
+std::string PlaceOfFailure(std::string_view text) {
+  try {
+    ParseVerdictBook(text, "dupreview.dec");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message, msg::kAccessError);
+    return failure.place;
+  }
+  return "(no failure)";
+}
+
+// User IDs a registrant may choose or a damaged file may hold.
+const std::vector<std::string> kHostileIds = {
+    "JOHN SMITH",
+    "",
+    "SMITH, JOHN",
+    "\"THE\" DUDE",
+    "\",\"",
+    "=HYPERLINK(\"x\")",
+    "+1",
+    "-LEFT",
+    "@HOME",
+    "A=B",
+    "BACK\\SLASH\\x41",
+    "\\\\",
+    "CR\rLF\n",
+    "\r\n",
+    "NUL\0INSIDE"s,
+    "\0"s,
+    "\x1B[2J\x1B]0;owned\x07",
+    "\x80\x9A\xE1\xFF",
+    "  LEADING BLANKS",
+    "TAB\tTAB",
+    "\x7F",
+    std::string(29, '\xDB'),
+    std::string(29, ','),
+};
+
+TEST(VerdictFileTest, UserIdCellsAreBbsrecDumpCells) {
+  // The dump always quotes its cells; a verdict cell is quoted only when it
+  // must be, and is otherwise the same text.
+  for (const std::string& id : kHostileIds) {
+    UserIdRecord record;
+    std::fill(record.bytes.begin(), record.bytes.end(), ' ');
+    std::copy(id.begin(), id.end(), record.bytes.begin());
+    std::string dump = DumpCsv(std::string_view(record.bytes.data(), 143),
+                               RecordKind::kUserId, nullptr, CsvText::kRaw);
+    std::string row = dump.substr(dump.find('\n') + 1);
+    std::string cell = UserIdCell(id);
+    std::string quoted = cell.starts_with('"') ? cell : "\"" + cell + "\"";
+    EXPECT_TRUE(row.starts_with("1,143,," + quoted + ",")) << row;
+    bool must_quote = cell.find_first_of(",\"") != std::string::npos;
+    EXPECT_EQ(cell.starts_with('"'), must_quote) << cell;
+    for (char c : cell) {
+      EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "in " << cell;
+    }
+  }
+}
+
+TEST(VerdictFileTest, HostileIdsRoundTrip) {
+  VerdictBook book;
+  uint64_t record = 1;
+  for (const std::string& id : kHostileIds) {
+    VerdictLine line = Line(Pairing::kUsers, record, record + 1000);
+    line.new_user_id = id;
+    line.old_user_id = std::string(id.rbegin(), id.rend());
+    while (!line.old_user_id.empty() && line.old_user_id.back() == ' ') {
+      line.old_user_id.pop_back();
+    }
+    book[line.key] = line;
+    ++record;
+  }
+  std::string text = VerdictBookText(book);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+            long(kHostileIds.size()) + 1);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  VerdictBook read = ParseVerdictBook(text, "dupreview.dec");
+  ASSERT_EQ(read.size(), book.size());
+  for (const auto& [key, line] : book) {
+    EXPECT_EQ(read[key].new_user_id, line.new_user_id) << key.new_record;
+    EXPECT_EQ(read[key].old_user_id, line.old_user_id) << key.new_record;
+  }
+  EXPECT_EQ(VerdictBookText(read), text);
+}
+
+TEST(VerdictFileTest, CellsInEveryFormBbsrecBuildAccepts) {
+  struct Case {
+    std::string cell;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"\\x41\\x6a", "Aj"},
+      {"\\\\", "\\"},
+      {"\"QUOTED NEEDLESSLY\"", "QUOTED NEEDLESSLY"},
+      {"\"\"", ""},
+      {"=RAW", "=RAW"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes, why;
+    EXPECT_TRUE(UserIdFromCell(c.cell, &bytes, &why)) << c.cell << ": " << why;
+    EXPECT_EQ(bytes, c.bytes) << c.cell;
+  }
+}
+
+TEST(VerdictFileTest, FieldsAreTheComparedFieldsInOrder) {
+  ASSERT_EQ(kVerdictFields.size(), kFields.size());
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    EXPECT_EQ(kVerdictFields[i], FieldName(kFields[i]));
+  }
+  // Every level a comparison can give is one the reader takes.
+  for (size_t i = 0; i < kFields.size(); ++i) {
+    for (Level level : LevelsOf(kFields[i])) {
+      VerdictLevels levels = SomeLevels();
+      levels[i] = std::string(LevelName(level));
+      VerdictLine line = Line(Pairing::kDefault, 1, 2);
+      line.levels = levels;
+      std::string text =
+          std::string(kVerdictHeader) + "\n" + VerdictLineText(line);
+      EXPECT_EQ(PlaceOfFailure(text), "(no failure)") << text;
+    }
+  }
+}
+
+TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
+  VerdictBook book;
+  for (const VerdictLine& line :
+       {Line(Pairing::kWithin, 9, 2), Line(Pairing::kDefault, 12, 40577),
+        Line(Pairing::kDefault, 3, 900), Line(Pairing::kUsers, 5, 1),
+        Line(Pairing::kDefault, 12, 7, Verdict::kDifferent, "2026-01-02",
+             0x9f3a1c0d5e6b7a81)}) {
+    book[line.key] = line;
+  }
+  const std::string expected = FileOf({
+      "default,3,900,NEW 3,OLD 900,0000000000000001," + std::string(kLevels) +
+          ",same,2026-12-24",
+      "default,12,7,NEW 12,OLD 7,9f3a1c0d5e6b7a81," + std::string(kLevels) +
+          ",different,2026-01-02",
+      "default,12,40577,NEW 12,OLD 40577,0000000000000001," +
+          std::string(kLevels) + ",same,2026-12-24",
+      "users,5,1,NEW 5,OLD 1,0000000000000001," + std::string(kLevels) +
+          ",same,2026-12-24",
+      "within,9,2,NEW 9,OLD 2,0000000000000001," + std::string(kLevels) +
+          ",same,2026-12-24",
+  });
+  EXPECT_EQ(VerdictBookText(book), expected);
+
+  ScratchDir dir;
+  {
+    ReplacedFile out(kVerdictFileName);
+    WriteVerdictBook(book, out);
+    out.Commit();
+  }
+  EXPECT_EQ(dir.ReadFile(kVerdictFileName), expected);
+  VerdictBook read = ReadVerdictBook();
+  EXPECT_EQ(VerdictBookText(read), expected);
+
+  // What a review offers for completion is the line up to its verdict.
+  const VerdictLine& line = book.begin()->second;
+  EXPECT_EQ(VerdictLinePrefix(line.key, line.new_user_id, line.old_user_id,
+                              line.fingerprint, line.levels) +
+                ",same,2026-12-24\n",
+            VerdictLineText(line));
+}
+
+TEST(VerdictFileTest, MissingFileHoldsNoVerdicts) {
+  ScratchDir dir;
+  EXPECT_TRUE(ReadVerdictBook().empty());
+  EXPECT_FALSE(dir.Exists(kVerdictFileName));
+}
+
+TEST(VerdictFileTest, MalformedLinesNameTheirLineAndField) {
+  const std::string good =
+      "default,12,40577,JOHN SMITH,JON SMITH,"
+      "9f3a1c0d5e6b7a81," +
+      std::string(kLevels) + ",same,2026-12-24";
+  // `good` with one cell replaced.
+  auto with = [&](int cell, std::string value) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (size_t comma; (comma = good.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+      cells.push_back(good.substr(start, comma - start));
+    }
+    cells.push_back(good.substr(start));
+    cells[cell] = std::move(value);
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      line += (i ? "," : "") + cells[i];
+    }
+    return line;
+  };
+  struct Case {
+    std::string text;
+    std::string
+        where;  // the start of the place after "reading dupreview.dec: "
+  };
+  const Case cases[] = {
+      {"", "line 1, field pairing"},
+      {good + "\n", "line 1, field pairing"},
+      {"pairing,new_record,old,new_user_id\n", "line 1, field old_record"},
+      {std::string(kVerdictHeader) + ",note\n" + good + "\n",
+       "line 1, field date"},
+      {std::string(kVerdictHeader) + "\r\n" + good + "\n",
+       "line 1, field date"},
+      {FileOf({good, ""}), "line 3, field pairing"},
+      {FileOf({good, with(0, "Default")}), "line 3, field pairing"},
+      {FileOf({with(1, "0")}), "line 2, field new_record"},
+      {FileOf({with(1, "012")}), "line 2, field new_record"},
+      {FileOf({with(1, "+12")}), "line 2, field new_record"},
+      {FileOf({with(2, "-1")}), "line 2, field old_record"},
+      {FileOf({with(2, "")}), "line 2, field old_record"},
+      {FileOf({with(2, "99999999999999999999")}), "line 2, field old_record"},
+      {FileOf({"within,5,9" + with(0, "").substr(9)}),
+       "line 2, field old_record"},
+      {FileOf({"within,5,5" + with(0, "").substr(9)}),
+       "line 2, field old_record"},
+      {FileOf({with(3, "BAD\\q")}), "line 2, field new_user_id"},
+      {FileOf({with(3, "BAD\\x4")}), "line 2, field new_user_id"},
+      {FileOf({with(3, "RAW\x80")}), "line 2, field new_user_id"},
+      {FileOf({with(3, "RAW\tTAB")}), "line 2, field new_user_id"},
+      {FileOf({with(3, "BLANK ")}), "line 2, field new_user_id"},
+      {FileOf({with(3, "BLANK\\x20")}), "line 2, field new_user_id"},
+      {FileOf({with(3, std::string(30, 'X'))}), "line 2, field new_user_id"},
+      {FileOf({with(4, "\"OPEN")}), "line 2, field old_user_id"},
+      {FileOf({with(4, "\"A\"B\"")}), "line 2, field old_user_id"},
+      {FileOf({with(4, "MID\"QUOTE")}), "line 2, field old_user_id"},
+      {FileOf({with(5, "9f3a1c0d5e6b7a8")}), "line 2, field fingerprint"},
+      {FileOf({with(5, "9F3A1C0D5E6B7A81")}), "line 2, field fingerprint"},
+      {FileOf({with(5, "9f3a1c0d5e6b7a8g")}), "line 2, field fingerprint"},
+      {FileOf({with(6, "name=close")}), "line 2, field levels"},
+      {FileOf({with(6,
+                    "birthday=exact;name=close;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6, std::string(kLevels) + ";extra=1")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=Close;birthday=exact;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=;birthday=exact;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=close;street=blank;phone=last7;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(6,
+                    "name=exact;birthday=exact;street=blank;phone=last8;"
+                    "line2=blank;line4=blank")}),
+       "line 2, field levels"},
+      {FileOf({with(7, "Same")}), "line 2, field verdict"},
+      {FileOf({with(7, "")}), "line 2, field verdict"},
+      {FileOf({with(8, "2026-02-29")}), "line 2, field date"},
+      {FileOf({with(8, "2026-13-01")}), "line 2, field date"},
+      {FileOf({with(8, "2026-1-01")}), "line 2, field date"},
+      {FileOf({with(8, "24.12.2026")}), "line 2, field date"},
+      {FileOf({with(8, "0000-01-01")}), "line 2, field date"},
+      {FileOf({good + "\r"}), "line 2, field date"},
+      {FileOf({good + ",extra"}), "line 2, field date"},
+      {FileOf({good.substr(0, good.rfind(','))}), "line 2, field date"},
+      {FileOf({"default,12"}), "line 2, field old_record"},
+      {FileOf({good, with(3, "OTHER")}), "line 3, field new_record"},
+  };
+  for (const Case& c : cases) {
+    std::string place = PlaceOfFailure(c.text);
+    EXPECT_TRUE(place.starts_with("reading dupreview.dec: " + c.where + ": "))
+        << place << "\nfor\n"
+        << c.text;
+  }
+}
+
+TEST(VerdictFileTest, WellFormedEdges) {
+  const std::string good =
+      "default,12,40577,JOHN SMITH,JON SMITH,"
+      "9f3a1c0d5e6b7a81," +
+      std::string(kLevels) + ",same,2026-12-24";
+  struct Case {
+    std::string text;
+    size_t verdicts;
+  };
+  const Case cases[] = {
+      {std::string(kVerdictHeader) + "\n", 0},
+      {std::string(kVerdictHeader), 0},
+      // A hand-edited file may lack its last line end.
+      {std::string(kVerdictHeader) + "\n" + good, 1},
+      {FileOf({"within,9,5,A,B,0123456789abcdef," + std::string(kLevels) +
+               ",different,2024-02-29"}),
+       1},
+      {FileOf({good, "users" + good.substr(7)}), 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceOfFailure(c.text), "(no failure)") << c.text;
+    EXPECT_EQ(ParseVerdictBook(c.text, "x").size(), c.verdicts) << c.text;
+  }
+  // A key twice is an error in dupreview.dec, but a file to merge may hold
+  // it: the merge decides.
+  EXPECT_EQ(ParseVerdicts(FileOf({good, good}), "x").size(), 2u);
+  EXPECT_EQ(ParseVerdicts(FileOf({good, good}), "x")[1].line_number, 3);
+}
+
+TEST(VerdictFileTest, MessagesShowNoRawBytes) {
+  const std::string text =
+      FileOf({"default,1,2,A,B,0123456789abcdef," + std::string(kLevels) +
+              ",\x1B[2Jsame,2026-12-24"});
+  std::string place = PlaceOfFailure(text);
+  EXPECT_NE(place.find("\\x1B[2Jsame"), std::string::npos) << place;
+  // A file saved with CR LF line ends says so on its first line.
+  EXPECT_EQ(PlaceOfFailure(std::string(kVerdictHeader) + "\r\n"),
+            "reading dupreview.dec: line 1, field date: a carriage return "
+            "(lines end with a line feed alone)");
+  EXPECT_EQ(place.find('\x1B'), std::string::npos);
+}
+
+TEST(VerdictFileTest, AVerdictHoldsWhileItsFingerprintMatches) {
+  VerdictBook book;
+  VerdictLine held = Line(Pairing::kDefault, 12, 40577, Verdict::kSame,
+                          "2026-12-20", 0x9f3a1c0d5e6b7a81);
+  book[held.key] = held;
+  const VerdictLine* line = &held;
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a81, &line),
+            VerdictState::kHolds);
+  EXPECT_EQ(line, &book.at(held.key));
+  EXPECT_EQ(StateOf(book, held.key, 0x9f3a1c0d5e6b7a80),
+            VerdictState::kChanged);
+  // The same record numbers in another pairing are another pair.
+  EXPECT_EQ(
+      StateOf(book, {Pairing::kUsers, 12, 40577}, 0x9f3a1c0d5e6b7a81, &line),
+      VerdictState::kUndecided);
+  EXPECT_EQ(line, nullptr);
+}
+
+TEST(VerdictFileTest, MergeRules) {
+  // The book holds default 1 2 "same" of 2026-12-20 on fingerprint 1.
+  struct Case {
+    const char* what;
+    VerdictLine incoming;
+    Verdict verdict_after;
+    std::string date_after;
+    int added, unchanged, renewed, replaced, kept;
+  };
+  const Case cases[] = {
+      {"a new pair", Line(Pairing::kDefault, 1, 3), Verdict::kSame,
+       "2026-12-24", 1, 0, 0, 0, 0},
+      {"a new pairing", Line(Pairing::kWithin, 2, 1), Verdict::kSame,
+       "2026-12-24", 1, 0, 0, 0, 0},
+      {"the same verdict again",
+       Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-24"),
+       Verdict::kSame, "2026-12-20", 0, 1, 0, 0, 0},
+      {"the same verdict on changed records",
+       Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-24", 2),
+       Verdict::kSame, "2026-12-24", 0, 0, 1, 0, 0},
+      {"the same verdict on older records",
+       Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-01", 2),
+       Verdict::kSame, "2026-12-20", 0, 1, 0, 0, 0},
+      {"a later other verdict",
+       Line(Pairing::kDefault, 1, 2, Verdict::kDifferent, "2026-12-24"),
+       Verdict::kDifferent, "2026-12-24", 0, 0, 0, 1, 0},
+      {"an other verdict of the same day",
+       Line(Pairing::kDefault, 1, 2, Verdict::kDifferent, "2026-12-20"),
+       Verdict::kDifferent, "2026-12-20", 0, 0, 0, 1, 0},
+      {"an earlier other verdict",
+       Line(Pairing::kDefault, 1, 2, Verdict::kDifferent, "2026-12-19"),
+       Verdict::kSame, "2026-12-20", 0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    VerdictBook book;
+    VerdictLine held =
+        Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-20");
+    book[held.key] = held;
+    MergeOutcome outcome = MergeVerdicts(book, {{c.incoming, 2}}, "page.dec");
+    const VerdictLine& after = book.at(c.incoming.key);
+    EXPECT_EQ(after.verdict, c.verdict_after) << c.what;
+    EXPECT_EQ(after.date, c.date_after) << c.what;
+    EXPECT_EQ(outcome.added, c.added) << c.what;
+    EXPECT_EQ(outcome.unchanged, c.unchanged) << c.what;
+    EXPECT_EQ(outcome.renewed, c.renewed) << c.what;
+    EXPECT_EQ(outcome.replaced, c.replaced) << c.what;
+    EXPECT_EQ(outcome.kept, c.kept) << c.what;
+    EXPECT_EQ(outcome.conflicts.size(), size_t(c.replaced + c.kept)) << c.what;
+  }
+}
+
+TEST(VerdictFileTest, ConflictsAreReportedOneLineEach) {
+  VerdictBook book;
+  VerdictLine held =
+      Line(Pairing::kDefault, 12, 40577, Verdict::kSame, "2026-12-20");
+  book[held.key] = held;
+  VerdictLine other =
+      Line(Pairing::kDefault, 12, 40577, Verdict::kDifferent, "2026-12-24");
+  other.new_user_id = "SMITH, JOHN";
+  VerdictLine fresh = Line(Pairing::kWithin, 7, 3, Verdict::kSame);
+  VerdictLine fresh_again = fresh;
+  fresh_again.verdict = Verdict::kDifferent;
+  MergeOutcome outcome = MergeVerdicts(
+      book, {{other, 2}, {fresh, 3}, {fresh_again, 4}}, "page.dec");
+  ASSERT_EQ(outcome.conflicts.size(), 2u);
+  EXPECT_EQ(outcome.conflicts[0],
+            "Conflict on default 12 40577 (\"SMITH, JOHN\" / OLD 40577): "
+            "dupreview.dec says same (2026-12-20), page.dec line 2 says "
+            "different (2026-12-24); now different.");
+  // A key the file gives twice: its second line meets its first.
+  EXPECT_EQ(outcome.conflicts[1],
+            "Conflict on within 7 3 (NEW 7 / OLD 3): page.dec line 3 says "
+            "same (2026-12-24), page.dec line 4 says different (2026-12-24); "
+            "now different.");
+  EXPECT_EQ(book.at(fresh.key).verdict, Verdict::kDifferent);
+  EXPECT_EQ(outcome.added, 1);
+  EXPECT_EQ(outcome.replaced, 2);
+}
+
+}  // namespace
+}  // namespace bbs

@@ -1,0 +1,681 @@
+// The review page in a real browser: first a page written from the
+// hand-made fixture (hostile names, code page 437 glyphs, a changed pair),
+// then, where dupreview is built, pages of real runs on a planted board.
+import assert from 'node:assert/strict';
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, it} from 'node:test';
+import {pathToFileURL} from 'node:url';
+
+import {PLANTED, csvName, plantBoard, readCsv, runDupreview, sampleBoard,
+        asShown} from './board.mjs';
+import {catchDownloads, close, launch, openPage} from './browser.mjs';
+
+const build = process.env.BBS_BUILD_DIR;
+const here = path.dirname(new URL(import.meta.url).pathname);
+const fixture = JSON.parse(fs.readFileSync(path.join(here, 'fixture.json')));
+
+function writePage(dataFile, dir) {
+  const out = path.join(dir, 'dupreview.html');
+  execFileSync(process.env.BBS_WRITE_PAGE, [dataFile, out]);
+  return out;
+}
+
+// What the list shows, row by row, as a reader sees it.
+function rows(page) {
+  return page.$$eval('#pairs-body tr.pair', (trs) => trs.map((tr) => {
+    const text = (name) => tr.querySelector('.col-' + name).textContent;
+    return {
+      rank: Number(tr.querySelector('.open').textContent),
+      score: tr.querySelector('.score-value').textContent,
+      probability: text('probability'),
+      newRecord: Number(text('new_record')),
+      newId: text('new_user_id'),
+      oldRecord: Number(text('old_record')),
+      oldId: text('old_user_id'),
+      verdict: tr.querySelector('.verdict-mark').textContent,
+    };
+  }));
+}
+
+async function ranks(page) {
+  return (await rows(page)).map((row) => row.rank);
+}
+
+// Tenths, so that printed weights add up without rounding error.
+function tenths(text) {
+  assert.match(text, /^[+-]?\d+\.\d$/, 'a weight printed to 0.1: ' + text);
+  return Math.round(Number(text) * 10);
+}
+
+// The printed steps of the open pair's waterfall, its printed total and
+// the score printed above it.
+function waterfall(page) {
+  return page.evaluate(() => ({
+    steps: [...document.querySelectorAll(
+        '.waterfall .wf-step:not(.total) .wf-value')].map((t) => t.textContent),
+    labels: [...document.querySelectorAll(
+        '.waterfall .wf-step:not(.total) .wf-label')].map((t) => t.textContent),
+    total: document.querySelector('.waterfall .wf-step.total .wf-value')
+        .textContent,
+    score: document.querySelector('.detail-score').textContent,
+  }));
+}
+
+// The verdicts the list shows, once they are `expected`: a page opened
+// at once after a change elsewhere may hear of it a moment later.
+async function verdictsShown(page, expected) {
+  try {
+    await page.waitForFunction((want) => JSON.stringify(
+        [...document.querySelectorAll('#pairs-body .verdict-mark')]
+            .map((m) => m.textContent)) === JSON.stringify(want),
+                               {timeout: 30000, polling: 'mutation'},
+                               expected);
+  } catch (error) {
+    // Says what the page shows instead, and what the browser keeps.
+    console.log('verdicts not shown; the browser keeps: ' + await page.evaluate(
+        () => JSON.stringify(localStorage)));
+  }
+  return (await rows(page)).map((row) => row.verdict);
+}
+
+// Closes `page` as a reviewer closes its tab; the dialogs it asked for.
+async function closeAsked(page, watch) {
+  watch.dialogs.length = 0;
+  const closed = new Promise((resolve) => page.once('close', resolve));
+  await page.close({runBeforeUnload: true});
+  await closed;
+  return [...watch.dialogs];
+}
+
+// Types `value` into the input as a reviewer would, after clearing it.
+async function setValue(page, selector, value) {
+  await page.$eval(selector, (input) => {
+    input.value = '';
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+  });
+  if (value !== '') await page.type(selector, value);
+}
+
+function today() {
+  const now = new Date();
+  const pad = (n) => String(n).padStart(2, '0');
+  return now.getFullYear() + '-' + pad(now.getMonth() + 1) + '-' +
+      pad(now.getDate());
+}
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  if (browser) await close(browser);
+});
+
+describe('the page of the fixture', () => {
+  let dir;
+  let url;
+  let page;
+  let watch;
+  before(async () => {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+    url = pathToFileURL(writePage(path.join(here, 'fixture.json'), dir)).href;
+    ({page, watch} = await openPage(browser, url));
+  });
+  after(async () => {
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+
+  it('lists the pairs best first, every name exactly as its characters',
+     async () => {
+       const shown = await rows(page);
+       assert.deepEqual(shown.map((row) => [row.rank, row.newRecord,
+                                            row.newId, row.oldRecord,
+                                            row.oldId, row.score]),
+                        fixture.pairs.map((pair) => [
+                          pair.rank, pair.new.record, pair.new.user_id,
+                          pair.old.record, pair.old.user_id,
+                          pair.score.toFixed(1)]));
+       assert.deepEqual(shown.map((row) => row.probability),
+                        ['1.000000', '0.9992', '0.9697', '0.9078', '0.7252',
+                         '0.6025']);
+       assert.match(await page.$eval('#pairs-body tr.pair:nth-child(4)',
+                                     (tr) => tr.textContent),
+                    /⚠ changed/);
+     });
+
+  it('runs nothing of the names: no element, dialog, error or request',
+     async () => {
+       const elements = await page.evaluate(() => ({
+         img: document.querySelectorAll('img').length,
+         b: document.querySelectorAll('b').length,
+         scripts: document.querySelectorAll('script').length,
+       }));
+       assert.deepEqual(elements, {img: 0, b: 0, scripts: 2});
+       // The policy the page runs under: nothing from outside.
+       const policy = await page.$eval(
+           'meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+       assert.match(policy, /^default-src 'none'; script-src 'sha256-/);
+       assert.deepEqual(watch.trouble, []);
+       assert.deepEqual(watch.dialogs, []);
+     });
+
+  it('sums up the run: counts, histogram with threshold, skipped values',
+     async () => {
+       const summary = await page.evaluate(() => ({
+         head: Object.fromEntries([...document.querySelectorAll('#head div')]
+             .map((d) => [d.querySelector('dt').textContent,
+                          d.querySelector('dd').textContent])),
+         bars: document.querySelectorAll('#histogram rect.bin').length,
+         above: document.querySelectorAll('#histogram rect.bin.above').length,
+         threshold: document.querySelector('#histogram .threshold-label')
+             .textContent,
+         capped: [...document.querySelectorAll('#capped li')]
+             .map((li) => li.textContent),
+       }));
+       assert.equal(summary.head['Candidates'], '41');
+       assert.equal(summary.head['Left out, decided'], '2');
+       assert.equal(summary.head['Pairs above the threshold'], '6');
+       assert.equal(summary.head['Threshold'], 'p 0.5, score 0.0');
+       assert.equal(summary.head['Expected true pairs'], '5.1');
+       assert.equal(summary.head['False discoveries (est.)'], '15.0%');
+       assert.equal(summary.head['False negatives (est.)'], '4.0%');
+       assert.equal(summary.bars, fixture.histogram.length);
+       assert.equal(summary.above, fixture.histogram.filter(
+           (bin) => bin.from >= fixture.threshold_score).length);
+       assert.equal(summary.threshold, '▼ threshold 0.0');
+       assert.deepEqual(summary.capped, [
+         'birthday 01/01/70 — 1,204 records',
+         'name </script><b>BOLD</b> — 1,001 records',
+       ]);
+     });
+
+  it('opens each pair with a waterfall whose printed bars sum to its score',
+     async () => {
+       for (const pair of fixture.pairs) {
+         await page.click(`#pairs-body tr.pair:nth-child(${pair.rank}) .open`);
+         const shown = await waterfall(page);
+         assert.equal(shown.score, pair.score.toFixed(1));
+         assert.equal(shown.total, shown.score);
+         assert.equal(shown.steps.reduce((sum, w) => sum + tenths(w), 0),
+                      tenths(shown.score), 'pair ' + pair.rank);
+         assert.deepEqual(shown.labels,
+                          pair.waterfall.map((step) => step.label));
+       }
+     });
+
+  it('shows both records side by side, agreeing characters marked',
+     async () => {
+       await page.click('#pairs-body tr.pair:nth-child(6) .open');
+       const fields = await page.$$eval('.fields tbody tr', (trs) =>
+         trs.map((tr) => [...tr.children].map((cell) => ({
+           text: cell.textContent,
+           agree: [...cell.querySelectorAll('mark.agree')]
+               .map((m) => m.textContent).join(''),
+         }))));
+       const byName = Object.fromEntries(fields.map((cells) =>
+         [cells[0].text, cells.slice(1)]));
+       assert.equal(byName['Name'][0].text, 'BOB, THE BUILDER');
+       assert.equal(byName['Name'][1].text, 'BOB BUILDER');
+       assert.equal(byName['Name'][0].agree, 'BOBBUILDER');
+       assert.equal(byName['Name'][2].text, '≈ close');
+       assert.equal(byName['Name'][3].text, '+3.1');
+       assert.equal(byName['Birthday'][0].agree, '05/06/7');
+       assert.equal(byName['Line 2'][0].text, '(blank)');
+       assert.equal(byName['Line 2'][2].text, '– blank');
+       assert.equal(byName['Line 4'][2].text, '≠ different');
+       // Code page 437 glyphs come through as the characters they are.
+       await page.click('#pairs-body tr.pair:nth-child(4) .open');
+       const cp437 = await page.$$eval('.fields tbody tr td:nth-child(2)',
+                                       (tds) => tds.map((td) => td.textContent));
+       assert.equal(cp437[0], 'ÇÉSAR ☺ MÜLLER');
+       assert.equal(cp437[5], '░▒▓│┤╡╢╖╕╣║╗╝');
+     });
+
+  it('sorts by any column, both ways', async () => {
+    const sortBy = (title) => page.$$eval('#pairs-head button.sort',
+        (buttons, t) => buttons.find((b) => b.firstChild.textContent === t)
+                             .click(), title);
+    const table = [
+      ['Old', [1, 3, 4, 2, 6, 5]],
+      ['Old', [5, 6, 2, 4, 3, 1]],
+      ['Probability', [1, 2, 3, 4, 5, 6]],
+      ['Probability', [6, 5, 4, 3, 2, 1]],
+      ['New', [1, 3, 2, 4, 5, 6]],
+      ['#', [1, 2, 3, 4, 5, 6]],
+    ];
+    for (const [column, expected] of table) {
+      await sortBy(column);
+      assert.deepEqual(await ranks(page), expected, 'sorted by ' + column);
+    }
+    await sortBy('New user ID');
+    const names = (await rows(page)).map((row) => row.newId);
+    const collated = await page.evaluate((list) => [...list].sort(
+        new Intl.Collator(undefined, {sensitivity: 'base', numeric: true})
+            .compare), names);
+    assert.deepEqual(names, collated);
+    assert.equal(await page.$eval('th.col-new_user_id',
+                                  (th) => th.getAttribute('aria-sort')),
+                 'ascending');
+    await sortBy('#');
+  });
+
+  it('filters by text and by probability', async () => {
+    const table = [
+      // [text, from, to, ranks]
+      ['smith', '', '', [1]],
+      ['</script>', '', '', [2]],
+      ['lake shore', '', '', [3]],
+      ['müller', '', '', [4]],
+      ['40577', '', '', []],
+      ['', '0.9', '', [1, 2, 3, 4]],
+      ['', '0.9', '0.95', [4]],
+      ['oak', '0.99', '', [1]],
+      ['', '', '', [1, 2, 3, 4, 5, 6]],
+    ];
+    for (const [text, from, to, expected] of table) {
+      await setValue(page, '#filter', text);
+      await setValue(page, '#min-probability', from);
+      await setValue(page, '#max-probability', to);
+      assert.deepEqual(await ranks(page), expected,
+                       JSON.stringify([text, from, to]));
+    }
+    assert.equal(await page.$eval('#row-count', (p) => p.textContent),
+                 '6 pairs');
+  });
+
+  it('takes verdicts from the keyboard, keeps them over a reload, warns ' +
+         'before leaving them unsaved', async () => {
+    await page.click('#pairs-body tr.pair:nth-child(1) .open');
+    await page.keyboard.press('s');
+    await page.keyboard.press('j');  // pair 2
+    await page.keyboard.press('d');
+    await page.keyboard.press('ArrowDown');  // pair 3
+    await page.keyboard.press('u');
+    await page.keyboard.press('j');  // pair 4
+    await page.keyboard.press('s');
+    await page.keyboard.press('k');  // back to pair 3
+    assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
+                 'Pair 3');
+    await page.keyboard.press('j');  // pair 4 again: cleared
+    await page.keyboard.press('c');
+    const marks = (await rows(page)).map((row) => row.verdict);
+    assert.deepEqual(marks, ['✓ same', '✗ different', '? unsure', '', '', '']);
+    assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                 '2 verdicts not saved');
+    // The show filter, on verdicts.
+    await page.select('#show', 'open');
+    assert.deepEqual(await ranks(page), [4, 5, 6]);
+    await page.select('#show', 'different');
+    assert.deepEqual(await ranks(page), [2]);
+    await page.select('#show', 'changed');
+    assert.deepEqual(await ranks(page), [4]);
+    await page.select('#show', 'all');
+
+    // The browser keeps the verdicts and nothing of the records.
+    const stored = await page.evaluate(() => Object.fromEntries(
+        Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+    assert.deepEqual(Object.keys(stored),
+                     ['dupreview:0123456789abcdef:fedcba9876543210:default']);
+    const kept = JSON.parse(Object.values(stored)[0]);
+    assert.deepEqual(kept.marks, {
+      '1:1': {verdict: 'same', date: today()},
+      '5:7': {verdict: 'different', date: today()},
+      '3:2': {verdict: 'unsure', date: today()},
+    });
+
+    // Opened again, the page has them back; closing it warns first. (A
+    // reload of a file:// page in chromium now and then starts from an
+    // empty localStorage that a new tab does not see: the page is opened
+    // anew instead.)
+    const reopened = await openPage(browser, url);
+    const kept3 = ['✓ same', '✗ different', '? unsure', '', '', ''];
+    assert.deepEqual(await verdictsShown(reopened.page, kept3), kept3);
+    assert.deepEqual(await closeAsked(page, watch), ['beforeunload']);
+    ({page, watch} = reopened);
+  });
+
+  it('saves the same and different verdicts as dupreview.dec lines',
+     async () => {
+       const downloads = await catchDownloads(browser, dir);
+       const saved = downloads.next();
+       await page.click('#save');
+       const file = await saved;
+       assert.equal(file.suggested, 'dupreview-decisions-' + today() + '.dec');
+       assert.equal(fs.readFileSync(file.file, 'latin1'), [
+         'pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,' +
+             'levels,verdict,date',
+         fixture.pairs[0].dec + ',same,' + today(),
+         fixture.pairs[1].dec + ',different,' + today(),
+         '',
+       ].join('\n'));
+       assert.match(await page.$eval('#save-state', (p) => p.textContent),
+                    /^Saved 2 verdicts/);
+       // Saved: no warning on leaving any more.
+       const reopened = await openPage(browser, url);
+       await reopened.page.waitForFunction(
+           () => document.getElementById('save-state').textContent ===
+               'Nothing to save',
+           {timeout: 30000, polling: 'mutation'});
+       assert.deepEqual(await closeAsked(page, watch), []);
+       ({page, watch} = reopened);
+     });
+
+  it('lets two tabs of the page add to each other\'s verdicts', async () => {
+    const other = await openPage(browser, url);
+    try {
+      const before = ['✓ same', '✗ different', '? unsure', '', '', ''];
+      assert.deepEqual(await verdictsShown(other.page, before), before);
+      // The tab in front, as a reviewer would have it; the other hears of
+      // the change in the background.
+      await other.page.bringToFront();
+      await other.page.click('#pairs-body tr.pair:nth-child(6) .open');
+      await other.page.keyboard.press('d');
+      const withSix = ['✓ same', '✗ different', '? unsure', '', '',
+                       '✗ different'];
+      assert.deepEqual(await verdictsShown(page, withSix), withSix);
+      await page.bringToFront();
+      await page.click('#pairs-body tr.pair:nth-child(5) .open');
+      await page.keyboard.press('s');
+      const both = ['✓ same', '✗ different', '? unsure', '', '✓ same',
+                    '✗ different'];
+      assert.deepEqual(await verdictsShown(other.page, both), both);
+      assert.deepEqual(await verdictsShown(page, both), both);
+      assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                   '2 verdicts not saved');
+      assert.deepEqual(other.watch.trouble, []);
+    } finally {
+      await other.page.close();
+      await page.bringToFront();
+    }
+  });
+
+  it('is readable at 1280×800 and at a phone\'s width, and prints',
+     async () => {
+       await page.click('#pairs-body tr.pair:nth-child(2) .open');
+       await page.screenshot({path: path.join(build, 'review_page.png')});
+       const layout = () => page.evaluate(() => {
+         const list = document.getElementById('list').getBoundingClientRect();
+         const detail =
+             document.getElementById('detail').getBoundingClientRect();
+         return {
+           overflow: document.documentElement.scrollWidth >
+               document.documentElement.clientWidth,
+           sideBySide: detail.left >= list.right,
+         };
+       });
+       assert.deepEqual(await layout(), {overflow: false, sideBySide: true});
+       // A change to a phone's emulation reloads the page.
+       await page.setViewport({width: 390, height: 844, isMobile: true,
+                               hasTouch: true});
+       await page.click('#pairs-body tr.pair:nth-child(2) .open');
+       assert.deepEqual(await layout(), {overflow: false, sideBySide: false});
+       await page.screenshot({path: path.join(build, 'review_page_phone.png'),
+                              fullPage: true});
+       await page.setViewport({width: 1280, height: 800});
+       await page.click('#pairs-body tr.pair:nth-child(2) .open');
+       await page.emulateMediaType('print');
+       const hidden = await page.$$eval('.save, #controls, .verdicts',
+           (els) => els.map((e) => getComputedStyle(e).display));
+       assert.deepEqual(hidden, ['none', 'none', 'none']);
+       const pdf = await page.pdf({format: 'A4'});
+       assert.ok(pdf.length > 1000);
+       await page.emulateMediaType('screen');
+       assert.deepEqual(watch.trouble, []);
+     });
+});
+
+describe('the groups of a --within run', () => {
+  it('shows the pairs of a group together, wherever sorting puts its first',
+     async () => {
+       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+       const within = structuredClone(fixture);
+       within.pairing = 'within';
+       const groups = {1: 1, 3: 1, 2: 2, 5: 2};
+       for (const pair of within.pairs) pair.group = groups[pair.rank] ?? 0;
+       const data = path.join(dir, 'data.json');
+       fs.writeFileSync(data, JSON.stringify(within));
+       const {page, watch} = await openPage(
+           browser, pathToFileURL(writePage(data, dir)).href);
+       const listed = () => page.$$eval('#pairs-body tr', (trs) => trs.map(
+           (tr) => tr.classList.contains('group-row') ? tr.textContent :
+               Number(tr.querySelector('.open').textContent)));
+       assert.deepEqual(await listed(), [
+         'Group 1: 3 records, 2 pairs', 1, 3,
+         'Group 2: 4 records, 2 pairs', 2, 5, 4, 6]);
+       await page.$$eval('#pairs-head button.sort', (buttons) => buttons.find(
+           (b) => b.firstChild.textContent === 'Probability').click());
+       await page.$$eval('#pairs-head button.sort', (buttons) => buttons.find(
+           (b) => b.firstChild.textContent === 'Probability').click());
+       assert.deepEqual(await listed(), [
+         6, 'Group 2: 4 records, 2 pairs', 5, 2, 4,
+         'Group 1: 3 records, 2 pairs', 3, 1]);
+       await page.click('#keep-groups');
+       assert.deepEqual(await listed(), [6, 5, 4, 3, 2, 1]);
+       // Nothing decided yet: nothing to download.
+       await page.click('#save');
+       assert.equal(await page.$eval('#save-state', (p) => p.textContent),
+                    'No same or different verdict to save');
+       assert.deepEqual(watch.trouble, []);
+       await page.close();
+       fs.rmSync(dir, {recursive: true, force: true});
+     });
+});
+
+describe('the policy the page runs under', () => {
+  it('refuses to parse a string as markup, even for the page\'s own code',
+     async () => {
+       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+       const url = pathToFileURL(
+           writePage(path.join(here, 'fixture.json'), dir)).href;
+       const {page} = await openPage(browser, url);
+       const tries = await page.evaluate(() => {
+         const outcome = (attempt) => {
+           try {
+             attempt();
+             return 'done';
+           } catch (error) {
+             return error.name;
+           }
+         };
+         return [
+           outcome(() => {
+             document.body.innerHTML = '<b>x</b>';
+           }),
+           outcome(() => document.body.insertAdjacentHTML('beforeend', '<b>')),
+           outcome(() => {
+             const script = document.createElement('script');
+             script.textContent = 'window.ran = 1';
+             document.body.append(script);
+           }),
+         ];
+       });
+       assert.deepEqual(tries, ['TypeError', 'TypeError', 'TypeError']);
+       assert.equal(await page.evaluate(() => window.ran), undefined);
+       await page.close();
+       fs.rmSync(dir, {recursive: true, force: true});
+     });
+});
+
+describe('a night with no pair above the threshold', () => {
+  it('says so, and the keys do nothing', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+    const none = structuredClone(fixture);
+    none.pairs = [];
+    none.head.above = 0;
+    const data = path.join(dir, 'data.json');
+    fs.writeFileSync(data, JSON.stringify(none));
+    const {page, watch} = await openPage(
+        browser, pathToFileURL(writePage(data, dir)).href);
+    assert.deepEqual(await page.evaluate(() => ({
+      said: document.getElementById('no-pairs').hidden,
+      table: document.getElementById('pairs').hidden,
+      count: document.getElementById('row-count').textContent,
+    })), {said: false, table: true, count: '0 pairs'});
+    for (const key of ['j', 'k', 's', 'd']) await page.keyboard.press(key);
+    assert.equal(await page.$eval('#detail-body', (d) => d.hidden), true);
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+});
+
+describe('a page that cannot be read', () => {
+  it('says so on the page', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+    const data = path.join(dir, 'data.json');
+    fs.writeFileSync(data, '{"version": 1, "pairs": [');
+    const url = pathToFileURL(writePage(data, dir)).href;
+    const {page, watch} = await openPage(browser, url);
+    assert.match(await page.$eval('#load-error', (p) => p.textContent),
+                 /^This page cannot be shown: its data is not JSON/);
+    assert.equal(await page.$eval('#main', (m) => m.hidden), true);
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+});
+
+// The same page as a real run writes it, once dupreview is built.
+const source = process.env.BBS_SOURCE_DIR;
+const program = build ? path.join(build, 'bin', 'dupreview') : '';
+const bbsrec = build ? path.join(build, 'bin', 'bbsrec') : '';
+const runnable = fs.existsSync(program) &&
+    spawnSync(program, ['--version']).status === 0;
+
+function pageUrl(dir) {
+  return pathToFileURL(path.join(dir, 'dupreview.html')).href;
+}
+
+function keyOf(row) {
+  return row.new_record + ':' + row.old_record;
+}
+
+describe('pages of real runs on a planted board',
+         {skip: runnable ? false : 'dupreview is not built'}, () => {
+  let dir;
+  before(() => {
+    dir = plantBoard(source, bbsrec);
+  });
+  after(() => {
+    fs.rmSync(dir, {recursive: true, force: true});
+  });
+
+  for (const limit of [null, 3]) {
+    it('shows the first ' + (limit ?? 'min(above, 2000)') +
+           ' rows of dupreview.csv, names as the CSV holds them',
+       async () => {
+         const run = runDupreview(program, dir,
+                                  limit ? ['--html-pairs', String(limit)] : []);
+         assert.equal(run.status, 0, run.out);
+         const csv = readCsv(path.join(dir, 'dupreview.csv'));
+         const expected = csv.slice(0, Math.min(csv.length, limit ?? 2000));
+         const {page, watch} = await openPage(browser, pageUrl(dir));
+         const shown = await rows(page);
+         assert.deepEqual(
+             shown.map((row) => [row.rank, row.score, row.probability,
+                                 row.newRecord, row.newId, row.oldRecord,
+                                 row.oldId]),
+             expected.map((row) => [Number(row.rank), row.score,
+                                    row.probability, Number(row.new_record),
+                                    csvName(row.new_user_id),
+                                    Number(row.old_record),
+                                    csvName(row.old_user_id)]));
+         const head = await page.$$eval('#head div', (divs) =>
+           Object.fromEntries(divs.map((d) => [
+             d.querySelector('dt').textContent,
+             d.querySelector('dd').textContent])));
+         assert.equal(head['Pairs above the threshold'], String(csv.length));
+         if (!limit) {
+           // Every planted registration ranks, its name exactly as stored.
+           const names = shown.map((row) => row.newId);
+           for (const planted of PLANTED) {
+             assert.ok(names.includes(asShown(planted.fresh)),
+                       asShown(planted.fresh));
+           }
+         }
+         assert.deepEqual(watch.trouble, []);
+         assert.deepEqual(watch.dialogs, []);
+         await page.close();
+       });
+  }
+
+  it('opens every pair with a waterfall whose printed bars sum to its score',
+     async () => {
+       const run = runDupreview(program, dir);
+       assert.equal(run.status, 0, run.out);
+       const {page, watch} = await openPage(browser, pageUrl(dir));
+       const count = (await rows(page)).length;
+       assert.ok(count > 0);
+       for (let k = 1; k <= count; ++k) {
+         await page.click(`#pairs-body tr.pair:nth-child(${k}) .open`);
+         const shown = await waterfall(page);
+         assert.equal(shown.total, shown.score);
+         assert.equal(shown.steps.reduce((sum, w) => sum + tenths(w), 0),
+                      tenths(shown.score), 'pair ' + k);
+         assert.equal(shown.labels[0], 'prior');
+       }
+       assert.deepEqual(watch.trouble, []);
+       await page.close();
+     });
+
+  it('saves two verdicts that decide --from takes, and the next run ' +
+         'leaves those two pairs out', async () => {
+    let run = runDupreview(program, dir);
+    assert.equal(run.status, 0, run.out);
+    const before = readCsv(path.join(dir, 'dupreview.csv'));
+    assert.ok(before.length >= 2);
+    const {page, watch} = await openPage(browser, pageUrl(dir));
+    await page.click('#pairs-body tr.pair:nth-child(1) .open');
+    await page.keyboard.press('s');
+    await page.keyboard.press('j');
+    await page.keyboard.press('d');
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'review-saved-'));
+    const caught = await catchDownloads(browser, downloads);
+    const saved = caught.next();
+    await page.click('#save');
+    const file = (await saved).file;
+    const lines = fs.readFileSync(file, 'latin1').split('\n');
+    assert.equal(lines.length, 4);
+    assert.match(lines[1], /,same,\d{4}-\d\d-\d\d$/);
+    assert.match(lines[2], /,different,\d{4}-\d\d-\d\d$/);
+    await page.close();
+
+    run = runDupreview(program, dir, ['decide', '--from', file]);
+    assert.equal(run.status, 0, run.out);
+    run = runDupreview(program, dir);
+    assert.equal(run.status, 0, run.out);
+    const after = readCsv(path.join(dir, 'dupreview.csv'));
+    const decided = new Set(before.slice(0, 2).map(keyOf));
+    assert.deepEqual(after.map(keyOf),
+                     before.map(keyOf).filter((key) => !decided.has(key)));
+    const next = await openPage(browser, pageUrl(dir));
+    assert.equal(await next.page.$$eval('#head div', (divs) => divs.find(
+        (d) => d.querySelector('dt').textContent ===
+            'Left out, decided').querySelector('dd').textContent),
+                 '2');
+    assert.deepEqual([...watch.trouble, ...next.watch.trouble], []);
+    await next.page.close();
+    fs.rmSync(downloads, {recursive: true, force: true});
+  });
+
+  it('pictures the page on the sample board', async () => {
+    const sample = sampleBoard(source, bbsrec);
+    const run = runDupreview(program, sample);
+    assert.equal(run.status, 0, run.out);
+    const {page, watch} = await openPage(browser, pageUrl(sample));
+    if ((await rows(page)).length) {
+      await page.click('#pairs-body tr.pair:nth-child(1) .open');
+    }
+    // As a reviewer sees it at work: the list and the open pair, the
+    // summary scrolled away above.
+    await page.$eval('#list', (list) => list.scrollIntoView());
+    await page.screenshot({path: path.join(build, 'review_page_sample.png')});
+    assert.deepEqual(watch.trouble, []);
+    await page.close();
+    fs.rmSync(sample, {recursive: true, force: true});
+  });
+});

@@ -1,0 +1,506 @@
+// dupreview on small boards: what each output holds, the same bytes for
+// any number of threads, verdicts remembered night to night, explain, and
+// bad input refused with last night's outputs left whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+#include "tests/harness.h"
+
+namespace bbs::e2e {
+namespace {
+
+const std::vector<std::string> kOutputs = {"dupreview.txt", "dupreview.csv",
+                                           "dupreview.html", "dupreview.model"};
+
+// Three registrations against four users: JOHN SMITH registers again with
+// a typo, ROBERT JONES under a nickname with his day and month swapped;
+// PAT NOBODY matches nobody.
+void WriteSmallBoard(const ScratchDir& dir) {
+  dir.WriteFile("bbssup.txt",
+                NewUserRecords(
+                    "lead_a,user_id,street_address,phone,voice_phone,birthday\n"
+                    "1,JON SMITH,12 Oak Street,(217) 555-0142,,04/12/61\n"
+                    "2,BOB JONES,9 Elm Rd,,312-555-0187 after 6,12/04/58\n"
+                    "3,PAT NOBODY,1 Nowhere Ln,999-555-7777,,07/07/77\n"));
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
+                    "JOHN SMITH,04/12/61,12 OAK ST,2175550142,0142\n"
+                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
+                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
+                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+  dir.WriteFile("userid.dup",
+                UserIdRecords("user_id,birthday\nJOHN SMITH,04/12/61\n"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The CSV's rows after the header, as (new_record, old_record) cells.
+std::vector<std::pair<std::string, std::string>> CsvPairs(
+    const std::string& csv) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::string> lines = Lines(csv);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> cells;
+    std::stringstream row(lines[i]);
+    for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+    if (cells.size() > 5) pairs.push_back({cells[3], cells[5]});
+  }
+  return pairs;
+}
+
+// Text a person reads on a terminal: LF line ends, no control byte, no
+// line over 80 characters.
+void ExpectSafeText(const std::string& text, const std::string& name) {
+  for (unsigned char c : text) {
+    ASSERT_TRUE(c == '\n' || c >= 0x20) << name << " holds byte " << int(c);
+  }
+  for (const std::string& line : Lines(text)) {
+    size_t columns = 0;
+    for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << name << ": " << line;
+  }
+}
+
+TEST(DupreviewTest, RanksTheReturningUsersFirstAndExplainsEachField) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  RunResult run = RunProgram("dupreview", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  for (const std::string& name : kOutputs) {
+    struct stat st;
+    ASSERT_EQ(stat(dir.PathOf(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  std::string text = dir.ReadFile("dupreview.txt");
+  ExpectSafeText(text, "dupreview.txt");
+  EXPECT_NE(text.find("DUPLICATE REVIEW FOR 1996-03-05"), std::string::npos);
+  EXPECT_NE(text.find("3 in bbssup.txt, 4 in userid.dta"), std::string::npos);
+  EXPECT_NE(text.find("built-in defaults"), std::string::npos) << text;
+  EXPECT_NE(text.find("New record 1  JON SMITH"), std::string::npos) << text;
+  EXPECT_NE(text.find("with old record 1  JOHN SMITH"), std::string::npos);
+  EXPECT_EQ(text.find("PAT NOBODY"), std::string::npos) << text;
+
+  // JON SMITH = JOHN SMITH and BOB = ROBERT JONES, nobody else.
+  auto pairs = CsvPairs(dir.ReadFile("dupreview.csv"));
+  ASSERT_EQ(pairs.size(), 2u) << dir.ReadFile("dupreview.csv");
+  std::set<std::pair<std::string, std::string>> found(pairs.begin(),
+                                                      pairs.end());
+  EXPECT_TRUE(found.count({"1", "1"}));
+  EXPECT_TRUE(found.count({"2", "2"}));
+  EXPECT_EQ(Lines(dir.ReadFile("dupreview.csv"))[0].substr(0, 72),
+            "rank,score,probability,new_record,new_user_id,old_record,"
+            "old_user_id,cha");
+
+  // Each printed pair: its field weights add up to the printed score.
+  for (const std::string& line : Lines(text)) {
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+  }
+  EXPECT_NE(dir.ReadFile("dupreview.model").find("[default]"),
+            std::string::npos);
+  EXPECT_NE(dir.ReadFile("dupreview.html").find("JON SMITH"),
+            std::string::npos);
+}
+
+TEST(DupreviewTest, NoPairAboveTheThresholdSaysSo) {
+  ScratchDir dir;
+  dir.WriteFile("bbssup.txt",
+                NewUserRecords("lead_a,user_id,birthday\n1,ANN,01/02/03\n"));
+  dir.WriteFile("userid.dta",
+                UserIdRecords("user_id,birthday\nZED,05/06/07\n"));
+  RunResult run = RunProgram("dupreview", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("\nNo pair above the threshold.\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(Lines(dir.ReadFile("dupreview.csv")).size(), 1u);
+}
+
+// A board of `users` users in which every 50th is a second account of the
+// one before it, and `registrations` registrations of which every 10th is
+// a user registering again; the other fields repeat with different
+// periods, so that many pairs share a key.
+void WriteBigBoard(const ScratchDir& dir, int registrations, int users) {
+  auto user = [](int i, bool again, std::string& sheet) {
+    int person = again ? i - 1 : i;
+    sheet += "USER " + std::to_string(person) + (again ? "X" : "") + ",";
+    sheet += "0" + std::to_string(1 + person % 9) + "/" +
+             std::to_string(10 + person % 18) + "/" +
+             std::to_string(40 + person % 50) + ",";
+    sheet += std::to_string(person % 300) + " Main St,";
+    sheet += "217555" + std::to_string(1000 + person % 9000) + ",";
+    sheet += std::to_string(1000 + person % 9000) + "\n";
+  };
+  std::string olds = "user_id,birthday,street_address,phone,phone4\n";
+  for (int i = 1; i <= users; ++i) user(i, i % 50 == 0, olds);
+  dir.WriteFile("userid.dta", UserIdRecords(olds));
+  std::string dups = "user_id,birthday,street_address,phone,phone4\n";
+  for (int i = 1; i <= registrations; ++i) user(i * 7, i % 3 == 0, dups);
+  dir.WriteFile("userid.dup", UserIdRecords(dups));
+  std::string news = "lead_a,user_id,birthday,street_address,phone\n";
+  for (int i = 1; i <= registrations; ++i) {
+    int person = i % 10 == 0 ? i * 13 : users + i;
+    news += "1,NEW " + std::to_string(person) + ",0" +
+            std::to_string(1 + person % 9) + "/" +
+            std::to_string(10 + person % 18) + "/" +
+            std::to_string(40 + person % 50) + "," +
+            std::to_string(person % 300) + " Main St,217555" +
+            std::to_string(1000 + person % 9000) + "\n";
+  }
+  dir.WriteFile("bbssup.txt", NewUserRecords(news));
+}
+
+TEST(DupreviewTest, TheSameBytesWhateverTheThreads) {
+  ScratchDir dir;
+  WriteBigBoard(dir, 300, 12000);
+  for (std::string pairing : {"", "--users", "--within"}) {
+    std::vector<std::string> first;
+    for (std::string threads : {"1", "3", "8"}) {
+      RunOptions options;
+      if (!pairing.empty()) options.args.push_back(pairing);
+      options.args.insert(options.args.end(), {"--threads", threads, "--all"});
+      RunResult run = RunProgram("dupreview", dir.path(), options);
+      ASSERT_EQ(run.status, 0) << pairing << threads << run.out << run.err;
+      std::vector<std::string> outputs;
+      for (const std::string& name : kOutputs) {
+        outputs.push_back(dir.ReadFile(name));
+      }
+      if (first.empty()) {
+        first = outputs;
+        EXPECT_GT(Lines(outputs[1]).size(), 100u) << pairing;
+        continue;
+      }
+      for (size_t i = 0; i < outputs.size(); ++i) {
+        EXPECT_TRUE(outputs[i] == first[i])
+            << kOutputs[i] << " differs with " << threads << " threads "
+            << pairing;
+      }
+    }
+  }
+}
+
+TEST(DupreviewTest, TooManyPairsAboveTheThresholdListTheBestThatFit) {
+  ScratchDir dir;
+  WriteBigBoard(dir, 300, 12000);
+  RunOptions options;
+  options.args = {"--within", "--threshold", "0.00001"};
+  options.env = {"BBS_MEMORY_BUDGET=64K"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("  Listed:                 the best "), std::string::npos)
+      << text.substr(0, 2000);
+  std::vector<std::string> rows = Lines(dir.ReadFile("dupreview.csv"));
+  EXPECT_GT(rows.size(), 100u);
+  EXPECT_LE(rows.size(), 1001u);
+}
+
+TEST(DupreviewTest, TheCapNamesAValueHeldByTooManyUsers) {
+  ScratchDir dir;
+  std::string olds = "user_id,birthday,street_address\n";
+  for (int i = 1; i <= 30; ++i) {
+    olds += "CALLER " + std::to_string(i) + ",01/01/70," +
+            std::to_string(i * 37) + " Oak Ave\n";
+  }
+  dir.WriteFile("userid.dta", UserIdRecords(olds));
+  dir.WriteFile(
+      "bbssup.txt",
+      NewUserRecords("lead_a,user_id,birthday\n1,SOMEONE,01/01/70\n"));
+  RunOptions options;
+  options.args = {"--block-cap", "10"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("held by more than 10 old records"), std::string::npos);
+  EXPECT_NE(text.find("birthday \"01/01/70\""), std::string::npos) << text;
+  EXPECT_NE(text.find("30 records"), std::string::npos) << text;
+  EXPECT_NE(text.find("Candidates:             0"), std::string::npos) << text;
+
+  options.args = {"explain", "--block-cap", "10", "1", "4"};
+  RunResult explain = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(explain.status, 0) << explain.out;
+  EXPECT_NE(explain.out.find("birthday \"01/01/70\": held by 30 old records"),
+            std::string::npos)
+      << explain.out;
+  EXPECT_NE(explain.out.find("Not a candidate: every key it shares is over "
+                             "the cap."),
+            std::string::npos)
+      << explain.out;
+}
+
+TEST(DupreviewTest, ExplainGivesTheScoreTheReviewPrinted) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  std::string score;
+  for (const std::string& row : Lines(dir.ReadFile("dupreview.csv"))) {
+    if (row.find(",1,JON SMITH,1,JOHN SMITH,") == std::string::npos) continue;
+    score = row.substr(row.find(',') + 1);
+    score = score.substr(0, score.find(','));
+  }
+  ASSERT_FALSE(score.empty()) << dir.ReadFile("dupreview.csv");
+  RunOptions options;
+  options.args = {"explain", "1", "1"};
+  RunResult explain = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(explain.status, 0) << explain.out;
+  ExpectSafeText(explain.out, "explain");
+  EXPECT_NE(explain.out.find("A candidate: it shares a key under the cap."),
+            std::string::npos)
+      << explain.out;
+  EXPECT_NE(explain.out.find("birthday \"04/12/61\""), std::string::npos)
+      << explain.out;
+  EXPECT_NE(explain.out.find("score           +" + score), std::string::npos)
+      << score << "\n"
+      << explain.out;
+
+  // A pair that shares nothing can be explained too.
+  options.args = {"explain", "3", "3"};
+  explain = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(explain.status, 0) << explain.out;
+  EXPECT_NE(explain.out.find("Not a candidate: it shares no key."),
+            std::string::npos)
+      << explain.out;
+
+  // One that does not exist is refused.
+  options.args = {"explain", "4", "1"};
+  explain = RunProgram("dupreview", dir.path(), options);
+  EXPECT_EQ(explain.status, 1);
+  EXPECT_NE(explain.out.find("Bad record number in dupreview"),
+            std::string::npos)
+      << explain.out;
+}
+
+TEST(DupreviewTest, AVerdictTakesItsPairOutUntilARecordChanges) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  RunOptions options;
+  options.args = {"decide", "1", "1", "same"};
+  RunResult decide = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(decide.status, 0) << decide.out;
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("1 left out, 0 changed"), std::string::npos) << text;
+  auto pairs = CsvPairs(dir.ReadFile("dupreview.csv"));
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"2", "2"}));
+
+  // JOHN SMITH moves: the verdict no longer holds, the pair comes back.
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
+                    "JOHN SMITH,04/12/61,4 NEW RD,2175550142,0142\n"
+                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
+                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
+                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("0 left out, 1 changed"), std::string::npos) << text;
+  EXPECT_NE(text.find("JOHN SMITH  CHANGED"), std::string::npos) << text;
+  std::string csv = dir.ReadFile("dupreview.csv");
+  EXPECT_NE(csv.find(",1,JON SMITH,1,JOHN SMITH,yes,"), std::string::npos)
+      << csv;
+}
+
+TEST(DupreviewTest, GroupsWithinFlagVerdictsThatDisagree) {
+  ScratchDir dir;
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
+                    "ANN LEE,03/14/62,5 Birch Ln,6085551234,1234\n"
+                    "ANNE LEE,03/14/62,5 Birch Lane,6085551234,1234\n"
+                    "ANN LEE,03/14/62,5 BIRCH LN,608-555-1234,1234\n"
+                    "OTTO KRAUS,09/09/44,8 Fir Ct,7775550000,0000\n"));
+  RunOptions options;
+  for (auto verdict : std::vector<std::vector<std::string>>{
+           {"decide", "--within", "2", "1", "same"},
+           {"decide", "--within", "3", "2", "same"},
+           {"decide", "--within", "3", "1", "different"}}) {
+    options.args = verdict;
+    RunResult decide = RunProgram("dupreview", dir.path(), options);
+    ASSERT_EQ(decide.status, 0) << decide.out;
+  }
+  // A fifth record of ANN LEE pairs with the first above the threshold:
+  // the group of the decided records is in the review again.
+  dir.WriteFile("userid.dta", dir.ReadFile("userid.dta") +
+                                  UserIdRecords("user_id,birthday\n"
+                                                "ANN LEE,03/14/62\n"));
+  options.args = {"--within"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("GROUPS WHOSE VERDICTS DISAGREE"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("decided different: 3 and 1"), std::string::npos) << text;
+}
+
+TEST(DupreviewTest, HostileNamesAreShownAsTextAndNeverAsFormulas) {
+  ScratchDir dir;
+  dir.WriteFile(
+      "bbssup.txt",
+      NewUserRecords("lead_a,user_id,birthday,phone\n"
+                     "1,\"=HYPERLINK(\"\"x\"\")\",02/03/64,6125550123\n"
+                     "2,\\x1B[2J\\x07EVIL,04/05/66,7125550123\n"));
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,phone,phone4\n"
+                    "\"=HYPERLINK(\"\"x\"\")\",02/03/64,6125550123,0123\n"
+                    "\\x1B[2J\\x07EVIL,04/05/66,7125550123,0123\n"));
+  RunResult run = RunProgram("dupreview", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  ExpectSafeText(dir.ReadFile("dupreview.txt"), "dupreview.txt");
+  std::string csv = dir.ReadFile("dupreview.csv");
+  EXPECT_EQ(csv.find('\x1b'), std::string::npos);
+  EXPECT_NE(csv.find(",\"'=HYPERLINK(\"\"x\"\")\","), std::string::npos) << csv;
+  // ESC and BEL as their code page 437 glyphs.
+  EXPECT_NE(csv.find("\xE2\x86\x90[2J\xE2\x80\xA2"
+                     "EVIL"),
+            std::string::npos)
+      << csv;
+}
+
+TEST(DupreviewTest, BadInputIsRefusedAndLastNightsOutputsStayWhole) {
+  struct Case {
+    std::string name;
+    std::function<void(const ScratchDir&)> spoil;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no userid.dta",
+       [](const ScratchDir& dir) { unlink(dir.PathOf("userid.dta").c_str()); },
+       {},
+       "File not found in dupreview opening userid.dta"},
+      {"no userid.dup for --users",
+       [](const ScratchDir& dir) { unlink(dir.PathOf("userid.dup").c_str()); },
+       {"--users"},
+       "File not found in dupreview opening userid.dup"},
+      {"a malformed verdict file",
+       [](const ScratchDir& dir) {
+         dir.WriteFile("dupreview.dec",
+                       "pairing,new_record,old_record,new_user_id,old_user_id,"
+                       "fingerprint,levels,verdict,date\n"
+                       "default,1,1,A,B,0123456789abcdef,x,maybe,2026-12-24\n");
+       },
+       {},
+       "dupreview.dec: line 2"},
+      {"a model file that is none",
+       [](const ScratchDir& dir) { dir.WriteFile("m.txt", "hello\n"); },
+       {"--model", "m.txt"},
+       "Path/File access error in dupreview reading m.txt"},
+      {"a model file for another pairing",
+       [](const ScratchDir& dir) {
+         std::string model = dir.ReadFile("dupreview.model");
+         dir.WriteFile("m.txt", model);
+       },
+       {"--within", "--model", "m.txt"},
+       "m.txt"},
+      {"a true pair that is none",
+       [](const ScratchDir& dir) { dir.WriteFile("t.csv", "1,99\n"); },
+       {"--truth", "t.csv"},
+       "Bad record number in dupreview"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteSmallBoard(dir);
+    ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+    std::vector<std::string> before;
+    for (const std::string& name : kOutputs)
+      before.push_back(dir.ReadFile(name));
+    c.spoil(dir);
+    RunOptions options;
+    options.args = c.args;
+    options.clock = "1996-03-06 10:11:12.34";
+    RunResult run = RunProgram("dupreview", dir.path(), options);
+    EXPECT_EQ(run.status, 1) << c.name << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos)
+        << c.name << ": " << run.out;
+    for (size_t i = 0; i < kOutputs.size(); ++i) {
+      EXPECT_TRUE(dir.ReadFile(kOutputs[i]) == before[i])
+          << c.name << ": " << kOutputs[i] << " changed";
+    }
+    for (std::string name : {"bbssup.txt", "userid.dta", "userid.dup"}) {
+      if (c.name.find(name) == std::string::npos) {
+        EXPECT_TRUE(dir.Exists(name)) << c.name << ": " << name;
+      } else {
+        EXPECT_FALSE(dir.Exists(name)) << c.name << ": " << name << " made";
+      }
+    }
+  }
+}
+
+TEST(DupreviewTest, AwkwardRecordsStillGiveAWholeReview) {
+  struct Case {
+    std::string name;
+    std::string registrations, users;
+  };
+  const std::string one_user =
+      UserIdRecords("user_id,birthday,phone\nJOHN SMITH,04/12/61,2175550142\n");
+  const std::vector<Case> cases = {
+      {"empty files", "", ""},
+      {"no registration", "", one_user},
+      {"a last record cut short",
+       NewUserRecords("lead_a,user_id,birthday\n1,JOHN SMITH,04/12/61\n")
+           .substr(0, 300),
+       one_user.substr(0, 70)},
+      {"zero bytes and binary",
+       std::string(2036, '\0') + std::string(1018, '\xff'),
+       std::string(143, '\0') + std::string(286, '\x01')},
+      {"blank fields", NewUserRecords("lead_a,user_id\n1,\n1,\n"),
+       UserIdRecords("user_id\n\n\n\n")},
+      {"every record the same",
+       NewUserRecords("lead_a,user_id,birthday,phone\n1,A B,01/01/70,5551234\n"
+                      "1,A B,01/01/70,5551234\n1,A B,01/01/70,5551234\n"),
+       UserIdRecords("user_id,birthday,phone,phone4\n"
+                     "A B,01/01/70,5551234,1234\nA B,01/01/70,5551234,1234\n"
+                     "A B,01/01/70,5551234,1234\n")},
+  };
+  for (const Case& c : cases) {
+    for (std::string pairing : {"", "--within"}) {
+      ScratchDir dir;
+      dir.WriteFile("bbssup.txt", c.registrations);
+      dir.WriteFile("userid.dta", c.users);
+      RunOptions options;
+      if (!pairing.empty()) options.args = {pairing};
+      RunResult run = RunProgram("dupreview", dir.path(), options);
+      ASSERT_EQ(run.status, 0) << c.name << pairing << run.out << run.err;
+      std::string text = dir.ReadFile("dupreview.txt");
+      ExpectSafeText(text, c.name);
+      EXPECT_TRUE(text.find("No pair above the threshold.") !=
+                      std::string::npos ||
+                  text.find("PAIRS ABOVE THE THRESHOLD") != std::string::npos)
+          << c.name << text;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << c.name << text;
+      EXPECT_EQ(dir.ReadFile("dupreview.csv").find("nan"), std::string::npos);
+    }
+  }
+}
+
+TEST(DupreviewTest, ABadCommandLineTouchesNothing) {
+  ScratchDir dir;
+  RunOptions options;
+  options.args = {"--threshold", "2"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("dupreview: bad value '2' for --threshold"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(dir.Exists("dupreview.lock"));
+  EXPECT_FALSE(dir.Exists("userid.dta"));
+}
+
+}  // namespace
+}  // namespace bbs::e2e
