@@ -85,14 +85,14 @@ const std::vector<std::string> kHostileIds = {
 };
 
 TEST(VerdictFileTest, UserIdCellsAreBbsrecDumpCells) {
-  // The dump always quotes its cells; a verdict cell is quoted only when it
-  // must be, and is otherwise the same text.
+  // The raw dump (bbsrec dump --raw) always quotes its cells; a verdict
+  // cell is quoted only when it must be, and is otherwise the same text.
   for (const std::string& id : kHostileIds) {
     UserIdRecord record;
     std::fill(record.bytes.begin(), record.bytes.end(), ' ');
     std::copy(id.begin(), id.end(), record.bytes.begin());
     std::string dump = DumpCsv(std::string_view(record.bytes.data(), 143),
-                               RecordKind::kUserId);
+                               RecordKind::kUserId, nullptr, CsvText::kRaw);
     std::string row = dump.substr(dump.find('\n') + 1);
     std::string cell = UserIdCell(id);
     std::string quoted = cell.starts_with('"') ? cell : "\"" + cell + "\"";
