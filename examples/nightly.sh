@@ -31,9 +31,10 @@
 # program's message is, and one line saying why the job stopped. Exit
 # status:
 #   0         the night went well
-#   1, 129, 143  that of the program that failed (see its manual page)
+#   1         that of the program that failed (see its manual page)
 #   130       a program was broken off with Ctrl+C, or the job itself got
 #             SIGINT (the program then running ends first)
+#   129, 143  SIGHUP or SIGTERM ended the program or the job, likewise
 #   2         a bad command line
 #   3         this bbssup.txt was processed on an earlier night (--again)
 #   4         too little free disk space for the night; nothing was run
@@ -157,12 +158,14 @@ step() {
   local program=$1 status=0
   ((stopped_by != 0)) || "${BBS_BIN:+$BBS_BIN/}$program" </dev/null
   status=$?
-  if ((status == 130 || (status == 0 && stopped_by != 0))); then
-    ((stopped_by == 0)) && stopped_by=130
+  if ((status == 130 || stopped_by != 0)); then
     # The program's *Break* ends without a line end.
     ((status == 130)) && echo >&2
     echo "nightly: stopped by a signal at $program in $(pwd);" \
       "the programs after it did not run" >&2
+    # The program's own status where it has one (143 after systemctl stop
+    # sent SIGTERM to both), else the job's signal.
+    ((status != 0)) && exit "$status"
     exit "$stopped_by"
   fi
   if ((status != 0)); then

@@ -26,16 +26,21 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE = 60.0  # seconds; generous for a loaded machine
 
-# Each case: the program held, whether Ctrl+C is typed at the terminal
-# (the job and the program get SIGINT) or SIGINT goes to the job alone, and
-# what the screen must show. dupfinder breaks its run (*Break*); crosscheck
-# ignores the key and runs to its end; a program that does not get the
-# signal runs to its end. Either way the job stops after that program.
+# Each case: the program held; whether Ctrl+C is typed at the terminal
+# (the job and the program get SIGINT), SIGINT goes to the job alone, or
+# SIGTERM to the job and the program (as systemctl stop sends it); the
+# job's exit status; and what the screen must show. dupfinder breaks its
+# run (*Break*); crosscheck ignores the key and runs to its end; a program
+# that does not get the signal runs to its end. Either way the job stops
+# after that program.
 CASES = [
-    ("dupfinder", "typed", [b"*Break*",
-                            b"nightly: stopped by a signal at dupfinder"]),
-    ("crosscheck", "typed", [b"nightly: stopped by a signal at crosscheck"]),
-    ("dupfinder", "job", [b"nightly: stopped by a signal at dupfinder"]),
+    ("dupfinder", "typed", 130,
+     [b"*Break*", b"nightly: stopped by a signal at dupfinder"]),
+    ("crosscheck", "typed", 130,
+     [b"nightly: stopped by a signal at crosscheck"]),
+    ("dupfinder", "job", 130, [b"nightly: stopped by a signal at dupfinder"]),
+    ("dupfinder", "terminated", 143,
+     [b"nightly: stopped by a signal at dupfinder"]),
 ]
 
 # Bytes the board's appended files held before the night.
@@ -145,7 +150,7 @@ def await_held(fifo, screen, deadline):
     return None
 
 
-def run_case(build, held, how, expected_screen):
+def run_case(build, held, how, expected_status, expected_screen):
     failures = []
     scratch = tempfile.mkdtemp()
     try:
@@ -171,8 +176,10 @@ def run_case(build, held, how, expected_screen):
             # The terminal echoes ^C once it has sent the signal.
             if not screen.await_text(b"^C", deadline):
                 failures.append("no echo of Ctrl+C: %r" % screen.text)
-        else:
+        elif how == "job":
             os.kill(pid, signal.SIGINT)
+        else:
+            os.killpg(pid, signal.SIGTERM)
         os.close(hold)
         while True:
             done, status = os.waitpid(pid, os.WNOHANG)
@@ -188,12 +195,12 @@ def run_case(build, held, how, expected_screen):
             pass
         os.close(master)
         code = os.waitstatus_to_exitcode(status)
-        if code != 130:
-            failures.append("exit status %d, not 130" % code)
+        if code != expected_status:
+            failures.append("exit status %d, not %d" % (code, expected_status))
         for text in expected_screen:
             if text not in screen.text:
                 failures.append("the screen lacks %r: %r" % (text, screen.text))
-        if how == "job" and b"*Break*" in screen.text:
+        if how != "typed" and b"*Break*" in screen.text:
             failures.append("the program was broken too: %r" % screen.text)
         for name, old in (("password.dat", OLD_PASSWORDS),
                           ("usrltr.txt", OLD_LETTERS)):
@@ -217,8 +224,9 @@ def main():
         print("no pseudo-terminal on this machine")
         return 77
     status = 0
-    for held, how, expected_screen in CASES:
-        for failure in run_case(build, held, how, expected_screen):
+    for held, how, expected_status, expected_screen in CASES:
+        for failure in run_case(build, held, how, expected_status,
+                                expected_screen):
             print("%s break during %s: %s" % (how, held, failure),
                   file=sys.stderr)
             status = 1
