@@ -85,8 +85,8 @@ const std::vector<std::string> kHostileIds = {
 };
 
 TEST(VerdictFileTest, UserIdCellsAreBbsrecDumpCells) {
-  // The dump always quotes its cells; a verdict cell is quoted only when it
-  // must be, and is otherwise the same text.
+  // The raw dump (bbsrec dump --raw) always quotes its cells; a verdict
+  // cell is quoted only when it must be, and is otherwise the same text.
   for (const std::string& id : kHostileIds) {
     UserIdRecord record;
     std::fill(record.bytes.begin(), record.bytes.end(), ' ');
