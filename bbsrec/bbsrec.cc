@@ -1,8 +1,11 @@
 // bbsrec: shows a record file of the board as CSV, and makes a record file
 // from CSV, byte for byte (record_csv.h describes the sheet).
 //
-//   bbsrec dump [--kind KIND] FILE             the sheet on standard output
-//   bbsrec build [--kind KIND] [--force] CSV FILE
+//   bbsrec dump [--kind KIND] [--raw] FILE     the sheet on standard output
+//   bbsrec build [--kind KIND] [--raw] [--force] CSV FILE
+//
+// A sheet is UTF-8, the board's code page 437 bytes as their characters;
+// --raw keeps the bytes themselves instead.
 //
 // It never writes to a file it reads, and never replaces a file unless told
 // to: a new FILE appears whole or not at all.
@@ -31,15 +34,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHelp = R"(Usage: bbsrec dump [--kind KIND] FILE
-       bbsrec build [--kind KIND] [--force] CSV FILE
+constexpr std::string_view kHelp =
+    R"(Usage: bbsrec dump [--kind KIND] [--raw] FILE
+       bbsrec build [--kind KIND] [--raw] [--force] CSV FILE
 
 dump shows the new-user or user-ID record file FILE as CSV on standard
 output: a header row of field names, then one row a record with its
-number, length and mark (end-of-data, partial), bytes that are not
-printable ASCII as \xHH. A summary goes to standard error.
+number, length and mark (end-of-data, partial). The board's files are
+code page 437 (DOS); the sheet is UTF-8, each byte as its character,
+control bytes as \xHH. A summary goes to standard error.
 build makes FILE from the sheet CSV ('-' for standard input), byte for
-byte; it does not replace an existing FILE without --force.
+byte, each character back to its byte; it refuses a character that
+code page 437 has no byte for, and does not replace an existing FILE
+without --force.
+--raw: the sheet holds bytes, not characters; dump writes every byte
+that is not printable ASCII as \xHH, build takes the sheet's bytes as
+they are.
 
 The kind comes from the file's name (bbssup.txt, wgssup.txt: new-user;
 userid.dta, userid.dup: user-id; any case), else from --kind new-user or
@@ -82,6 +92,7 @@ struct Command {
   std::string verb;
   std::optional<RecordKind> kind;
   bool force = false;
+  CsvText text = CsvText::kCodePage437;
   std::vector<std::string> files;
 };
 
@@ -94,6 +105,8 @@ Command Parse(int argc, char** argv) {
       options_end = true;
     } else if (!options_end && arg == "--force") {
       command.force = true;
+    } else if (!options_end && arg == "--raw") {
+      command.text = CsvText::kRaw;
     } else if (!options_end &&
                (arg == "--kind" || arg.starts_with("--kind="))) {
       std::string_view value;
@@ -153,7 +166,7 @@ void Dump(const Command& command) {
   }
   std::string bytes = ReadAll(file);
   DumpSummary summary;
-  std::string csv = DumpCsv(bytes, kind, &summary);
+  std::string csv = DumpCsv(bytes, kind, &summary, command.text);
   std::cout.write(csv.data(), std::streamsize(csv.size()));
   std::cout.flush();
   if (!std::cout) Fail("cannot write standard output: " + Reason(), "");
@@ -187,7 +200,7 @@ void Build(const Command& command) {
   std::string csv = ReadAll(sheet);
   std::string bytes;
   try {
-    bytes = BuildFromCsv(csv, kind);
+    bytes = BuildFromCsv(csv, kind, command.text);
   } catch (const CsvError& e) {
     Fail(sheet + ": " + e.what() + "; " + file + " not written", "");
   }

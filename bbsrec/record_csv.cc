@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "common/code_page_437.h"
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
 
@@ -22,24 +23,38 @@ constexpr std::string_view kMarkColumn = "mark";
 // Free text about a record, for whoever reads the sheet.
 constexpr std::string_view kNoteColumn = "note";
 
-bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
+bool Printable(unsigned char c, CsvText text) {
+  if (text == CsvText::kRaw) return c >= 0x20 && c < 0x7f;
+  return Cp437Printable(c);
+}
 
 std::string Hex(unsigned char c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
 }
 
+// "U+20AC".
+std::string CodePoint(char32_t c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (; c != 0 || hex.size() < 4; c >>= 4)
+    hex.insert(hex.begin(), kDigits[c & 15]);
+  return "U+" + hex;
+}
+
 // A field's bytes as a quoted cell.
-std::string Cell(std::string_view bytes) {
+std::string Cell(std::string_view bytes, CsvText text) {
   while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
   std::string cell = "\"";
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = bytes[i];
     bool formula = i == 0 && (c == '=' || c == '+' || c == '-' || c == '@');
-    if (!Printable(c) || c == '\\' || formula) {
+    if (!Printable(c, text) || c == '\\' || formula) {
       cell += Hex(c);
     } else if (c == '"') {
       cell += "\"\"";
+    } else if (c >= 0x80) {
+      AppendUtf8(Cp437Glyph(c), cell);
     } else {
       cell += char(c);
     }
@@ -137,11 +152,54 @@ int HexValue(char c) {
   return -1;
 }
 
-// A cell's bytes with its escapes undone; false when it is malformed, with
+// A character of a sheet: the byte it stands for, and its length in the
+// sheet.
+struct SheetChar {
+  char byte;
+  size_t length;
+};
+
+// The character that starts `text`, which is at `position` (from 1) in its
+// cell; nothing, with `error` saying why, for a character code page 437
+// cannot hold or text that is not UTF-8. ASCII is its own byte, control
+// characters included.
+std::optional<SheetChar> ByteOf(std::string_view text, size_t position,
+                                std::string* error) {
+  auto c = DecodeUtf8(text);
+  if (!c) {
+    *error = "the byte " + Hex(static_cast<unsigned char>(text[0])) +
+             " at character " + std::to_string(position) +
+             " is not UTF-8 (bbsrec build --raw takes the sheet's bytes as "
+             "they are)";
+    return std::nullopt;
+  }
+  if (c->c < 0x80) return SheetChar{char(c->c), c->bytes};
+  auto byte = Cp437ByteOf(c->c);
+  if (!byte) {
+    *error = "the character " + std::string(text.substr(0, c->bytes)) + " (" +
+             CodePoint(c->c) + ") at character " + std::to_string(position) +
+             " has no byte in code page 437";
+    return std::nullopt;
+  }
+  return SheetChar{char(*byte), c->bytes};
+}
+
+// A cell's bytes with its escapes undone and, for a code page sheet, its
+// characters turned into their bytes; false when it is malformed, with
 // `error` saying why.
-bool Unescape(std::string_view cell, std::string* bytes, std::string* error) {
+bool Unescape(std::string_view cell, CsvText text, std::string* bytes,
+              std::string* error) {
   bytes->clear();
+  size_t position = 0;  // the character's, from 1
   for (size_t i = 0; i < cell.size(); ++i) {
+    ++position;
+    if (cell[i] != '\\' && text == CsvText::kCodePage437) {
+      auto c = ByteOf(cell.substr(i), position, error);
+      if (!c) return false;
+      *bytes += c->byte;
+      i += c->length - 1;
+      continue;
+    }
     if (cell[i] != '\\') {
       *bytes += cell[i];
       continue;
@@ -149,17 +207,19 @@ bool Unescape(std::string_view cell, std::string* bytes, std::string* error) {
     if (i + 1 < cell.size() && cell[i + 1] == '\\') {
       *bytes += '\\';
       ++i;
+      ++position;
       continue;
     }
     int hi = i + 2 < cell.size() ? HexValue(cell[i + 2]) : -1;
     int lo = i + 3 < cell.size() ? HexValue(cell[i + 3]) : -1;
     if (i + 1 >= cell.size() || cell[i + 1] != 'x' || hi < 0 || lo < 0) {
       *error = "a backslash that is neither \\xHH nor \\\\ at character " +
-               std::to_string(i + 1);
+               std::to_string(position);
       return false;
     }
     *bytes += char(hi * 16 + lo);
     i += 3;
+    position += 3;
   }
   return true;
 }
@@ -256,7 +316,7 @@ std::span<const FieldLayout> Columns(RecordKind kind) {
 }
 
 std::string DumpCsv(std::string_view file, RecordKind kind,
-                    DumpSummary* summary) {
+                    DumpSummary* summary, CsvText text) {
   DumpSummary found;
   std::string csv = std::string(kRecordColumn) + "," +
                     std::string(kLengthColumn) + "," + std::string(kMarkColumn);
@@ -284,7 +344,7 @@ std::string DumpCsv(std::string_view file, RecordKind kind,
     for (const FieldLayout& field : Columns(kind)) {
       csv += ",";
       if (field.offset < record.size()) {
-        csv += Cell(record.substr(field.offset, field.width));
+        csv += Cell(record.substr(field.offset, field.width), text);
       }
     }
     csv += "\n";
@@ -293,7 +353,7 @@ std::string DumpCsv(std::string_view file, RecordKind kind,
   return csv;
 }
 
-std::string BuildFromCsv(std::string_view csv, RecordKind kind) {
+std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
   CsvReader reader(csv);
   std::vector<std::string> cells;
   if (!reader.Next(&cells)) {
@@ -324,7 +384,7 @@ std::string BuildFromCsv(std::string_view csv, RecordKind kind) {
       const std::string where = "field " + std::string(field->name) +
                                 " (width " + std::to_string(field->width) +
                                 "): ";
-      if (!Unescape(cells[i], &bytes, &error)) {
+      if (!Unescape(cells[i], text, &bytes, &error)) {
         throw CsvError(line, where + error);
       }
       if (bytes.size() > field->width) {

@@ -14,12 +14,19 @@
 // "partial" on a partial last record); `build` ignores `record` and `mark`,
 // and a column `note` of free text that a sheet may add.
 //
-// A value is the field's bytes without its trailing blanks; every byte that
-// is not printable ASCII, a backslash, and a leading "=", "+", "-" or "@"
-// (which a spreadsheet would take for a formula) is written as \xHH, and a
-// backslash may also be written \\. `build` fills a value out with blanks
-// to its field's width and cuts the record to its length. A sheet may leave
-// out columns (their fields are blank) and may give them in any order.
+// A value is the field's bytes without its trailing blanks. The board's
+// bytes are code page 437 (DOS): a sheet is UTF-8, every byte that stands
+// for a printable character written as that character ("\x9A" as "Ü").
+// Control bytes (0x00 to 0x1F, 0x7F), a backslash, and a leading "=", "+",
+// "-" or "@" (which a spreadsheet would take for a formula) are written as
+// \xHH, and a backslash may also be written \\. `build` turns every
+// character back into its byte, and refuses one that code page 437 has no
+// byte for. With CsvText::kRaw a sheet holds bytes instead of characters:
+// every byte that is not printable ASCII is written \xHH, and `build` takes
+// the sheet's bytes as they are. Both ways give the file back byte for
+// byte. `build` fills a value out with blanks to its field's width and cuts
+// the record to its length. A sheet may leave out columns (their fields are
+// blank) and may give them in any order.
 #ifndef BBS_BBSREC_RECORD_CSV_H_
 #define BBS_BBSREC_RECORD_CSV_H_
 
@@ -56,6 +63,12 @@ struct CsvError : std::runtime_error {
   int line;
 };
 
+// What the text of a sheet stands for.
+enum class CsvText {
+  kCodePage437,  // UTF-8 characters, each a byte of code page 437
+  kRaw,          // bytes, all but printable ASCII escaped
+};
+
 // What a dump found, besides the rows.
 struct DumpSummary {
   size_t records = 0;
@@ -65,10 +78,12 @@ struct DumpSummary {
 
 // The sheet for the bytes of a record file.
 std::string DumpCsv(std::string_view file, RecordKind kind,
-                    DumpSummary* summary = nullptr);
+                    DumpSummary* summary = nullptr,
+                    CsvText text = CsvText::kCodePage437);
 
 // The bytes of the record file a sheet stands for. Throws CsvError.
-std::string BuildFromCsv(std::string_view csv, RecordKind kind);
+std::string BuildFromCsv(std::string_view csv, RecordKind kind,
+                         CsvText text = CsvText::kCodePage437);
 
 }  // namespace bbs
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/code_page_437.h"
+
 namespace bbs {
 namespace {
 
@@ -37,19 +39,79 @@ std::vector<std::pair<std::string, std::string>> Files(RecordKind kind) {
   };
 }
 
+// What a sheet of each kind of text may hold: UTF-8 without a control
+// character for the code page, printable ASCII alone for raw bytes; line
+// ends apart.
+void ExpectSheetText(const std::string& csv, CsvText text,
+                     const std::string& what) {
+  for (std::string_view rest = csv; !rest.empty();) {
+    auto c = DecodeUtf8(rest);
+    ASSERT_TRUE(c) << what << ": not UTF-8 at byte "
+                   << csv.size() - rest.size();
+    bool allowed =
+        c->c == '\n' || (c->c >= 0x20 && c->c != 0x7f &&
+                         (text == CsvText::kCodePage437 || c->c < 0x7f));
+    ASSERT_TRUE(allowed) << what << ": the character " << uint32_t(c->c)
+                         << " in the sheet";
+    rest.remove_prefix(c->bytes);
+  }
+}
+
+constexpr CsvText kTexts[] = {CsvText::kCodePage437, CsvText::kRaw};
+
 TEST(RecordCsvTest, DumpThenBuildGivesTheSameBytes) {
-  for (RecordKind kind : {RecordKind::kNewUser, RecordKind::kUserId}) {
-    for (const auto& [what, bytes] : Files(kind)) {
-      std::string csv = DumpCsv(bytes, kind);
-      for (char c : csv) {
-        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f))
-            << what << ": a raw byte " << int(c) << " in the sheet";
+  for (CsvText text : kTexts) {
+    for (RecordKind kind : {RecordKind::kNewUser, RecordKind::kUserId}) {
+      for (const auto& [what, bytes] : Files(kind)) {
+        std::string csv = DumpCsv(bytes, kind, nullptr, text);
+        ExpectSheetText(csv, text, what);
+        EXPECT_EQ(BuildFromCsv(csv, kind, text), bytes)
+            << KindName(kind) << ": " << what << "\n"
+            << csv;
       }
-      EXPECT_EQ(BuildFromCsv(csv, kind), bytes)
-          << KindName(kind) << ": " << what << "\n"
-          << csv;
     }
   }
+}
+
+// Every byte value, in every field of both kinds, comes back through a
+// sheet of either text: one record a field and byte, the field filled
+// with the byte, the rest of the record a letter.
+TEST(RecordCsvTest, EveryByteInEveryFieldRoundTrips) {
+  for (RecordKind kind : {RecordKind::kNewUser, RecordKind::kUserId}) {
+    std::string file;
+    for (const FieldLayout& field : Columns(kind)) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string record = Record(kind, 'x');
+        record.replace(field.offset, field.width, field.width, char(byte));
+        file += record;
+      }
+    }
+    for (CsvText text : kTexts) {
+      std::string csv = DumpCsv(file, kind, nullptr, text);
+      ExpectSheetText(csv, text, std::string(KindName(kind)));
+      EXPECT_TRUE(BuildFromCsv(csv, kind, text) == file)
+          << KindName(kind) << (text == CsvText::kRaw ? ", raw" : "");
+    }
+  }
+}
+
+// The board's bytes as the characters they stand for, and back.
+TEST(RecordCsvTest, CodePageSheetsHoldTheCharacters) {
+  std::string record = Record(RecordKind::kUserId);
+  record.replace(0, 10, "J\x9ARGEN \x81\x01\xE1");
+  std::string csv = DumpCsv(record, RecordKind::kUserId);
+  EXPECT_NE(csv.find("\"JÜRGEN ü\\x01ß\""), csv.npos) << csv;
+  EXPECT_NE(DumpCsv(record, RecordKind::kUserId, nullptr, CsvText::kRaw)
+                .find("\"J\\x9ARGEN \\x81\\x01\\xE1\""),
+            csv.npos);
+  EXPECT_EQ(BuildFromCsv("user_id\nJÜRGEN ü\\x01ß\n", RecordKind::kUserId),
+            record);
+  // Raw, the UTF-8 bytes themselves are the field.
+  std::string raw = Record(RecordKind::kUserId);
+  raw.replace(0, 7, "J\xC3\x9CRGEN");
+  EXPECT_EQ(
+      BuildFromCsv("user_id\nJÜRGEN\n", RecordKind::kUserId, CsvText::kRaw),
+      raw);
 }
 
 TEST(RecordCsvTest, DumpShowsFieldsAndMarks) {
@@ -109,6 +171,14 @@ TEST(RecordCsvTest, MalformedSheetsNameTheLineAndTheField) {
       {"length\nten\n", 2, "field length"},
       {"length,phone4\n100,\n,\n", 2, "only the last record may be shorter"},
       {"length,phone4\n140,12\n", 2, "field phone4 (width 4): reaches beyond"},
+      {"phone4,user_id\n1,AB\xE2\x82\xAC\n", 2,
+       "field user_id (width 29): the character \xE2\x82\xAC (U+20AC) at "
+       "character 3 has no byte in code page 437"},
+      {"user_id\n\\x41\xE2\x98\xBA\n", 2,
+       "the character \xE2\x98\xBA (U+263A) at character 5 has no byte"},
+      {"user_id\nJ\x9ARGEN\n", 2, "the byte \\x9A at character 2 is not UTF-8"},
+      {"user_id\nAB\xC3\n", 2, "the byte \\xC3 at character 3 is not UTF-8"},
+      {"user_id\n\xC3\xBC\\q\n", 2, "neither \\xHH nor \\\\ at character 2"},
   };
   for (const Case& c : cases) {
     try {

@@ -17,8 +17,10 @@ constexpr size_t kAppendWindow = 128;
 constexpr char kCtrlZ = 26;
 
 // Where appended text starts: at the first Ctrl-Z among the file's last 128
-// bytes, else at its end.
-off_t AppendPosition(int fd, off_t size, const std::string& place) {
+// bytes, else at its end. `written_over` gets the bytes from there to the
+// end, which the run writes over.
+off_t AppendPosition(int fd, off_t size, const std::string& place,
+                     std::string* written_over) {
   if (size == 0) return 0;
   off_t start = size > off_t(kAppendWindow) ? size - off_t(kAppendWindow) : 0;
   char tail[kAppendWindow];
@@ -35,7 +37,10 @@ off_t AppendPosition(int fd, off_t size, const std::string& place) {
     got += size_t(k);
   }
   for (size_t i = 0; i < got; ++i) {
-    if (tail[i] == kCtrlZ) return start + off_t(i);
+    if (tail[i] == kCtrlZ) {
+      written_over->assign(tail + i, got - i);
+      return start + off_t(i);
+    }
   }
   return size;
 }
@@ -91,7 +96,8 @@ RecordFile& FileTable::OpenRecord(std::string_view name, int record_length) {
   std::string path = Prepare(name, Role::kRecord, place);
   Opened opened = OpenInRole(path, Role::kRecord, kNormalMode, place);
   return Keep(std::make_unique<RecordFile>(
-      std::string(name), opened.fd, std::move(opened.identity), record_length));
+      std::string(name), opened.fd, std::move(opened.identity), record_length,
+      opened.status, inputs_));
 }
 
 ReportWriter& FileTable::OpenForWriting(std::string_view name,
@@ -99,20 +105,32 @@ ReportWriter& FileTable::OpenForWriting(std::string_view name,
   std::string place = "opening " + std::string(name);
   std::string path = Prepare(name, Role::kWriting, place);
   Opened opened = OpenInRole(path, Role::kWriting, create_mode, place);
-  return Keep(std::make_unique<ReportWriter>(Role::kWriting, std::string(name),
-                                             opened.fd,
-                                             std::move(opened.identity), 0));
+  return Keep(std::make_unique<ReportWriter>(
+      Role::kWriting, std::string(name), opened.fd, std::move(opened.identity),
+      0, 0, std::string(), &inputs_));
 }
 
 ReportWriter& FileTable::OpenForAppending(std::string_view name,
                                           mode_t create_mode) {
+  return Append(name, create_mode, false);
+}
+
+ReportWriter& FileTable::OpenSecretForAppending(std::string_view name) {
+  return Append(name, kOwnerOnlyMode, true);
+}
+
+ReportWriter& FileTable::Append(std::string_view name, mode_t create_mode,
+                                bool secret) {
   std::string place = "opening " + std::string(name);
   std::string path = Prepare(name, Role::kAppending, place);
-  Opened opened = OpenInRole(path, Role::kAppending, create_mode, place);
-  off_t position = AppendPosition(opened.fd, opened.size, place);
+  Opened opened =
+      OpenInRole(path, Role::kAppending, create_mode, place, secret);
+  std::string written_over;
+  off_t position = AppendPosition(opened.fd, opened.size, place, &written_over);
   return Keep(std::make_unique<ReportWriter>(
       Role::kAppending, std::string(name), opened.fd,
-      std::move(opened.identity), position, opened.size));
+      std::move(opened.identity), position, opened.size,
+      std::move(written_over), &inputs_));
 }
 
 void FileTable::Close(OpenFile& file) {

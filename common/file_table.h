@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/input_watch.h"
 #include "common/open_file.h"
 #include "common/record_file.h"
 #include "common/report_writer.h"
@@ -21,6 +22,9 @@ class FileTable {
  public:
   // New files get read and write rights for all, less the umask.
   static constexpr mode_t kNormalMode = 0666;
+  // Reports hold addresses, phones and birthdays: the owner may read and
+  // write them, the group read them, others nothing (less the umask).
+  static constexpr mode_t kReportMode = 0640;
   // For files that hold secrets: the owner alone.
   static constexpr mode_t kOwnerOnlyMode = 0600;
 
@@ -40,11 +44,16 @@ class FileTable {
   RecordFile& OpenRecord(std::string_view name, int record_length);
   // Emptied at its first write-out; created when missing.
   ReportWriter& OpenForWriting(std::string_view name,
-                               mode_t create_mode = kNormalMode);
+                               mode_t create_mode = kReportMode);
   // Continued at the append position: the first Ctrl-Z among the last 128
   // bytes, else the end. Created when missing.
   ReportWriter& OpenForAppending(std::string_view name,
-                                 mode_t create_mode = kNormalMode);
+                                 mode_t create_mode = kReportMode);
+  // The same for a file that holds secrets: created for its owner alone;
+  // refused with "Permission denied" when its name is a symbolic link or
+  // another user owns it; brought to mode 0600 when it is wider (see
+  // opening.h).
+  ReportWriter& OpenSecretForAppending(std::string_view name);
 
   // Closing writes out what is buffered. Closing a file that is not open
   // does nothing. A file whose closing fails is closed all the same.
@@ -66,7 +75,10 @@ class FileTable {
                       const std::string& place);
   template <typename File>
   File& Keep(std::unique_ptr<File> file);
+  ReportWriter& Append(std::string_view name, mode_t create_mode, bool secret);
 
+  // Before the files, which use it until they go.
+  InputWatch inputs_;
   std::vector<std::unique_ptr<OpenFile>> open_;
 };
 

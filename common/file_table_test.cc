@@ -501,6 +501,9 @@ TEST(WriteTest, FailedWriteOutIsCutBackToItsLastWholeLine) {
   }
 }
 
+// An appended file is left as it was, or as it was up to its append
+// position with whole new lines after it; bytes written over a Ctrl-Z end
+// mark are put back when no whole line got in.
 TEST(WriteTest, FailedWriteOutNeverCutsWhatAnAppendedFileHeld) {
   struct Case {
     const char* what;
@@ -512,8 +515,14 @@ TEST(WriteTest, FailedWriteOutNeverCutsWhatAnAppendedFileHeld) {
       {"nothing stored", "old\r\npartial", ~size_t(0), "old\r\npartial"},
       {"no whole line stored", "old\r\npartial", 3, "old\r\npartial"},
       {"a whole line stored", "old\r\n", 9, "old\r\nnew one\r\n"},
-      {"written over a Ctrl-Z", "old\r\n\x1a-----------------", 2,
-       "old\r\nne----------------"},
+      {"nothing stored over a Ctrl-Z", "old\r\n\x1a-----------------",
+       ~size_t(0), "old\r\n\x1a-----------------"},
+      {"part of a line over a Ctrl-Z", "old\r\n\x1a-----------------", 2,
+       "old\r\n\x1a-----------------"},
+      {"a whole line over part of a Ctrl-Z end", "old\r\n\x1a-----------------",
+       12, "old\r\nnew one\r\n"},
+      {"a whole line beyond a Ctrl-Z end", "old\r\n\x1a--", 12,
+       "old\r\nnew one\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

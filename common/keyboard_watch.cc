@@ -63,8 +63,8 @@ struct sigaction TakeOver(int signal, void (*handler)(int),
 }
 
 // Stops the process as a job until it is continued. A break or pause that
-// arrives meanwhile only ends the halt: both signals are held back during
-// the halt and dropped after it.
+// arrives meanwhile neither ends the halt nor acts after it: both signals
+// are held back during the halt and dropped once it is continued.
 void Halt() {
   if (before_halt != nullptr) before_halt(before_halt_context);
   sigset_t held, before;

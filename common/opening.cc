@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
@@ -40,18 +41,18 @@ int TryOpen(const std::string& path, int access) {
   return os().Open(path.c_str(), access | O_NONBLOCK, 0);
 }
 
-// The open with the role's access and its fallbacks; -1 with errno set when
-// refused.
-int OpenWithAccess(const std::string& path, Role role) {
+// The open with the role's access and its fallbacks, with `flags` added;
+// -1 with errno set when refused.
+int OpenWithAccess(const std::string& path, Role role, int flags) {
   switch (role) {
     case Role::kReading:
-      return TryOpen(path, O_RDONLY);
+      return TryOpen(path, O_RDONLY | flags);
     case Role::kWriting:
-      return TryOpen(path, O_WRONLY);
+      return TryOpen(path, O_WRONLY | flags);
     case Role::kAppending: {
-      int fd = TryOpen(path, O_RDWR);
+      int fd = TryOpen(path, O_RDWR | flags);
       if (fd >= 0 || !LacksRights(errno)) return fd;
-      fd = TryOpen(path, O_WRONLY);
+      fd = TryOpen(path, O_WRONLY | flags);
       if (fd < 0) return fd;
       os().Close(fd);
       errno = EACCES;  // writable but not readable: not to be appended to
@@ -62,7 +63,7 @@ int OpenWithAccess(const std::string& path, Role role) {
   }
   int fd = -1;
   for (int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    fd = TryOpen(path, access);
+    fd = TryOpen(path, access | flags);
     if (fd >= 0 || !LacksRights(errno)) break;
   }
   return fd;
@@ -114,7 +115,7 @@ Opened RequireDiskFile(int fd, const std::string& path,
          place);
   }
   FileIdentity id{AbsolutePath(path), st.st_dev, st.st_ino, true};
-  return Opened{fd, std::move(id), st.st_size};
+  return Opened{fd, std::move(id), st.st_size, st};
 }
 
 // Holds a file to be written for the rest of the run: another run of these
@@ -129,15 +130,39 @@ void LockForWriting(int fd, const std::string& place) {
   Fail(ErrorMessage(err == EWOULDBLOCK ? EAGAIN : err, Action::kWrite), place);
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A secret is the run's user's own, and for the owner alone.
+void KeepSecret(const Opened& opened, const std::string& place) {
+  if (opened.status.st_uid != ::geteuid()) {
+    os().Close(opened.fd);
+    Fail(msg::kPermissionDenied, place + ", which another user owns");
+  }
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  if ((opened.status.st_mode & 07777 & ~kOwnerOnly) == 0) return;
+  if (os().Fchmod(opened.fd, kOwnerOnly) != 0) {
+    int err = errno;
+    os().Close(opened.fd);
+    Fail(ErrorMessage(err, Action::kOpenAppending), place);
+  }
+}
+
 }  // namespace
 
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
-                  const std::string& place) {
-  int fd = OpenWithAccess(host_path, role);
+                  const std::string& place, bool secret) {
+  const int flags = secret ? O_NOFOLLOW : 0;
+  int fd = OpenWithAccess(host_path, role, flags);
   if (fd < 0 && errno == ENOENT && role != Role::kReading &&
       ParentIsDirectory(host_path)) {
     Create(host_path, role, create_mode, place);
-    fd = OpenWithAccess(host_path, role);
+    fd = OpenWithAccess(host_path, role, flags);
+  }
+  if (fd < 0 && secret && errno == ELOOP && IsSymbolicLink(host_path)) {
+    Fail(msg::kPermissionDenied, place + ", which is a symbolic link");
   }
   if (fd < 0) Refused(errno, host_path, role, place);
   // Locked before its size is taken, so an append position is never
@@ -145,7 +170,9 @@ Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
   if (role == Role::kWriting || role == Role::kAppending) {
     LockForWriting(fd, place);
   }
-  return RequireDiskFile(fd, host_path, place);
+  Opened opened = RequireDiskFile(fd, host_path, place);
+  if (secret) KeepSecret(opened, place);
+  return opened;
 }
 
 FileIdentity IdentityOf(const std::string& host_path) {

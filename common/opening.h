@@ -19,9 +19,17 @@
 // A file opened for writing or appending is locked (flock, exclusive) for
 // as long as it stays open; when another program holds the lock the
 // opening fails at once with "Permission denied".
+//
+// A secret (a list of passwords, letters that announce them) is opened
+// without following a symbolic link at its name, and only when the run's
+// user owns it: a link, or a file of another user, which could hand the
+// secrets to whoever planted it in a shared directory, is refused with
+// "Permission denied" before anything is read or written. A secret that
+// others may read or write is brought to mode 0600.
 #ifndef BBS_COMMON_OPENING_H_
 #define BBS_COMMON_OPENING_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -33,13 +41,14 @@ namespace bbs {
 struct Opened {
   int fd;
   FileIdentity identity;
-  off_t size;  // at the moment of opening
+  off_t size;          // at the moment of opening
+  struct stat status;  // the same moment's status
 };
 
 // `host_path` opened in `role`; fails with the message of the refusal,
 // `place` naming the operation.
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
-                  const std::string& place);
+                  const std::string& place, bool secret = false);
 
 // The identity of the file at `host_path`, whether it exists or not.
 FileIdentity IdentityOf(const std::string& host_path);

@@ -38,6 +38,9 @@ class PosixOs : public Os {
     return Restarting([&] { return ::ftruncate(fd, length); });
   }
   int Fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
+  int Fchmod(int fd, mode_t mode) override {
+    return Restarting([&] { return ::fchmod(fd, mode); });
+  }
   int Stat(const char* path, struct stat* st) override {
     return ::stat(path, st);
   }

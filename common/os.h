@@ -24,6 +24,7 @@ class Os {
   virtual ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) = 0;
   virtual int Ftruncate(int fd, off_t length) = 0;
   virtual int Fstat(int fd, struct stat* st) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Stat(const char* path, struct stat* st) = 0;
   // flock(2): LOCK_EX | LOCK_NB and the like.
   virtual int Flock(int fd, int operation) = 0;

@@ -16,13 +16,20 @@ namespace {
 std::string FullHelp(std::string_view program, std::string_view help,
                      Keys keys) {
   std::string text(help);
-  text += "\nExit status: 0 when the run ends normally";
-  if (keys == Keys::kWatched) text += " or is broken by Ctrl+C";
-  text += R"(; 1 when
-a failure ends it (its message is on standard output; every file is
-closed first); 2 for an argument on the command line; 129 or 143
-when SIGHUP or SIGTERM ends it, on a whole line.
-Manual: man )";
+  text += R"(
+Exit status: 0 when the run ends normally; 1 when a failure ends it (its
+message is on standard output; every file is closed first); 2 for an
+argument on the command line; )";
+  if (keys == Keys::kWatched) {
+    text += R"(130 when Ctrl+C breaks it, 129 or 143 when
+SIGHUP or SIGTERM ends it, each on a whole line.
+)";
+  } else {
+    text += R"(129 or 143 when SIGHUP or SIGTERM ends
+it, on a whole line.
+)";
+  }
+  text += "Manual: man ";
   text += program;
   text += "\n";
   return text;
@@ -63,7 +70,7 @@ int KeyboardBreakEnd(std::string_view program, FileTable& files) {
   ShowOnScreen("*Break*");
   bool clean = CloseAllShowingFailures(program, files);
   ShowClosingPrompt();
-  return clean ? kExitNormal : kExitStopOnError;
+  return clean ? kExitBreak : kExitStopOnError;
 }
 
 int KillSignalEnd(std::string_view program, int signal, FileTable& files) {

@@ -20,6 +20,10 @@ namespace bbs {
 constexpr int kExitNormal = 0;
 // A stop on error reports failure to the shell and to cron.
 constexpr int kExitStopOnError = 1;
+// A run broken with the break key is an incomplete one: 128 + SIGINT, as a
+// shell or make expects of a program stopped by Ctrl+C, so a script that
+// runs it stops too.
+constexpr int kExitBreak = 128 + SIGINT;
 
 // Starts the run (the break and pause keys taken over as `keys` says, see
 // keyboard_watch.h), calls `procedure`, and ends the run in one of three
@@ -32,7 +36,7 @@ constexpr int kExitStopOnError = 1;
 //   keyboard break: typed-ahead keys dropped; "*Break*" on standard output
 //     with no line end before it; all files closed, so every output ends
 //     with the last whole line written; the closing prompt at an
-//     interactive console; exit status 0.
+//     interactive console; exit status 130 (kExitBreak).
 //   kill signal (SIGTERM, SIGHUP): nothing shown; all files closed, so
 //     every output ends with the last whole line written; no closing
 //     prompt; exit status 128 + the signal's number.

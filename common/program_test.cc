@@ -144,7 +144,7 @@ TEST(ProgramTest, KeyboardBreakEndsTheRunBeforeTheNextLine) {
         a.Write("never ").Line("written");
       },
       &shown);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 128 + SIGINT);
   EXPECT_EQ(shown, "*Break*");
   EXPECT_EQ(dir.ReadFile("a.rpt"), "whole line\r\n");
   EXPECT_EQ(dir.ReadFile("b.rpt"), "from before\r\nappended\r\n");

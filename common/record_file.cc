@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/input_watch.h"
 #include "common/keyboard_watch.h"
 #include "common/os.h"
 #include "common/os_error.h"
@@ -15,10 +16,51 @@
 namespace bbs {
 
 RecordFile::RecordFile(std::string name, int fd, FileIdentity identity,
-                       int record_length)
+                       int record_length, const struct stat& opened,
+                       InputWatch& watch)
     : OpenFile(Role::kRecord, std::move(name), fd, std::move(identity)),
       record_length_(record_length),
+      opened_(opened),
+      watch_(watch),
       block_records_(std::max<size_t>(1, kBlockBytes / size_t(record_length))) {
+  watch_.Add(*this);
+}
+
+RecordFile::~RecordFile() { watch_.Remove(*this); }
+
+namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool RecordFile::ChangedSinceOpening() {
+  struct stat now;
+  if (os().Fstat(fd(), &now) != 0) {
+    Fail(ErrorMessage(errno, Action::kRead), Place("reading"));
+  }
+  if (now.st_size != opened_.st_size ||
+      !SameTime(now.st_mtim, opened_.st_mtim)) {
+    return true;
+  }
+  // Renaming another file over the name, or removing it, moves the change
+  // time and the link count of this one and leaves its bytes.
+  return !SameTime(now.st_ctim, opened_.st_ctim) &&
+         now.st_nlink == opened_.st_nlink;
+}
+
+Failure RecordFile::ChangeFailure() const {
+  return Failure{std::string(msg::kAccessError),
+                 Place("reading") + ", which changed while the run read it"};
+}
+
+void RecordFile::Close() {
+  InputCheck check = fd() >= 0 ? watch_.Check() : InputCheck{};
+  watch_.Remove(*this);
+  Abandon();
+  if (check.to_raise) throw *check.to_raise;
 }
 
 void RecordFile::set_block_records(size_t records) {
@@ -78,6 +120,12 @@ size_t RecordFile::Read(long n, std::span<char> image) {
   std::memcpy(image.data(), block_.data() + start, got);
   std::memset(image.data() + got, 0, image.size() - got);
   eof_ = got < image.size();
+  // A walk ends at the file's end: a file that changed under it ends the
+  // run here rather than at the next write-out, which may be far off.
+  if (eof_) {
+    InputCheck check = watch_.Check();
+    if (check.to_raise) throw *check.to_raise;
+  }
   return got;
 }
 

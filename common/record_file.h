@@ -4,9 +4,16 @@
 // does not hold wholly reads a block of whole records starting at it, so a
 // walk from record 1 upwards makes one system call per block. A block of
 // one record reads each record with a system call of its own.
+//
+// The file is watched (input_watch.h): the run reads the file as it was
+// when it was opened, or ends with "Path/File access error" saying that it
+// changed while the run read it. Besides the outputs' write-outs, a read
+// that reaches the end of the file looks, so a walk over a file that
+// changed stops at the end of the walk.
 #ifndef BBS_COMMON_RECORD_FILE_H_
 #define BBS_COMMON_RECORD_FILE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -14,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/open_file.h"
 
 namespace bbs {
 
+class InputWatch;
 class RecordMap;
 
 class RecordFile : public OpenFile {
@@ -25,8 +34,11 @@ class RecordFile : public OpenFile {
   // The bytes a block holds unless set_block_records says otherwise.
   static constexpr size_t kBlockBytes = 256 * 1024;
 
-  RecordFile(std::string name, int fd, FileIdentity identity,
-             int record_length);
+  // `opened` is the file's status at opening; `watch` (which must outlive
+  // the file) watches it from now until it is closed.
+  RecordFile(std::string name, int fd, FileIdentity identity, int record_length,
+             const struct stat& opened, InputWatch& watch);
+  ~RecordFile() override;
 
   // Reads the first image.size() bytes of record n (from 1) into `image`,
   // with zero bytes in place of any the file does not hold, and returns how
@@ -46,8 +58,17 @@ class RecordFile : public OpenFile {
   bool eof() const { return eof_; }
   int record_length() const { return record_length_; }
 
+  // Whether the file has changed since it was opened (input_watch.h); fails
+  // when the file cannot be looked at.
+  bool ChangedSinceOpening();
+  // The failure that ends a run whose input changed.
+  Failure ChangeFailure() const;
+
  private:
   friend class RecordMap;
+
+  // Releases the file; fails when it changed while the run read it.
+  void Close() override;
 
   // The place of a failed read of record n: "reading record N of NAME".
   std::string ReadPlace(long n) const;
@@ -62,6 +83,8 @@ class RecordFile : public OpenFile {
   void ReadBlock(long n, const std::string& place);
 
   int record_length_;
+  struct stat opened_;
+  InputWatch& watch_;
   bool eof_ = false;
   size_t block_records_;
   std::vector<char> block_;

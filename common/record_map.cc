@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/input_watch.h"
 #include "common/keyboard_watch.h"
 #include "common/os.h"
 #include "common/os_error.h"
@@ -81,13 +82,10 @@ RecordMap::~RecordMap() {
   GiveBusErrorsBack();
 }
 
-void RecordMap::Unreadable(long n, size_t end) {
-  std::string place = file_.ReadPlace(n);
-  struct stat st;
-  if (os().Fstat(file_.fd(), &st) == 0 && size_t(st.st_size) < end) {
-    Fail(msg::kAccessError, place + ", cut short while the run read it");
-  }
-  Fail(msg::kDeviceIoError, place);
+void RecordMap::Unreadable(long n) {
+  InputCheck check = file_.watch_.Check();
+  if (check.to_raise) throw *check.to_raise;
+  Fail(msg::kDeviceIoError, file_.ReadPlace(n));
 }
 
 void RecordMap::Read(long n, std::span<char> image) {
@@ -109,7 +107,7 @@ void RecordMap::ReadUnwatched(long n, std::span<char> image) {
   file_.CheckRead(n, image.size());
   size_t got = start < mapped_ ? std::min(image.size(), mapped_ - start) : 0;
   if (got > 0 && !GuardedCopy(image.data(), data_ + start, got)) {
-    Unreadable(n, start + got);
+    Unreadable(n);
   }
   std::memset(image.data() + got, 0, image.size() - got);
 }

@@ -2,12 +2,14 @@
 // the file's first `size` bytes are mapped read-only, and a record is
 // copied out of the mapping.
 //
-// Another program may cut the file short while the mapping lives; touching
-// a page beyond the new end raises SIGBUS. The copy is guarded: such a
-// record ends the run with "Path/File access error", naming the file as cut
-// short, and a page the disk cannot deliver with "Device I/O error", in
-// place of a crash. Bytes the file gained after `size` are not seen. Where
-// the file cannot be mapped, each record is read with a system call.
+// Another program may change the file while the mapping lives: the
+// mapping shows the file as it is now, a cut inside the last page reads as
+// zero bytes and touching a page beyond the new end raises SIGBUS. The
+// file's watch (input_watch.h) keeps such bytes out of every output; the
+// copy is guarded, so a page that is gone ends the run at once with the
+// change ("Path/File access error"), and a page the disk cannot deliver
+// with "Device I/O error", in place of a crash. Where the file cannot be
+// mapped, each record is read with a system call.
 #ifndef BBS_COMMON_RECORD_MAP_H_
 #define BBS_COMMON_RECORD_MAP_H_
 
@@ -54,7 +56,7 @@ class RecordMap {
   }
 
  private:
-  [[noreturn]] void Unreadable(long n, size_t end);
+  [[noreturn]] void Unreadable(long n);
 
   RecordFile& file_;
   off_t size_;

@@ -89,8 +89,7 @@ TEST(RecordMapTest, FileCutShortIsAFailureNotACrash) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.message, "Path/File access error");
       EXPECT_EQ(failure.place,
-                "reading record 200 of users.dta, cut short "
-                "while the run read it");
+                "reading users.dta, which changed while the run read it");
     }
   }
   RecordMap again(file, 3 * kLength);

@@ -14,11 +14,15 @@
 namespace bbs {
 
 ReportWriter::ReportWriter(Role role, std::string name, int fd,
-                           FileIdentity identity, off_t position,
-                           off_t kept_length)
+                           FileIdentity identity, off_t position, off_t length,
+                           std::string written_over, InputWatch* inputs)
     : OpenFile(role, std::move(name), fd, std::move(identity)),
       position_(position),
-      kept_length_(kept_length),
+      start_(position),
+      length_(length),
+      written_over_(std::move(written_over)),
+      end_(position),
+      inputs_(inputs),
       whole_lines_end_(position),
       pending_emptying_(role == Role::kWriting) {}
 
@@ -92,7 +96,10 @@ ReportWriter& ReportWriter::ColumnStop(int c) {
 }
 
 void ReportWriter::WriteOut() {
-  if (fd() < 0) return;
+  if (fd() < 0) {
+    used_ = counted_ = 0;  // given up: nothing more reaches the file
+    return;
+  }
   Count();
   if (pending_emptying_) {
     if (os().Ftruncate(fd(), 0) != 0) {
@@ -101,12 +108,24 @@ void ReportWriter::WriteOut() {
     pending_emptying_ = false;
   }
   if (used_ == 0) return;
+  CheckInputs();
+  if (fd() < 0) return;
   ssize_t stored = os().Pwrite(fd(), buffer_.data(), used_, position_);
   if (stored < 0) WriteOutFailed(ErrorMessage(errno, Action::kWrite), 0);
   if (size_t(stored) < used_) WriteOutFailed(msg::kDiskFull, size_t(stored));
   NoteStored(used_);
   position_ += stored;
+  end_ = std::max(end_, position_);
   used_ = counted_ = 0;
+}
+
+void ReportWriter::CheckInputs() {
+  if (inputs_ == nullptr) return;
+  InputCheck check = inputs_->Check();
+  if (check.steady) return;
+  CutBack(end_);
+  Abandon();
+  if (check.to_raise) throw *check.to_raise;
 }
 
 void ReportWriter::NoteStored(size_t stored) {
@@ -124,16 +143,31 @@ void ReportWriter::NoteStored(size_t stored) {
 // disk took of them; the file receives nothing more.
 void ReportWriter::WriteOutFailed(std::string_view message, size_t stored) {
   NoteStored(stored);
-  off_t end = position_ + off_t(stored);
-  off_t cut = std::max(whole_lines_end_, kept_length_);
+  CutBack(std::max(end_, position_ + off_t(stored)));
+  Abandon();
+  Fail(message, Place("writing"));
+}
+
+void ReportWriter::CutBack(off_t end) {
   used_ = counted_ = 0;
-  if (end > cut && os().Ftruncate(fd(), cut) != 0) {
+  if (end <= start_) return;            // nothing of this run is in the file
+  off_t held = std::max(end, length_);  // the file's length now
+  off_t cut = whole_lines_end_;
+  if (whole_lines_end_ == start_ && !written_over_.empty()) {
+    // Not one whole line got in: what was written over is put back. Should
+    // that fail, the file is cut at the append position instead.
+    size_t back =
+        std::min(written_over_.size(), size_t(std::min(end, length_) - start_));
+    if (os().Pwrite(fd(), written_over_.data(), back, start_) ==
+        ssize_t(back)) {
+      cut = length_;
+    }
+  }
+  if (held > cut && os().Ftruncate(fd(), cut) != 0) {
     cut_back_failure_ =
         Failure{std::string(ErrorMessage(errno, Action::kWrite)),
                 Place("cutting back")};
   }
-  Abandon();
-  Fail(message, Place("writing"));
 }
 
 void ReportWriter::LeaveIfUntouched() {
@@ -144,6 +178,9 @@ void ReportWriter::LeaveIfUntouched() {
 
 void ReportWriter::Close() {
   WriteOut();
+  // Even with nothing left to write: a run whose input changed after its
+  // last write-out may have missed lines.
+  if (fd() >= 0) CheckInputs();
   // The descriptor is gone whatever close() says; an error means the data
   // may not have reached the disk.
   if (ReleaseDescriptor() != 0) {

@@ -10,10 +10,18 @@
 // latest at closing), so until then it keeps its old content.
 //
 // A write-out that fails (a full disk, the file-size limit, an I/O error)
-// leaves the file ending with a whole line: it is cut back to the end of the
-// last whole line it holds, never below the length an appended file had at
-// opening, and receives nothing more. A cut-back that fails is raised as a
-// failure of its own when the file is closed.
+// leaves the file ending with a whole line, and it receives nothing more: it
+// is cut back to the end of the last whole line of this run it holds. An
+// appended file keeps at least what it held up to its append position; when
+// no whole line of the run got in, the bytes the run wrote over there (from
+// a Ctrl-Z on, 128 at most) are put back, so the file is as it was, its end
+// mark included. A cut-back that fails is raised as a failure of its own
+// when the file is closed.
+//
+// Before each write-out and at closing the writer asks the run's input
+// watch (input_watch.h) whether an input changed; if one did, the file is
+// cut back the same way, nothing made since the last write-out is written,
+// and the change is raised (once in a run).
 //
 // Writing one line is one step of a run: the keyboard watch runs before
 // the first byte of each line, never inside one.
@@ -26,9 +34,11 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/failure.h"
+#include "common/input_watch.h"
 #include "common/keyboard_watch.h"
 #include "common/open_file.h"
 
@@ -40,10 +50,12 @@ class ReportWriter : public OpenFile {
   static constexpr int kZoneWidth = 14;
 
   // `position` is where writing starts: 0, or the append position;
-  // `kept_length` what of the file a failed write-out never cuts (its
-  // length at opening, for a file appended to).
+  // `length` the file's length at opening, for a file appended to, and
+  // `written_over` its bytes from `position` to there. `inputs` (which
+  // must outlive the writer, or be nullptr) is asked before each write-out.
   ReportWriter(Role role, std::string name, int fd, FileIdentity identity,
-               off_t position, off_t kept_length = 0);
+               off_t position, off_t length = 0, std::string written_over = {},
+               InputWatch* inputs = nullptr);
 
   // The item, joined: nothing after it.
   ReportWriter& Write(std::string_view item) {
@@ -106,6 +118,14 @@ class ReportWriter : public OpenFile {
   // Ends a failed write-out that stored `stored` bytes: the file is cut back
   // to its last whole line and given up, and `message` raised.
   [[noreturn]] void WriteOutFailed(std::string_view message, size_t stored);
+  // Drops the buffer and leaves the file on its last whole line of this
+  // run, or as it was when none got in, given the end of the run's bytes in
+  // the file; a failure to do so is kept for the closing.
+  void CutBack(off_t end);
+  // Asks the input watch; when an input changed or could not be looked at,
+  // the file is cut back and given up, and the failure raised if it is
+  // this writer's to tell.
+  void CheckInputs();
   void Close() override;
   void WriteOutPending() override { WriteOut(); }
   void LeaveIfUntouched() override;
@@ -117,7 +137,11 @@ class ReportWriter : public OpenFile {
   size_t used_ = 0;
   size_t counted_ = 0;  // the buffer's bytes that the column count follows
   off_t position_;
-  off_t kept_length_;
+  const off_t start_;         // where this run's bytes begin in the file
+  off_t length_;              // the file's length at opening, for an append
+  std::string written_over_;  // its bytes from start_ to length_
+  off_t end_;                 // the end of this run's bytes in the file
+  InputWatch* inputs_;
   off_t whole_lines_end_;  // in the file: the end of its last whole line
   char last_stored_ = 0;   // the byte before position_, when one was written
   std::optional<Failure> cut_back_failure_;

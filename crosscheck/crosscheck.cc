@@ -31,6 +31,8 @@ userid.dup and userid.dta that shares its birthday, its last four telephone
 digits or the first four characters of its street address, all in the
 current directory. Takes no arguments; a missing input file is created
 empty. It ignores Ctrl+C and Ctrl+Z and always runs to its end.
+BBS_MEMORY_BUDGET bounds its memory: bytes, or with K, M or G (64M, 256MB,
+1GiB); any other value is refused with exit status 2.
 )";
 
 constexpr size_t kStreetPrefix = 4;
@@ -218,6 +220,9 @@ void Crosscheck(FileTable& files) {
 // The run cannot be broken or paused from the keyboard: it always goes on
 // to its end.
 int main(int argc, char** argv) {
+  if (argc <= 1) {
+    if (auto status = bbs::RefuseBadMemoryBudget("crosscheck")) return *status;
+  }
   return bbs::RunProgram(argc, argv, "crosscheck", bbs::kHelp, bbs::Crosscheck,
                          bbs::Keys::kIgnored);
 }

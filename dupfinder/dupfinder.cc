@@ -31,6 +31,8 @@ or the first three of its street address with an existing user in
 userid.dta, all in the current directory. Takes no arguments; a missing
 input file is created empty. Ctrl+C breaks the run, Ctrl+Z pauses it,
 each between two steps.
+BBS_MEMORY_BUDGET bounds its memory: bytes, or with K, M or G (64M, 256MB,
+1GiB); any other value is refused with exit status 2.
 )";
 
 constexpr size_t kStreetPrefix = 3;
@@ -148,5 +150,8 @@ void Dupfinder(FileTable& files) {
 }  // namespace bbs
 
 int main(int argc, char** argv) {
+  if (argc <= 1) {
+    if (auto status = bbs::RefuseBadMemoryBudget("dupfinder")) return *status;
+  }
   return bbs::RunProgram(argc, argv, "dupfinder", bbs::kHelp, bbs::Dupfinder);
 }

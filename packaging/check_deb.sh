@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it: its contents (dpkg-deb -c),
-# lintian with no error, and, when run as root, a real installation
-# (dpkg -i, then signups --version and man -w signups from the installed
-# package) and a purge that must leave no file of the package behind.
+# lintian with no error, and an installation into a throwaway root
+# (dpkg --root, the maintainer scripts run with DPKG_ROOT pointing there):
+# the programs run, man and apropos find their pages, the user bbs is
+# made; then a purge that must leave no file of the package and no user
+# behind. The machine's own dpkg database, users and files are never
+# touched, so the check runs the same whether or not bbstools is installed
+# here. Without root the installation runs under fakeroot; where that is
+# missing too, the check says so and stops after lintian.
 #
 #   bash packaging/check_deb.sh
 #
 # The package is built in build-programs/ (the "programs" preset: no
-# tests). Installing needs a machine where the package is not installed
-# yet; the check removes it again at the end.
+# tests).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,8 +52,11 @@ for page in "${pages[@]}"; do
   grep -q " ./usr/share/man/$page\$" <<<"$listing" ||
     fail "no /usr/share/man/$page"
 done
-grep -q " ./usr/share/doc/bbstools/copyright\$" <<<"$listing" ||
-  fail "no copyright file"
+for doc in copyright README.md examples/nightly.sh examples/board/board.inf \
+  examples/board/bbssup.txt.csv examples/bbs-nightly.service; do
+  grep -q " ./usr/share/doc/bbstools/$doc\$" <<<"$listing" ||
+    fail "no /usr/share/doc/bbstools/$doc"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libc6* ]] || fail "no dependencies from dpkg-shlibdeps"
@@ -59,37 +66,72 @@ echo "== lintian"
 lintian --fail-on error --info "$deb" 2> >(grep -v 'root privileges' >&2) ||
   fail "lintian found errors"
 
-if ((EUID != 0)); then
-  echo "== not root: installation not checked"
-  exit 0
+echo "== systemd-analyze security of the nightly service"
+if command -v systemd-analyze >/dev/null; then
+  bash "$root/tests/service_hardening_test.sh" || fail "the service is exposed"
+else
+  echo "systemd-analyze is missing: not rated"
 fi
 
-echo "== dpkg -i"
-if dpkg-query -W -f '${Status}' bbstools 2>/dev/null | grep -q installed; then
-  fail "bbstools is installed already; remove it first"
+as_root=()
+if ((EUID != 0)); then
+  if ! command -v fakeroot >/dev/null; then
+    echo "== not root and no fakeroot: installation not checked"
+    exit 0
+  fi
+  as_root=(fakeroot)
 fi
-# The package's files, without its directories.
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
-dpkg -i "$deb"
-trap 'dpkg --purge bbstools >/dev/null 2>&1 || true' EXIT
-version=$(/usr/bin/signups --version)
+
+echo "== dpkg -i into a throwaway root"
+throwaway=$(mktemp -d)
+trap 'rm -rf "$throwaway"' EXIT
+target=$throwaway/root
+mkdir -p "$target"/var/lib/dpkg/{info,updates} "$target/etc"
+touch "$target/var/lib/dpkg/status"
+printf 'root:x:0:0:root:/root:/bin/bash\n' >"$target/etc/passwd"
+printf 'root:x:0:\n' >"$target/etc/group"
+printf 'root:*:19000:0:99999:7:::\n' >"$target/etc/shadow"
+printf 'root:*::\n' >"$target/etc/gshadow"
+[[ -f /etc/login.defs ]] && cp /etc/login.defs "$target/etc/"
+# The throwaway root has no libc6 or passwd of its own: the host's serve.
+in_root() {
+  "${as_root[@]}" dpkg --root="$target" --force-script-chrootless \
+    --force-depends --force-not-root --log=/dev/null "$@"
+}
+before=$(cd "$target" && find . | sort)
+in_root -i "$deb" 2>&1 | grep -v -e 'dependency problems' -e 'depends on' \
+  -e 'is not installed' || true
+dpkg-query --admindir="$target/var/lib/dpkg" -W -f '${Status}\n' bbstools |
+  grep -q 'install ok installed' || fail "dpkg -i did not install bbstools"
+
+version=$("$target/usr/bin/signups" --version)
 echo "signups --version: $version"
 [[ $version == "signups (bbstools) 1.0.0" ]] || fail "unexpected version"
-page=$(man -w signups)
-echo "man -w signups: $page"
-[[ $page == /usr/share/man/man1/signups.1.gz ]] || fail "man page not found"
-man -w 5 bbssup.txt >/dev/null || fail "man -w 5 bbssup.txt found nothing"
+page=$(man -M "$target/usr/share/man" -w signups)
+echo "man -w signups: ${page#"$target"}"
+[[ $page == "$target/usr/share/man/man1/signups.1.gz" ]] || fail "man page not found"
+man -M "$target/usr/share/man" -w 5 bbssup.txt >/dev/null ||
+  fail "man -w 5 bbssup.txt found nothing"
+# apropos, from an index of a copy of the pages.
+if command -v mandb >/dev/null; then
+  cp -r "$target/usr/share/man" "$throwaway/man"
+  mandb -q -c "$throwaway/man" >/dev/null 2>&1 || true
+  found=$(apropos -M "$throwaway/man" bulletin | awk '{ print $1 }' | sort -u | tr '\n' ' ')
+  echo "apropos bulletin: $found"
+  for program in "${programs[@]}"; do
+    [[ " $found" == *" $program "* ]] || fail "apropos bulletin misses $program"
+  done
+fi
+user=$(grep '^bbs:' "$target/etc/passwd") || fail "no user bbs made"
+echo "user: $user"
+[[ $user == *:/usr/sbin/nologin ]] || fail "the user bbs can log in"
+grep -q '^bbs:' "$target/etc/group" || fail "no group bbs made"
 
 echo "== dpkg --purge"
-dpkg --purge bbstools
-trap - EXIT
-left=0
-while read -r file; do
-  if [[ -e $file || -L $file ]]; then
-    echo "left behind: $file" >&2
-    left=1
-  fi
-done <<<"$files"
-[[ ! -e /usr/share/doc/bbstools ]] || { echo "left: /usr/share/doc/bbstools" >&2; left=1; }
-((left == 0)) || fail "the purge left files behind"
+in_root --purge bbstools
+after=$(cd "$target" && find . | grep -v -e '^\./etc/' -e '^\./var/lib/dpkg' | sort)
+left=$(comm -13 <(grep -v -e '^\./etc/' -e '^\./var/lib/dpkg' <<<"$before") <(echo "$after"))
+[[ -z $left ]] || fail "the purge left behind: $left"
+! grep -q '^bbs:' "$target/etc/passwd" "$target/etc/group" "$target/etc/shadow" ||
+  fail "the purge left the user bbs"
 echo "== the package checks out"

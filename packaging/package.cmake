@@ -14,12 +14,17 @@ if(BBS_GZIP)
   install(FILES ${changelog} DESTINATION ${BBS_DOC_DIR})
 endif()
 
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${BBS_DOC_DIR})
+
 # The nightly job, its cron line and systemd units, for the operator to
-# copy into place (README, "Running it on your board").
+# copy into place (README, "Running it on your board"), and the sample
+# board to try the programs on.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/nightly.sh
               ${PROJECT_SOURCE_DIR}/examples/bbs-nightly.cron
               ${PROJECT_SOURCE_DIR}/examples/systemd/bbs-nightly.service
               ${PROJECT_SOURCE_DIR}/examples/systemd/bbs-nightly.timer
+        DESTINATION ${BBS_DOC_DIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board
         DESTINATION ${BBS_DOC_DIR}/examples)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -35,6 +40,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The maintainer scripts make the user bbs (useradd, from passwd) and
+# remove it on purge.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS passwd)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is the summary above; this is the long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Five batch programs for the operator of a dial-up bulletin board, run from

@@ -53,6 +53,9 @@ int FaultyOs::Ftruncate(int fd, off_t length) {
 int FaultyOs::Fstat(int fd, struct stat* st) {
   return Fails(kFstat) ? -1 : RealOs().Fstat(fd, st);
 }
+int FaultyOs::Fchmod(int fd, mode_t mode) {
+  return Fails(kFchmod) ? -1 : RealOs().Fchmod(fd, mode);
+}
 int FaultyOs::Stat(const char* path, struct stat* st) {
   return Fails(kStat) ? -1 : RealOs().Stat(path, st);
 }

@@ -20,6 +20,7 @@ class FaultyOs : public Os {
     kPwrite,
     kFtruncate,
     kFstat,
+    kFchmod,
     kStat,
     kFlock,
     kListDirectory,
@@ -44,6 +45,7 @@ class FaultyOs : public Os {
   ssize_t Pwrite(int fd, const void* buf, size_t n, off_t offset) override;
   int Ftruncate(int fd, off_t length) override;
   int Fstat(int fd, struct stat* st) override;
+  int Fchmod(int fd, mode_t mode) override;
   int Stat(const char* path, struct stat* st) override;
   int Flock(int fd, int operation) override;
   bool ListDirectory(const char* path,

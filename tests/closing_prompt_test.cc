@@ -121,7 +121,7 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 const PromptCase kPromptCases[] = {
     {"StopOnError", false, "\r\nPath/File access error", "x", 1},
-    {"KeyboardBreak", true, "*Break*", "x", 0},
+    {"KeyboardBreak", true, "*Break*", "x", 128 + SIGINT},
     // With the signal keys off during the prompt, Ctrl+C is a key too.
     {"ControlCAsTheKey", false, "\r\nPath/File access error", "\x03", 1},
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs from Debian what the test stages need beyond the compiler, CMake
 # and GoogleTest: clang's libFuzzer runtime for the fuzz targets, the tools
-# of the package check, the manual page test and the printing test, and
-# chromium for the review page's browser test (with Node.js and npm where
-# there is no node), whose node packages it then installs from
-# tests/browser/package-lock.json.
+# of the package check, the manual page test, the printing test and the
+# terminal test of the nightly job (python3), and chromium for the review
+# page's browser test (with Node.js and npm where there is no node), whose
+# node packages it then installs from tests/browser/package-lock.json.
 # Installs only what is missing, and only as root; otherwise it names what
 # is missing and leaves the rest to the stages, which skip or fail on it.
 #
@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 needed=(clang libclang-rt-14-dev dpkg-dev lintian man-db groff-base a2ps
-        ghostscript poppler-utils chromium)
+        ghostscript poppler-utils python3 chromium)
 # Node.js may come from elsewhere than Debian; only its absence asks for
 # Debian's.
 command -v node >/dev/null || needed+=(nodejs npm)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The nightly job over a copy of the sample board: all five programs run
-# and it ends with status 0; a program that fails stops the job there with
-# its exit status, and the programs after it do not run.
+# The nightly job over a copy of the sample board: all five programs run,
+# it ends with status 0 and the letters move into letters/DATE/; a second
+# night over the same bbssup.txt is refused unless --again; a program that
+# fails stops the job there with its exit status, and the programs after
+# it do not run; too little disk space stops it before the first.
 #
 #   bash tests/nightly_test.sh BUILD_DIR
 set -euo pipefail
@@ -31,21 +33,72 @@ board() {
   cp "$dir/bbssup.txt" "$dir/zara6/bbssup.txt"
 }
 
+# Runs the job on board $1 with the options after it; prints its status.
 nightly() {
   local dir=$1 code=0
-  DOS_DRIVE_C=$dir BBS_BIN=$bin bash "$root/examples/nightly.sh" "$dir" \
+  shift
+  DOS_DRIVE_C=$dir BBS_BIN=$bin bash "$root/examples/nightly.sh" "$@" "$dir" \
     >"$dir/out" 2>"$dir/err" </dev/null || code=$?
   echo "$code"
+}
+
+# The bytes of the board's outputs and archived letters, to compare.
+outputs() {
+  (cd "$1" && cat newusr.rpt replies.rpt password.dat letters/*/* 2>/dev/null | sha256sum)
 }
 
 board "$scratch/whole"
 code=$(nightly "$scratch/whole")
 [[ $code == 0 ]] || complain "whole board: exit status $code: $(cat "$scratch/whole/err")"
-for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat usrltr.txt; do
+for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat; do
   [[ -s $scratch/whole/$report ]] || complain "whole board: no $report"
 done
 [[ ! -s $scratch/whole/out && ! -s $scratch/whole/err ]] ||
   complain "whole board: output on a run that went well"
+letters=("$scratch"/whole/letters/*/usrltr.txt)
+[[ -s ${letters[0]} && ! -e $scratch/whole/usrltr.txt ]] ||
+  complain "whole board: the letters were not moved into letters/DATE/"
+[[ $(stat -c %a "$(dirname "${letters[0]}")") == 700 ]] ||
+  complain "whole board: the letters' folder is open to others"
+
+# A second night over the same bbssup.txt issues nothing and runs nothing.
+before=$(outputs "$scratch/whole")
+code=$(nightly "$scratch/whole")
+[[ $code == 3 ]] || complain "second night: exit status $code, not 3"
+if [[ $(wc -l <"$scratch/whole/err") != 1 ]] || ! grep -q -- "--again" "$scratch/whole/err"; then
+  complain "second night: not one line naming --again: $(cat "$scratch/whole/err")"
+fi
+[[ $(outputs "$scratch/whole") == "$before" ]] ||
+  complain "second night: an output changed"
+
+# --again issues every password anew; the letters land beside the first.
+passwords=$(wc -l <"$scratch/whole/password.dat")
+code=$(nightly "$scratch/whole" --again)
+[[ $code == 0 ]] || complain "--again: exit status $code: $(cat "$scratch/whole/err")"
+[[ $(wc -l <"$scratch/whole/password.dat") == $((2 * passwords)) ]] ||
+  complain "--again: the passwords were not issued again"
+letters=("$scratch"/whole/letters/*/usrltr.2.txt)
+[[ -s ${letters[0]} ]] || complain "--again: the second night's letters are not archived"
+
+# A new batch of registrations runs without --again.
+head -c 1018 "$scratch/whole/bbssup.txt" >>"$scratch/whole/zara6/bbssup.txt"
+code=$(nightly "$scratch/whole")
+[[ $code == 0 ]] || complain "new batch: exit status $code: $(cat "$scratch/whole/err")"
+(($(wc -l <"$scratch/whole/password.dat") > 2 * passwords)) ||
+  complain "new batch: no passwords issued"
+
+# Less free disk space than the night needs: a warning, status 4, and no
+# program runs.
+board "$scratch/full"
+mkdir "$scratch/full/fake"
+printf '%s\n' '#!/bin/sh' \
+  'echo "Filesystem 1024-blocks Used Available Capacity Mounted on"' \
+  'echo "/dev/fake 100 99 1 99% /"' >"$scratch/full/fake/df"
+chmod +x "$scratch/full/fake/df"
+code=$(PATH=$scratch/full/fake:$PATH nightly "$scratch/full")
+[[ $code == 4 ]] || complain "full disk: exit status $code, not 4"
+[[ ! -e $scratch/full/newusr.rpt ]] || complain "full disk: signups ran"
+grep -q "KiB free" "$scratch/full/err" || complain "full disk: $(cat "$scratch/full/err")"
 
 # dupfinder cannot write its report: the job ends with its status, 1, and
 # neither crosscheck nor welcomer runs, so no password is issued.
@@ -62,4 +115,33 @@ grep -q "^nightly: dupfinder failed with exit status 1" "$scratch/failing/err" |
   complain "failing dupfinder: $(cat "$scratch/failing/err")"
 grep -q "Path/File access error" "$scratch/failing/out" ||
   complain "failing dupfinder: no message: $(cat "$scratch/failing/out")"
+# A welcomer that fails: once it has issued a password the batch counts as
+# processed, and the next night over it is refused; one that failed before
+# the first password lets the next night run. The real welcomer stands in
+# for itself on that next night.
+for case in "issued 3" "none 0"; do
+  read -r issued refused <<<"$case"
+  dir=$scratch/welcomer-$issued
+  board "$dir"
+  mkdir "$dir/bin"
+  for program in signups replies dupfinder crosscheck; do
+    ln -s "$bin/$program" "$dir/bin/$program"
+  done
+  if [[ $issued == issued ]]; then
+    printf '%s\n' '#!/bin/sh' "printf 'FIRST USER,1234\\r\\n' >>password.dat" 'exit 1' >"$dir/bin/welcomer"
+  else
+    printf '%s\n' '#!/bin/sh' 'exit 1' >"$dir/bin/welcomer"
+  fi
+  chmod +x "$dir/bin/welcomer"
+  code=0
+  DOS_DRIVE_C=$dir BBS_BIN=$dir/bin bash "$root/examples/nightly.sh" "$dir" \
+    >"$dir/out" 2>"$dir/err" </dev/null || code=$?
+  [[ $code == 1 ]] || complain "welcomer failing, $issued: exit status $code, not 1"
+  code=$(nightly "$dir")
+  if [[ $refused == 3 ]]; then
+    [[ $code == 3 ]] || complain "after a welcomer that issued passwords: status $code, not 3"
+  else
+    [[ $code == 0 ]] || complain "after a welcomer that issued none: status $code: $(cat "$dir/err")"
+  fi
+done
 exit $status

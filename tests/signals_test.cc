@@ -51,8 +51,8 @@ struct Ending {
 };
 
 const Ending kEndings[] = {
-    {SIGINT, 1, 0, "*Break*"},     {SIGINT, 2, 0, "*Break*"},
-    {SIGINT, 5, 0, "*Break*"},     {SIGTERM, 1, 128 + SIGTERM, ""},
+    {SIGINT, 1, 128 + SIGINT, "*Break*"}, {SIGINT, 2, 128 + SIGINT, "*Break*"},
+    {SIGINT, 5, 128 + SIGINT, "*Break*"}, {SIGTERM, 1, 128 + SIGTERM, ""},
     {SIGHUP, 1, 128 + SIGHUP, ""},
 };
 
@@ -110,12 +110,12 @@ TEST_P(KeyboardTest, BreakWhereverItLandsLeavesWholeLines) {
     board.ExpectInputsUnchanged();
     // A break that comes after the program has given the key back, in the
     // moment before it exits, ends the process the default way: but only
-    // once every file is closed.
-    if (result.out.empty() || result.status == 128 + SIGINT) {
+    // once every file is closed. Either way the status is 128 + SIGINT.
+    if (result.out.empty()) {
       ExpectFullOutputs(board, full);
       continue;
     }
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 128 + SIGINT);
     EXPECT_EQ(result.out, "*Break*");
     ExpectWholeLinePrefixes(board, full);
   }
@@ -160,7 +160,7 @@ TEST_P(KeyboardTest, SecondBreakAfterAHaltEndsTheRun) {
     SendWhileHeld(pid, 6, {SIGINT});
   };
   RunResult result = board.Run();
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 128 + SIGINT);
   EXPECT_EQ(result.out, "*Break*");
   EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "ran to its end";
 }

@@ -118,7 +118,7 @@ TEST_P(BadScreenBreakTest, ClosesEveryFileOnAWholeLine) {
     ::kill(pid, SIGINT);
   };
   RunResult result = board.Run();
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 128 + SIGINT);
   EXPECT_EQ(result.out, "");
   board.ExpectInputsUnchanged();
   EXPECT_TRUE(ExpectWholeLinePrefixes(board, full))

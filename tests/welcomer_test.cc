@@ -1,6 +1,7 @@
 // End-to-end tests of welcomer that the data-driven cases cannot express:
 // the modes of the password list and the letter file, which hold passwords
-// in the clear, and a text line too long for the memory of the run.
+// in the clear (secret_files_test.cc: what else keeps them), and a text
+// line too long for the memory of the run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,7 +45,7 @@ TEST(WelcomerModeTest, NewOutputsAreForTheOwnerAlone) {
   }
 }
 
-TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
+TEST(WelcomerModeTest, ExistingOutputsAreNarrowedToTheOwner) {
   OpenBoard board;
   for (const char* name : kOutputs) {
     ::chmod(board.dir().PathOf(name).c_str(), 0644);
@@ -52,7 +53,7 @@ TEST(WelcomerModeTest, ExistingOutputsKeepTheirMode) {
   RunResult result = board.Run();
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char* name : kOutputs) {
-    EXPECT_EQ(ModeOf(board.dir(), name), 0644u) << name;
+    EXPECT_EQ(ModeOf(board.dir(), name), 0600u) << name;
     EXPECT_TRUE(board.dir().ReadFile(name).starts_with(kOldReport)) << name;
     EXPECT_GT(board.dir().ReadFile(name).size(), kOldReport.size()) << name;
   }

@@ -5,8 +5,10 @@
 // "board.inf", the text before and after the password line from
 // "letter.txt" and "letter2.txt", read anew for every letter.
 //
-// Both output files hold passwords in the clear, so when they are created
-// they are readable by their owner alone.
+// Both output files hold passwords in the clear: they are kept for their
+// owner alone, and never opened through a symbolic link or when another
+// user owns them (file_table.h), so the run stops before any password is
+// made.
 #include <string>
 
 #include "common/clock.h"
@@ -97,10 +99,8 @@ void WriteLetter(FileTable& files, ReportWriter& letters,
 void Welcomer(FileTable& files) {
   RecordFile& board_file =
       files.OpenRecord("c:\\zara6\\bbssup.txt", NewUserRecord::kRecordLength);
-  ReportWriter& list =
-      files.OpenForAppending("password.dat", FileTable::kOwnerOnlyMode);
-  ReportWriter& letters =
-      files.OpenForAppending("usrltr.txt", FileTable::kOwnerOnlyMode);
+  ReportWriter& list = files.OpenSecretForAppending("password.dat");
+  ReportWriter& letters = files.OpenSecretForAppending("usrltr.txt");
   TextReader& info = files.OpenForReading("board.inf");
   BoardInfo board = ReadBoardInfo(info);
 
