@@ -10,7 +10,8 @@
 #
 #   SPEED    on a mkboard board of 2,000 registrations x 1,000,000 users:
 #            dupreview beside dupfinder and beside cat of the two inputs,
-#            as ratios; --within over the 1,000,000 users; --threads 1
+#            as ratios; --within over the 1,000,000 users, and over as
+#            many of plantboard's more varied people; --threads 1
 #            against every core; the outputs of --threads 1, 2, 3 and every
 #            core compared byte for byte; the peak private memory of each
 #            run against BBS_MEMORY_BUDGET.
@@ -35,11 +36,11 @@
 #                   (default 1500)
 #   QUALITY_SEEDS   the quality boards' seeds (default "1 2 3");
 #                   QUALITY_SEEDS=none skips the quality table
-#   CEILING         the boards the ceiling is measured on: "first" (the
-#                   first seed's, the default), "all" or "none". A ceiling
-#                   run scores every pair (450 million for --within on
-#                   30,000 users), minutes on a loaded machine; the run's
-#                   R-precision is compared with it on the same boards.
+#   CEILING         the boards the ceiling is measured on: "all" (the
+#                   default), "first" (the first seed's) or "none". A
+#                   ceiling run scores every pair (450 million for --within
+#                   on 30,000 users, about 20 s); the run's R-precision is
+#                   compared with it on the same boards.
 #   SCRATCH         where the boards go (default: a new temporary directory,
 #                   removed at the end; a directory given here is kept)
 set -euo pipefail
@@ -51,7 +52,7 @@ seed=${SEED:-1996}
 quality_users=${QUALITY_USERS:-30000}
 quality_registrations=${QUALITY_REGISTRATIONS:-1500}
 quality_seeds=${QUALITY_SEEDS:-1 2 3}
-ceiling=${CEILING:-first}
+ceiling=${CEILING:-all}
 budget=${BBS_MEMORY_BUDGET:-256M}
 threads=$(nproc)
 
@@ -156,7 +157,19 @@ if [[ $speed_board != none ]]; then
   within_wall=$wall
   note_memory
   work "$dir"
-  speed_rows+=("| --within, $users users | $within_wall s (CPU $cpu s) | - | - | <= 30 s | $( ((status == 0)) && at_most "$within_wall" 30 || echo "exit status $status") |")
+  speed_rows+=("| --within, $users users (mkboard) | $within_wall s (CPU $cpu s) | - | - | <= 30 s | $( ((status == 0)) && at_most "$within_wall" 30 || echo "exit status $status") |")
+
+  # --within again on a board of as many users with the people of the
+  # quality boards: names, telephones and streets as varied as a real
+  # board's (plantboard, light, seed 1).
+  planted=$scratch/speed-planted
+  mkdir -p "$planted"
+  "$bench_bin/plantboard" "$planted" light 1 "$users" "$registrations" >/dev/null
+  run "$planted" dupreview -- --within
+  note_memory
+  work "$planted"
+  speed_rows+=("| --within, $users users (plantboard) | $wall s (CPU $cpu s) | - | - | <= 30 s | $( ((status == 0)) && at_most "$wall" 30 || echo "exit status $status") |")
+  rm -rf "$planted"
 
   run "$dir" dupreview -- --threads 1
   one_wall=$wall one_cpu=$cpu
@@ -175,7 +188,35 @@ if [[ $speed_board != none ]]; then
       fi
     done
   done
-  speed_rows+=("| same bytes, --threads 1, 2, 3, $threads | dupreview.csv, dupreview.txt | | | the same | $([[ $same == yes ]] && echo met || echo MISSED) |")
+  speed_rows+=("| same bytes, default, --threads 1, 2, 3, $threads | dupreview.csv, dupreview.txt | | | the same | $([[ $same == yes ]] && echo met || echo MISSED) |")
+
+  # And --within --all (every candidate streamed to dupreview.csv) on the
+  # first 100,000 users.
+  part=$scratch/within-part
+  mkdir -p "$part"
+  cp "$dir/bbssup.txt" "$dir/userid.dup" "$part/"
+  head -c $((100000 * 143)) "$dir/userid.dta" >"$part/userid.dta"
+  same=yes
+  for n in "$threads" 1 2 3; do
+    run "$part" dupreview -- --within --all --threads "$n"
+    note_memory
+    if ((n == threads)); then
+      within_all_wall=$wall
+      cp "$part/dupreview.csv" "$part/threads-all.csv"
+      cp "$part/dupreview.txt" "$part/threads-all.txt"
+      continue
+    fi
+    ((n == 1)) && within_one_wall=$wall
+    for out in csv txt; do
+      if ! cmp -s "$part/dupreview.$out" "$part/threads-all.$out"; then
+        echo "  dupreview.$out of --within --all --threads $n differs from that of $threads threads"
+        same=no
+      fi
+    done
+  done
+  speed_rows+=("| --within --all, 100000 users, --threads 1 against $threads | $within_one_wall s against $within_all_wall s | | speed-up $(ratio "$within_one_wall" "$within_all_wall") | every core used | - |")
+  speed_rows+=("| same bytes, --within --all on 100000 users, --threads 1, 2, 3, $threads | dupreview.csv ($(($(wc -l <"$part/threads-all.csv") - 1)) rows), dupreview.txt | | | the same | $([[ $same == yes ]] && echo met || echo MISSED) |")
+  rm -rf "$part"
   speed_rows+=("| private memory, peak of the runs above | $memory_peak MiB | BBS_MEMORY_BUDGET $budget_mib MiB | $(ratio "$memory_peak" "$budget_mib") | <= budget | $(at_most "$memory_peak" "$budget_mib") |")
   rm -rf "$dir"
 fi

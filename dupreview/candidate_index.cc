@@ -75,13 +75,14 @@ void CandidateIndex::Seal() {
   values_.shrink_to_fit();
   starts_.shrink_to_fit();
   records_.shrink_to_fit();
-  size_t capacity = 16;
-  while (capacity < values_.size() * 2) capacity *= 2;
-  shift_ = 64 - __builtin_ctzll(capacity);
+  // A table a third larger than the values keeps the probes short.
+  size_t capacity = std::max<size_t>(16, values_.size() + values_.size() / 3);
   slots_.assign(capacity, kNone);
   for (uint32_t id = 0; id < values_.size(); ++id) {
     size_t slot = Slot(values_[id]);
-    while (slots_[slot] != kNone) slot = (slot + 1) & (capacity - 1);
+    while (slots_[slot] != kNone) {
+      if (++slot == capacity) slot = 0;
+    }
     slots_[slot] = id;
   }
   old_counts_ = std::make_unique<std::atomic<uint32_t>[]>(values_.size());
@@ -89,11 +90,7 @@ void CandidateIndex::Seal() {
   capped_.assign(values_.size(), 0);
 }
 
-void CandidateIndex::CountOldAsNew() {
-  for (uint32_t id = 0; id < values_.size(); ++id) {
-    old_counts_[id] = starts_[id + 1] - starts_[id];
-  }
-}
+void CandidateIndex::CountOldAsNew() { old_counts_.reset(); }
 
 void CandidateIndex::Cap(long cap) {
   for (uint32_t id = 0; id < values_.size(); ++id) {

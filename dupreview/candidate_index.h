@@ -52,10 +52,10 @@ class CandidateIndex {
   // The value's number, or kNone.
   uint32_t Find(uint64_t value) const {
     if (slots_.empty()) return kNone;
-    size_t mask = slots_.size() - 1;
-    for (size_t slot = Slot(value);; slot = (slot + 1) & mask) {
+    for (size_t slot = Slot(value);;) {
       uint32_t id = slots_[slot];
       if (id == kNone || values_[id] == value) return id;
+      if (++slot == slots_.size()) slot = 0;
     }
   }
   size_t values() const { return values_.size(); }
@@ -73,6 +73,7 @@ class CandidateIndex {
   }
   void CountOldAsNew();
   uint32_t old_count(uint32_t id) const {
+    if (old_counts_ == nullptr) return starts_[id + 1] - starts_[id];
     return old_counts_[id].load(std::memory_order_relaxed);
   }
 
@@ -84,8 +85,11 @@ class CandidateIndex {
   size_t bytes() const;
 
  private:
+  // The value's first slot: its hash scaled to the table's size.
   size_t Slot(uint64_t value) const {
-    return size_t((value * 0x9E3779B97F4A7C15ULL) >> shift_);
+    uint64_t hash = value * 0x9E3779B97F4A7C15ULL;
+    return size_t((unsigned __int128)(hash ^ (hash >> 29)) * slots_.size() >>
+                  64);
   }
 
   std::vector<uint64_t> values_;
@@ -94,7 +98,6 @@ class CandidateIndex {
   std::vector<uint32_t> slots_;
   std::unique_ptr<std::atomic<uint32_t>[]> old_counts_;
   std::vector<uint8_t> capped_;
-  int shift_ = 64;
 };
 
 }  // namespace bbs

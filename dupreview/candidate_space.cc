@@ -1,5 +1,7 @@
 #include "dupreview/candidate_space.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <tuple>
@@ -28,9 +30,10 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   news_.resize(size_t(news));
   const size_t new_blocks = size_t((news + kBlockRecords - 1) / kBlockRecords);
   // The index is built from the keys of all new records at once when they
-  // fit an eighth of the memory budget, else in parts of the values.
+  // fit a 32nd of the memory budget, else in parts of the values (each part
+  // is sorted with as much again beside it).
   const size_t most_entries = std::max<size_t>(
-      MemoryBudget() / 8 / sizeof(CandidateIndex::Entry), 1 << 16);
+      MemoryBudget() / 32 / sizeof(CandidateIndex::Entry), 1 << 16);
   std::atomic<size_t> total{0};
   std::vector<std::vector<CandidateIndex::Entry>> block_entries(new_blocks);
   ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
@@ -87,6 +90,9 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     index_.Add(std::move(all), within_, threads_);
   }
   index_.Seal();
+  // The keys' lists were made and freed on every thread: give the memory
+  // they held back, so that it does not count against the budget twice.
+  malloc_trim(0);
 
   // The old records: how many hold each of the new records' values, and
   // the names and birthdays for the term frequencies.
@@ -126,6 +132,11 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     estimated_pairs_ += within_ ? holders * (holders - 1) / 2
                                 : holders * double(index_.old_count(id));
   }
+}
+
+void CandidateSpace::ReleaseIndex() {
+  index_ = CandidateIndex();
+  malloc_trim(0);
 }
 
 PairingSize CandidateSpace::size() const {

@@ -61,6 +61,10 @@ class CandidateSpace {
   long capped_values() const { return capped_count_; }
   std::vector<CappedValue> LargestCapped(size_t most) const;
 
+  // Gives back the index's memory once no more candidates are to be found
+  // (explain and ForEachCandidate need it; the outputs do not).
+  void ReleaseIndex();
+
   // The old record m as a Person (within: the one held).
   Person OldPerson(long m, SideRecord& scratch) const;
 

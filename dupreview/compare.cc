@@ -7,22 +7,6 @@
 namespace bbs {
 namespace {
 
-constexpr std::array kNameLevels = {
-    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
-    Level::kNickname,   Level::kClose,   Level::kInitials,
-    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
-constexpr std::array kBirthdayLevels = {
-    Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
-    Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
-constexpr std::array kStreetLevels = {Level::kBlank,    Level::kExact,
-                                      Level::kClose,    Level::kNumberCloseName,
-                                      Level::kSameName, Level::kDifferent};
-constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
-                                     Level::kLast7, Level::kTransposed,
-                                     Level::kLast4, Level::kDifferent};
-constexpr std::array kLineLevels = {Level::kBlank, Level::kExact, Level::kClose,
-                                    Level::kDifferent};
-
 constexpr std::string_view kLevelNames[kLevelKinds] = {"blank",
                                                        "exact",
                                                        "tokens-swapped",
@@ -191,14 +175,20 @@ std::string_view SortedText(Tokens tokens, std::array<char, 64>& out) {
 }
 
 // Whether the Jaro-Winkler similarity of `a` and `b` is at least `least`.
-// Words of very different lengths cannot be close: no more bytes can match
-// than the shorter holds, and the common prefix adds at most 0.4 of what
-// the Jaro similarity leaves.
+// Most pairs compared are far apart, and a bound settles them first: a byte
+// whose letter the other string lacks matches nothing, so no more bytes
+// match than either string has of the other's letters, and the common
+// prefix adds at most 0.4 of what the Jaro similarity leaves.
 bool JaroWinklerAtLeast(std::string_view a, std::string_view b, double least) {
-  double shorter = double(std::min(a.size(), b.size()));
-  if (shorter == 0) return least <= 0;
-  double jaro =
-      (shorter / double(a.size()) + shorter / double(b.size()) + 1.0) / 3.0;
+  if (a.empty() || b.empty()) return least <= 0;
+  uint64_t letters_a = 0, letters_b = 0;
+  for (unsigned char c : a) letters_a |= uint64_t(1) << (c & 63);
+  for (unsigned char c : b) letters_b |= uint64_t(1) << (c & 63);
+  int in_b = 0, in_a = 0;
+  for (unsigned char c : a) in_b += int(letters_b >> (c & 63) & 1);
+  for (unsigned char c : b) in_a += int(letters_a >> (c & 63) & 1);
+  double m = std::min(in_a, in_b);
+  double jaro = (m / double(a.size()) + m / double(b.size()) + 1.0) / 3.0;
   if (jaro + 0.4 * (1.0 - jaro) < least) return false;
   return JaroWinkler(a, b) >= least;
 }
@@ -289,38 +279,6 @@ std::optional<Level> LevelNamed(std::string_view name) {
     if (kLevelNames[i] == name) return Level(i);
   }
   return std::nullopt;
-}
-
-std::span<const Level> LevelsOf(Field field) {
-  switch (field) {
-    case Field::kName:
-      return kNameLevels;
-    case Field::kBirthday:
-      return kBirthdayLevels;
-    case Field::kStreet:
-      return kStreetLevels;
-    case Field::kPhone:
-      return kPhoneLevels;
-    case Field::kLine2:
-    case Field::kLine4:
-      return kLineLevels;
-  }
-  return kLineLevels;
-}
-
-int LevelIndex(Field field, Level level) {
-  static const auto kIndex = [] {
-    std::array<std::array<int8_t, kLevelKinds>, kFieldCount> index;
-    for (auto& row : index) row.fill(-1);
-    for (Field f : kFields) {
-      std::span<const Level> levels = LevelsOf(f);
-      for (size_t i = 0; i < levels.size(); ++i) {
-        index[size_t(f)][size_t(levels[i])] = int8_t(i);
-      }
-    }
-    return index;
-  }();
-  return kIndex[size_t(field)][size_t(level)];
 }
 
 double JaroWinkler(std::string_view a, std::string_view b) {
@@ -485,10 +443,24 @@ Level CompareNames(std::string_view a, std::string_view b) {
     return Level::kInitials;
   }
   if (kept_word) return Level::kSharedWord;
+  // Names alike as a whole begin a word with one letter at least: a
+  // misspelt name keeps most initials. The rest, nearly every pair, need
+  // no letter-by-letter comparison.
+  uint32_t initials_a = 0, initials_b = 0;
+  for (int i = 0; i < ta.count; ++i) {
+    initials_a |= uint32_t(1) << (ta.words[size_t(i)][0] & 31);
+  }
+  for (int j = 0; j < tb.count; ++j) {
+    initials_b |= uint32_t(1) << (tb.words[size_t(j)][0] & 31);
+  }
+  if ((initials_a & initials_b) == 0) return Level::kDifferent;
   if (JaroWinklerAtLeast(a, b, 0.80)) return Level::kSimilar;
   // The same bytes sorted by word: the bound above holds for them too.
   sort();
-  if (JaroWinklerAtLeast(sorted_a, sorted_b, 0.80)) return Level::kSimilar;
+  if ((sorted_a != a || sorted_b != b) &&
+      JaroWinklerAtLeast(sorted_a, sorted_b, 0.80)) {
+    return Level::kSimilar;
+  }
   return Level::kDifferent;
 }
 
@@ -530,12 +502,19 @@ Level CompareStreets(const Person& a, const Person& b) {
   std::string_view na = a.house_number(), nb = b.house_number();
   std::string_view ma = a.street_name(), mb = b.street_name();
   bool same_number = na == nb;
-  if ((same_number || NumbersClose(na, nb)) &&
-      JaroWinklerAtLeast(sa, sb, 0.92)) {
+  if (same_number && !na.empty()) {
+    // One house number: the names decide. Names too far apart for
+    // number-close-name leave the whole street short of close too, but
+    // for a pair of very short names, which the whole street decides.
+    bool near = JaroWinklerAtLeast(ma, mb, 0.70);
+    if ((near || ma.size() < 4 || mb.size() < 4) &&
+        JaroWinklerAtLeast(sa, sb, 0.92)) {
+      return Level::kClose;
+    }
+    if (near) return Level::kNumberCloseName;
+  } else if ((same_number || NumbersClose(na, nb)) &&
+             JaroWinklerAtLeast(sa, sb, 0.92)) {
     return Level::kClose;
-  }
-  if (same_number && !na.empty() && JaroWinklerAtLeast(ma, mb, 0.70)) {
-    return Level::kNumberCloseName;
   }
   if (!ma.empty() && ma == mb) return Level::kSameName;
   return Level::kDifferent;

@@ -11,8 +11,8 @@
 //             initials ("J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN
 //             SMITH"), shared-word (a word agrees, the others do not:
 //             "MARY SMITH" / "JOHN SMITH", as in one household), similar
-//             (Jaro-Winkler of 0.80 or more, as written or with the words
-//             sorted), different
+//             (a word's initial in common and a Jaro-Winkler of 0.80 or
+//             more, as written or with the words sorted), different
 //   birthday  exact, day-month-swapped, one-digit (one digit changed or two
 //             neighbouring ones swapped), year-one-off, different
 //   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the
@@ -93,10 +93,56 @@ std::optional<Level> LevelNamed(std::string_view name);
 // kDifferent. A level's place in this list is its index (LevelIndex), at
 // most kMostLevels - 1.
 inline constexpr int kMostLevels = 10;
-std::span<const Level> LevelsOf(Field field);
+namespace levels {
+inline constexpr std::array kNameLevels = {
+    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
+    Level::kNickname,   Level::kClose,   Level::kInitials,
+    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
+inline constexpr std::array kBirthdayLevels = {
+    Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
+    Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
+inline constexpr std::array kStreetLevels = {
+    Level::kBlank,           Level::kExact,    Level::kClose,
+    Level::kNumberCloseName, Level::kSameName, Level::kDifferent};
+inline constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
+                                            Level::kLast7, Level::kTransposed,
+                                            Level::kLast4, Level::kDifferent};
+inline constexpr std::array kLineLevels = {Level::kBlank, Level::kExact,
+                                           Level::kClose, Level::kDifferent};
+
+}  // namespace levels
+constexpr std::span<const Level> LevelsOf(Field field) {
+  switch (field) {
+    case Field::kName:
+      return levels::kNameLevels;
+    case Field::kBirthday:
+      return levels::kBirthdayLevels;
+    case Field::kStreet:
+      return levels::kStreetLevels;
+    case Field::kPhone:
+      return levels::kPhoneLevels;
+    case Field::kLine2:
+    case Field::kLine4:
+      return levels::kLineLevels;
+  }
+  return levels::kLineLevels;
+}
 // The level's index in LevelsOf(field), or -1 when the field has no such
-// level.
-int LevelIndex(Field field, Level level);
+// level: a table, as it is looked up for every field of every pair.
+inline constexpr auto kLevelIndexes = [] {
+  std::array<std::array<int8_t, kLevelKinds>, kFieldCount> index{};
+  for (auto& row : index) row.fill(-1);
+  for (Field f : kFields) {
+    std::span<const Level> list = LevelsOf(f);
+    for (size_t i = 0; i < list.size(); ++i) {
+      index[size_t(f)][size_t(list[i])] = int8_t(i);
+    }
+  }
+  return index;
+}();
+constexpr int LevelIndex(Field field, Level level) {
+  return kLevelIndexes[size_t(field)][size_t(level)];
+}
 
 // The levels of one pair, a field's level at its Field's place.
 struct Comparison {

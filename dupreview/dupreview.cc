@@ -10,6 +10,8 @@
 // Every output is written to a temporary file and renamed into place only
 // when all of them are complete, under one lock for the board directory,
 // so a failed or broken run leaves last night's outputs whole.
+#include <malloc.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -264,6 +266,8 @@ void Review(FileTable& files) {
   facts.block_cap = command.block_cap;
   facts.capped_values = space.capped_values();
   facts.capped = space.LargestCapped(kLargestCapped);
+  // Only --all looks for candidates again.
+  if (!command.all) space.ReleaseIndex();
   facts.model = result.model;
   facts.threshold = command.threshold;
   facts.threshold_score = result.threshold_score;
@@ -300,6 +304,7 @@ void Review(FileTable& files) {
   ModelFile kept_models = models.value_or(ModelFile{});
   kept_models[command.pairing] = ModelSection{result.model, facts.date};
   model.Write(ModelFileText(kept_models));
+  board.CheckUnchanged();
   CommitTogether({&text, &csv, &html, &model});
 }
 
@@ -369,6 +374,10 @@ void Dupreview(FileTable& files) {
 
 int main(int argc, char** argv) {
   using bbs::ReviewCommand;
+  // One heap for every thread: the threads allocate seldom, and heaps of
+  // their own would each keep what their thread freed, counting against
+  // the memory budget.
+  mallopt(M_ARENA_MAX, 1);
   auto parsed = bbs::ParseCommandLine(argc, argv);
   if (auto* error = std::get_if<bbs::UsageError>(&parsed)) {
     std::string message =

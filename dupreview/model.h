@@ -13,7 +13,7 @@
 // to 0.1 always add up to the printed score.
 //
 // Learning needs no labels: u comes from the comparison levels of random
-// pairs of the pairing (u_same_street from the candidates at one address
+// pairs of the pairing (u_same_street from the candidates of one household
 // whose birthdays differ), and m from expectation-maximisation over the
 // candidates' comparison patterns (how many candidates show each
 // combination of levels; the work does not grow with the number of
@@ -24,9 +24,9 @@
 // one at which the candidates' probabilities add up to it. Pairs a reviewer
 // decided are held at their verdict (certainly true, certainly not) while
 // the rest is estimated; they move m, never u, since decided pairs are no
-// random sample. Below
-// kLeastCandidatesToLearn candidates, or kLeastRandomPairsToLearn random
-// pairs, the built-in defaults are used instead (DefaultParameters).
+// random sample. Below kLeastCandidatesToLearn candidates, or
+// kLeastRandomPairsToLearn random pairs, the built-in defaults are used
+// instead (DefaultParameters).
 #ifndef BBS_DUPREVIEW_MODEL_H_
 #define BBS_DUPREVIEW_MODEL_H_
 

@@ -236,6 +236,9 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
   EXPECT_GT(a.term_frequency, 0);
   EXPECT_LT(b.term_frequency, 0);
   EXPECT_GT(a.score, b.score);
+  // On a board of a dozen users every name is a twelfth of them: no term.
+  Scorer small(model, PairingSize::Of(Pairing::kDefault, 13, 11), &terms);
+  EXPECT_EQ(small.Score(c, common, common).term_frequency, 0);
   // The prior: 1% of 2,000 registrations over 2,000 x 1,000,000 pairs.
   EXPECT_EQ(scorer.prior(),
             int(std::lround(10 * std::log2(20.0 / (2e9 - 20)))));

@@ -23,9 +23,10 @@ constexpr uint64_t kRandomBlock = 8192;
 // longer costs as much as scoring.
 constexpr double kLearnFromAll = 24e6;
 constexpr double kLearnSample = 12e6;
-// What a pair kept for the outputs costs: itself, and its share of the
-// groups and of the outputs' work.
-constexpr size_t kBytesPerKeptPair = 1024;
+// The memory budget's bytes for each pair kept for the outputs: a pair
+// costs far less (itself, its share of the groups), but each thread may
+// hold a list of them, and no reviewer reads more anyway.
+constexpr size_t kBytesPerKeptPair = 4096;
 
 // splitmix64: the same numbers on every machine and for every number of
 // threads (each block of samples starts from its own seed).
@@ -271,7 +272,10 @@ ModelParameters LearnTonight(const CandidateSpace& space,
       compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
   std::atomic<bool> overflow{false};
   std::vector<PerWorker<uint64_t>> slice(workers);
-  const bool keeping = compared != nullptr && sample_every == 1;
+  // The estimate counts a pair once for each key it shares: a few times
+  // more than fit means they will not.
+  const bool keeping = compared != nullptr && sample_every == 1 &&
+                       space.estimated_pairs() <= 3.0 * double(room.load());
   if (compared != nullptr) {
     compared->by_worker.assign(workers, {});
     compared->complete = false;
@@ -312,6 +316,7 @@ ModelParameters LearnTonight(const CandidateSpace& space,
   for (size_t w = 1; w < workers; ++w) {
     unlabelled[0].value.Merge(unlabelled[w].value);
   }
+  unlabelled.resize(1);  // the other threads' counts go before u's are made
   PatternCounts same = PatternsOf(space, verdicts.same());
   PatternCounts different = PatternsOf(space, verdicts.different());
   PatternCounts random = RandomPairs(space);
@@ -358,30 +363,46 @@ ReviewResult RunReview(const CandidateSpace& space,
   const uint64_t tally_every = every_pair ? 1 : SampleEvery(space);
   result.tally_sample_every = tally_every;
   // The pairs kept for the outputs stay within a share of the memory
-  // budget; when more are above the threshold, the best are kept, from the
-  // least score at which they fit, found from the first try's count.
+  // budget: when more are above the threshold, the best of them are kept.
+  // Each thread cuts its own list back to its best `most_kept` when it
+  // holds a quarter more, and the least score of those it keeps becomes a
+  // floor below which no thread keeps a pair: no pair of the best
+  // `most_kept` of all is ever dropped, whatever the threads did when.
   const uint64_t most_kept =
       std::max<uint64_t>(1000, MemoryBudget() / kBytesPerKeptPair);
-  int32_t floor = result.threshold_score;
-  for (bool first_try = true;; first_try = false) {
+  {
     std::vector<PerWorker<ScoreTally>> tallies(workers), above(workers);
-    std::vector<PerWorker<std::vector<KeptPair>>> kept(workers);
+    std::vector<PerWorker<std::vector<KeptPair>>> kept(workers),
+        changed_pairs(workers);
     std::vector<PerWorker<uint64_t>> visited(workers);
-    std::atomic<uint64_t> kept_count{0};
-    std::atomic<bool> overflow{false};
+    std::atomic<int32_t> floor{result.threshold_score};
+    std::atomic<bool> pruned{false};
     auto keep = [&](int worker, long n, long m, int32_t score,
                     VerdictsTonight::State state) {
-      bool changed = state == VerdictsTonight::State::kChanged;
-      if (score >= result.threshold_score) {
-        above[size_t(worker)].value.Add(score);
-      }
-      if ((score < floor && !changed) || overflow.load()) return;
-      if (kept_count.fetch_add(1, std::memory_order_relaxed) >= most_kept) {
-        overflow = true;
+      if (state == VerdictsTonight::State::kChanged) {
+        changed_pairs[size_t(worker)].value.push_back(
+            {score, uint32_t(n), uint32_t(m), true});
         return;
       }
-      kept[size_t(worker)].value.push_back(
-          {score, uint32_t(n), uint32_t(m), changed});
+      if (score < result.threshold_score) return;
+      above[size_t(worker)].value.Add(score);
+      if (score < floor.load(std::memory_order_relaxed)) return;
+      std::vector<KeptPair>& mine = kept[size_t(worker)].value;
+      mine.push_back({score, uint32_t(n), uint32_t(m), false});
+      if (mine.size() < most_kept + most_kept / 4) return;
+      std::nth_element(mine.begin(), mine.begin() + long(most_kept - 1),
+                       mine.end());
+      mine.resize(most_kept);
+      pruned = true;
+      int32_t least =
+          std::min_element(mine.begin(), mine.end(),
+                           [](const KeptPair& a, const KeptPair& b) {
+                             return a.score < b.score;
+                           })
+              ->score;
+      int32_t now = floor.load();
+      while (least > now && !floor.compare_exchange_weak(now, least)) {
+      }
     };
     auto consider = [&](int worker, long n, long m,
                         const Comparison& comparison, const Person& fresh,
@@ -461,34 +482,31 @@ ReviewResult RunReview(const CandidateSpace& space,
           every_pair);
     }
     ScoreTally above_all;
-    for (size_t w = 0; w < workers; ++w) above_all.Merge(above[w].value);
-    if (first_try) {
-      result.scored = 0;
-      for (size_t w = 0; w < workers; ++w) {
-        result.tally.Merge(tallies[w].value);
-        result.scored += visited[w].value;
-      }
-      result.candidates = result.scored;
-      result.above = above_all.pairs();
+    result.scored = 0;
+    for (size_t w = 0; w < workers; ++w) {
+      above_all.Merge(above[w].value);
+      result.tally.Merge(tallies[w].value);
+      result.scored += visited[w].value;
     }
-    if (!overflow.load()) {
-      size_t total = 0;
-      for (auto& pairs : kept) total += pairs.value.size();
-      result.kept.reserve(total);
-      for (auto& pairs : kept) {
-        result.kept.insert(result.kept.end(), pairs.value.begin(),
-                           pairs.value.end());
-        std::vector<KeptPair>().swap(pairs.value);
-      }
-      break;
+    result.candidates = result.scored;
+    result.above = above_all.pairs();
+    size_t total = 0;
+    for (auto& pairs : kept) total += pairs.value.size();
+    result.kept.reserve(total);
+    for (auto& pairs : kept) {
+      result.kept.insert(result.kept.end(), pairs.value.begin(),
+                         pairs.value.end());
+      std::vector<KeptPair>().swap(pairs.value);
     }
-    // The least score at which the pairs above it fit.
-    floor = std::max(floor, ScoreTally::kLowest);
-    while (floor < ScoreTally::kHighest &&
-           above_all.Between(floor, ScoreTally::kHighest + 1) > most_kept) {
-      ++floor;
+    std::sort(result.kept.begin(), result.kept.end());
+    if (result.kept.size() > most_kept) result.kept.resize(most_kept);
+    if (pruned.load() || result.above > result.kept.size()) {
+      result.listed_from = result.kept.back().score;
     }
-    result.listed_from = floor;
+    for (auto& pairs : changed_pairs) {
+      result.kept.insert(result.kept.end(), pairs.value.begin(),
+                         pairs.value.end());
+    }
   }
   std::sort(result.kept.begin(), result.kept.end());
   return result;

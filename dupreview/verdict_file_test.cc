@@ -92,7 +92,7 @@ TEST(VerdictFileTest, UserIdCellsAreBbsrecDumpCells) {
     std::fill(record.bytes.begin(), record.bytes.end(), ' ');
     std::copy(id.begin(), id.end(), record.bytes.begin());
     std::string dump = DumpCsv(std::string_view(record.bytes.data(), 143),
-                               RecordKind::kUserId);
+                               RecordKind::kUserId, nullptr, CsvText::kRaw);
     std::string row = dump.substr(dump.find('\n') + 1);
     std::string cell = UserIdCell(id);
     std::string quoted = cell.starts_with('"') ? cell : "\"" + cell + "\"";
