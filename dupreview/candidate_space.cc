@@ -25,9 +25,11 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
                                int threads)
     : board_(board),
       threads_(board.shared_reads() ? threads : 1),
-      within_(board.pairing() == Pairing::kWithin) {
+      within_(board.pairing() == Pairing::kWithin),
+      held_(double(board.new_records()) * double(sizeof(Person)) <=
+            double(MemoryBudget()) / 2) {
   const long news = board.new_records();
-  news_.resize(size_t(news));
+  if (held_) news_.resize(size_t(news));
   const size_t new_blocks = size_t((news + kBlockRecords - 1) / kBlockRecords);
   // The index is built from the keys of all new records at once when they
   // fit a 32nd of the memory budget, else in parts of the values (each part
@@ -44,8 +46,9 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     size_t count = 0;
     for (long n = first; n <= last; ++n) {
       board_.ReadNew(n, record);
-      Person& person = news_[size_t(n - 1)];
-      person = PersonOf(record, n);
+      Person made = PersonOf(record, n);
+      if (held_) news_[size_t(n - 1)] = made;
+      const Person& person = made;
       BlockingKeys keys =
           BlockingKeysOf(person, RawFieldsOf(record), board_.pairing());
       count += size_t(keys.count);
@@ -71,7 +74,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
         for (long n = first; n <= last; ++n) {
           board_.ReadNew(n, record);
           BlockingKeys keys = BlockingKeysOf(
-              news_[size_t(n - 1)], RawFieldsOf(record), board_.pairing());
+              PersonOf(record, n), RawFieldsOf(record), board_.pairing());
           for (const BlockingKey& key : keys.view()) {
             if (CandidateIndex::PartOf(key.value, parts) != part) continue;
             entries.push_back({key.value, uint32_t(n)});
@@ -105,7 +108,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     const long last = std::min(olds, first + kBlockRecords - 1);
     for (long m = first; m <= last; ++m) {
       if (within_) {
-        terms[size_t(worker)].value.Add(news_[size_t(m - 1)]);
+        terms[size_t(worker)].value.Add(fresh(m));
         continue;
       }
       board_.ReadOld(m, record);
@@ -144,8 +147,14 @@ PairingSize CandidateSpace::size() const {
                          board_.old_records());
 }
 
+Person CandidateSpace::MadeNew(long n) const {
+  SideRecord record;
+  board_.ReadNew(n, record);
+  return PersonOf(record, n);
+}
+
 Person CandidateSpace::OldPerson(long m, SideRecord& scratch) const {
-  if (within_) return news_[size_t(m - 1)];
+  if (within_) return fresh(m);
   board_.ReadOld(m, scratch);
   return PersonOf(scratch, m);
 }
@@ -168,7 +177,7 @@ std::vector<CappedValue> CandidateSpace::LargestCapped(size_t most) const {
   for (uint32_t id : ids) {
     long n = long(index_.Records(id)[0]);
     board_.ReadNew(n, record);
-    const Person& person = news_[size_t(n - 1)];
+    const Person person = fresh(n);
     RawFields raw = RawFieldsOf(record);
     BlockingKeys keys = BlockingKeysOf(person, raw, board_.pairing());
     for (const BlockingKey& key : keys.view()) {

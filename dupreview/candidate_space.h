@@ -1,11 +1,15 @@
 // The pairs a night compares: each new record's candidates among the old
 // records, found through the candidate index, each pair once.
 //
-// The new records are held as Persons (person.h, a small value each); the
-// old records are made into Persons as they are read from the mapping, one
-// block of them at a time on each thread, except where the old records are
-// the new ones (within), which are held already. So private memory grows
-// with the new side, not with userid.dta.
+// The new records are held as Persons (person.h, a small value each) when
+// they take no more than half the memory budget; else each is made again
+// from the read-only mapping whenever it is wanted (slower, the same
+// results), so that a million users within a small budget stay within it.
+// The old records are made into Persons as they are read from the mapping,
+// one block of them at a time on each thread, except where the old records
+// are the new ones (within) and those are held already. So private memory
+// grows with the new side, not with userid.dta, and never past the budget's
+// share for it.
 //
 // Building it reads both files once: the new records' Persons and keys, then
 // every old record's keys for the count of old records that hold each value
@@ -51,7 +55,14 @@ class CandidateSpace {
 
   const ReviewBoard& board() const { return board_; }
   int threads() const { return threads_; }
-  const Person& fresh(long n) const { return news_[size_t(n - 1)]; }
+  // New record n as a Person: the one held, or one made from the mapping.
+  Person fresh(long n) const {
+    return held_ ? news_[size_t(n - 1)] : MadeNew(n);
+  }
+  // Whether the new records' Persons are held (they fit the budget's share).
+  bool holds_new() const { return held_; }
+  // The bytes the held Persons take, for the rest of the run to leave them.
+  size_t held_bytes() const { return news_.size() * sizeof(Person); }
   const TermCounts& terms() const { return terms_; }
   const CandidateIndex& index() const { return index_; }
   PairingSize size() const;
@@ -91,10 +102,13 @@ class CandidateSpace {
                         uint64_t sample_every = 1) const;
 
  private:
+  Person MadeNew(long n) const;
+
   const ReviewBoard& board_;
   int threads_;
   bool within_;
-  std::vector<Person> news_;
+  bool held_;
+  std::vector<Person> news_;  // empty unless held_
   CandidateIndex index_;
   TermCounts terms_;
   long capped_count_ = 0;
@@ -118,7 +132,7 @@ void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
       if (!Sampled(m, sample_every)) continue;
       Person made;
       const Person* old = nullptr;
-      if (within_) {
+      if (within_ && held_) {
         old = &news_[size_t(m - 1)];
       } else {
         board_.ReadOld(m, old_record);
@@ -131,7 +145,7 @@ void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
           found.push_back(uint32_t(n));
         }
       } else {
-        if (within_) board_.ReadOld(m, old_record);
+        if (within_ && held_) board_.ReadOld(m, old_record);
         RawFields raw = RawFieldsOf(old_record);
         BlockingKeys keys = BlockingKeysOf(*old, raw, board_.pairing());
         for (const BlockingKey& key : keys.view()) {
@@ -153,7 +167,12 @@ void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
           board_.ReadNew(long(n), new_record);
           if (board_.LeftOut(long(n), new_record, m, old_record)) continue;
         }
-        visit(worker, long(n), m, news_[n - 1], *old);
+        if (held_) {
+          visit(worker, long(n), m, news_[n - 1], *old);
+        } else {
+          board_.ReadNew(long(n), new_record);
+          visit(worker, long(n), m, PersonOf(new_record, long(n)), *old);
+        }
       }
     }
   });

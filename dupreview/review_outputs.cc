@@ -9,6 +9,7 @@
 #include "dupreview/explain_words.h"
 #include "dupreview/text_cells.h"
 #include "dupreview/verdict_file.h"
+#include "dupreview/work_pool.h"
 
 namespace bbs {
 namespace {
@@ -341,34 +342,74 @@ std::string CsvHeader() {
   return header;
 }
 
+namespace {
+
+// One row of dupreview.csv, with its line end. The records are read into
+// the caller's scratch and the row appended piece by piece: rows are made on
+// every thread at once, and the threads share one heap.
+void AppendCsvRow(std::string& text, SideRecord& fresh_record,
+                  SideRecord& old_record, const CandidateSpace& space,
+                  const Scorer& scorer, const KeptPair& pair, int group,
+                  uint64_t rank) {
+  const long n = pair.new_record, m = pair.old_record;
+  space.board().ReadNew(n, fresh_record);
+  space.board().ReadOld(m, old_record);
+  const Person& fresh = space.fresh(n);
+  const Person old = PersonOf(old_record, m);
+  const Comparison comparison = Compare(fresh, old);
+  const PairScore score = scorer.Score(comparison, fresh, old);
+  auto cell = [&text](std::string_view value) {
+    text += value;
+    text += ',';
+  };
+  cell(std::to_string(rank));
+  cell(Tenths(score.score));
+  cell(ProbabilityText(ProbabilityOfScore(score.score)));
+  cell(std::to_string(n));
+  cell(CsvCell(FieldText(fresh_record.user_id())));
+  cell(std::to_string(m));
+  cell(CsvCell(FieldText(old_record.user_id())));
+  cell(pair.changed ? "yes" : "no");
+  text += std::to_string(group);
+  for (Field field : kFields) {
+    text += ',';
+    cell(LevelName(comparison[field]));
+    text += Tenths(score.weight(field));
+  }
+  text += ',';
+  cell(Tenths(score.term_frequency));
+  text += Tenths(score.prior);
+  text += '\n';
+}
+
+}  // namespace
+
 void WriteCsvRows(ReplacedFile& out, const CandidateSpace& space,
                   const Scorer& scorer, const std::vector<KeptPair>& pairs,
                   const std::vector<int>& group_of_pair, uint64_t first_rank) {
-  std::string text;
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const KeptPair& pair = pairs[i];
-    auto detail = DetailOf(space, scorer, pair.new_record, pair.old_record);
-    const PairScore& score = detail->score;
-    text += std::to_string(first_rank + i) + "," + Tenths(score.score) + "," +
-            ProbabilityText(ProbabilityOfScore(score.score)) + "," +
-            std::to_string(pair.new_record) + "," +
-            CsvCell(FieldText(detail->fresh.user_id())) + "," +
-            std::to_string(pair.old_record) + "," +
-            CsvCell(FieldText(detail->old.user_id())) + "," +
-            (pair.changed ? "yes" : "no") + "," +
-            std::to_string(i < group_of_pair.size() ? group_of_pair[i] : 0);
-    for (Field field : kFields) {
-      text += "," + std::string(LevelName(detail->comparison[field])) + "," +
-              Tenths(score.weight(field));
-    }
-    text +=
-        "," + Tenths(score.term_frequency) + "," + Tenths(score.prior) + "\n";
-    if (text.size() >= ReplacedFile::kBufferSize) {
-      out.Write(text);
+  // The rows are made on every thread, a slice of them each, a few slices a
+  // thread at a time, and written slice by slice in rank order: the bytes
+  // never depend on the threads, and what is held at once stays small.
+  constexpr size_t kRowsPerSlice = 512;
+  const size_t slices = (pairs.size() + kRowsPerSlice - 1) / kRowsPerSlice;
+  const size_t window = size_t(space.threads()) * 4;
+  std::vector<std::string> texts(window);
+  for (size_t from = 0; from < slices; from += window) {
+    const size_t here = std::min(window, slices - from);
+    ForEachChunk(here, space.threads(), [&](size_t chunk, int) {
+      SideRecord fresh_record, old_record;
+      std::string& text = texts[chunk];
       text.clear();
-    }
+      const size_t first = (from + chunk) * kRowsPerSlice;
+      const size_t last = std::min(pairs.size(), first + kRowsPerSlice);
+      for (size_t i = first; i < last; ++i) {
+        AppendCsvRow(text, fresh_record, old_record, space, scorer, pairs[i],
+                     i < group_of_pair.size() ? group_of_pair[i] : 0,
+                     first_rank + i);
+      }
+    });
+    for (size_t chunk = 0; chunk < here; ++chunk) out.Write(texts[chunk]);
   }
-  out.Write(text);
 }
 
 namespace {

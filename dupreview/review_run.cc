@@ -261,15 +261,18 @@ ModelParameters LearnTonight(const CandidateSpace& space,
                              ComparedCandidates* compared) {
   // The first pass: the undecided candidates' comparison patterns, and
   // every candidate's comparison kept for the second pass while they fit
-  // a quarter of the memory budget.
+  // a quarter of the memory budget the held Persons leave.
   const size_t workers = size_t(space.threads());
   std::vector<PerWorker<PatternCounts>> unlabelled(workers);
   const uint64_t sample_every = SampleEvery(space);
   // Room is taken by each thread a slice at a time, so the threads seldom
   // meet there.
   constexpr uint64_t kSlice = 4096;
+  // The held Persons are taken off the budget first.
+  const size_t budget =
+      MemoryBudget() - std::min(MemoryBudget(), space.held_bytes());
   std::atomic<uint64_t> room{
-      compared != nullptr ? MemoryBudget() / 4 / sizeof(ComparedPair) : 0};
+      compared != nullptr ? budget / 4 / sizeof(ComparedPair) : 0};
   std::atomic<bool> overflow{false};
   std::vector<PerWorker<uint64_t>> slice(workers);
   // The estimate counts a pair once for each key it shares: a few times

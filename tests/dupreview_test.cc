@@ -193,6 +193,39 @@ TEST(DupreviewTest, TheSameBytesWhateverTheThreads) {
   }
 }
 
+// A budget too small to hold the new records' Persons makes each again from
+// the mapping whenever it is wanted, and streams every candidate in more
+// batches: slower, the same bytes (with a threshold high enough that the
+// best pairs fit either budget).
+TEST(DupreviewTest, TheSameBytesWithinASmallBudget) {
+  ScratchDir dir;
+  WriteBigBoard(dir, 300, 2000);
+  for (std::string pairing : {"--users", "--within"}) {
+    std::vector<std::string> first;
+    for (std::string budget : {"", "200K"}) {
+      RunOptions options;
+      options.args = {pairing, "--all", "--threshold", "0.9999"};
+      if (!budget.empty()) options.env = {"BBS_MEMORY_BUDGET=" + budget};
+      RunResult run = RunProgram("dupreview", dir.path(), options);
+      ASSERT_EQ(run.status, 0) << pairing << budget << run.out << run.err;
+      std::vector<std::string> outputs;
+      for (const std::string& name : kOutputs) {
+        outputs.push_back(dir.ReadFile(name));
+      }
+      if (first.empty()) {
+        first = outputs;
+        EXPECT_EQ(outputs[0].find("the best "), std::string::npos) << pairing;
+        EXPECT_GT(Lines(outputs[1]).size(), 1000u) << pairing;
+        continue;
+      }
+      for (size_t i = 0; i < outputs.size(); ++i) {
+        EXPECT_TRUE(outputs[i] == first[i])
+            << kOutputs[i] << " differs within " << budget << " " << pairing;
+      }
+    }
+  }
+}
+
 TEST(DupreviewTest, TooManyPairsAboveTheThresholdListTheBestThatFit) {
   ScratchDir dir;
   WriteBigBoard(dir, 300, 12000);
