@@ -253,8 +253,11 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     while (row.size() < 22 + kBarWidth) row += ' ';
     line(row + " " + Grouped(bin.count));
   }
-  if (bins.empty()) line("  (no pair scored)");
-  line("  ('>' marks the bin of the threshold)");
+  if (bins.empty()) {
+    line("  (no pair scored)");
+  } else {
+    line("  ('>' marks the bin of the threshold)");
+  }
   line("");
   out.Write(text);
   text.clear();
