@@ -223,9 +223,16 @@ TEST(DupreviewSignalsTest, AStoppedRunLeavesLastNightsOutputsWhole) {
   }
 }
 
+// Letting go of a run that SIGKILL ended writes to a FIFO nobody reads.
+struct IgnorePipe {
+  void (*saved)(int) = ::signal(SIGPIPE, SIG_IGN);
+  ~IgnorePipe() { ::signal(SIGPIPE, saved); }
+};
+
 // SIGKILL leaves the run no way to tidy up: last night's outputs stand,
 // and the next run removes what the killed one left.
 TEST(DupreviewSignalsTest, AKilledRunsLeftoversGoWithTheNextRun) {
+  IgnorePipe ignore_pipe;
   ScratchDir dir;
   LayLastNight(dir);
   RunOptions options = Tonight();
@@ -289,6 +296,7 @@ std::string DecidedOnce(const std::string& old_dec,
 }
 
 TEST(DupreviewSignalsTest, DecideStoppedMidWriteLeavesTheVerdictFileWhole) {
+  IgnorePipe ignore_pipe;
   const std::string old_dec = ManyVerdicts();
   const std::vector<std::string> args = {"decide", "3", "7", "same"};
   const std::string new_dec = DecidedOnce(old_dec, args);
