@@ -156,8 +156,9 @@ if [[ $(wc -l <"$scratch/bad-verdicts/err") != 1 ]] ||
 fi
 grep -q "dupreview.dec: line 2" "$scratch/bad-verdicts/out" ||
   complain "bad verdicts: no message naming the line: $(cat "$scratch/bad-verdicts/out")"
-ls -A "$scratch/bad-verdicts" | grep -q '^\..*\.tmp$' &&
-  complain "bad verdicts: a temporary file was left: $(ls -A "$scratch/bad-verdicts")"
+for left in "$scratch"/bad-verdicts/.*.tmp; do
+  [[ ! -e $left ]] || complain "bad verdicts: a temporary file was left: $left"
+done
 # The batch counts as processed: the next night over it is refused.
 code=$(nightly "$scratch/bad-verdicts")
 [[ $code == 3 ]] || complain "after bad verdicts: exit status $code, not 3"
