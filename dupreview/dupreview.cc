@@ -304,7 +304,10 @@ void Review(FileTable& files) {
   ModelFile kept_models = models.value_or(ModelFile{});
   kept_models[command.pairing] = ModelSection{result.model, facts.date};
   model.Write(ModelFileText(kept_models));
-  board.CheckUnchanged();
+  // Every input is read. Closing them looks at them once more through the
+  // run's input watch: one that changed while the run read it ends the run
+  // here, before any output replaces last night's, and is told once.
+  files.CloseAll();
   CommitTogether({&text, &csv, &html, &model});
 }
 

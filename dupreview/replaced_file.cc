@@ -153,6 +153,10 @@ void ReplacedFile::Failed(int err) {
 
 void CommitTogether(std::initializer_list<ReplacedFile*> files) {
   for (ReplacedFile* file : files) file->Finish();
+  // A break or kill signal that came during the last write-outs ends the
+  // run here, before the first rename: the old files stay, the new ones go
+  // with the objects.
+  WatchKeyboard();
   std::set<std::string> directories;
   for (ReplacedFile* file : files) {
     file->Install();

@@ -81,7 +81,8 @@ class ReplacedFile {
 
 // Commits `files` as a set: each is written out, synced and closed first;
 // only then are they renamed into place, in the order given, and their
-// directories synced. A failure before the renames leaves every old file in
+// directories synced. A break or kill signal that came before the renames
+// ends the run there, with every old file in place. A failure before the renames leaves every old file in
 // place; a rename that fails (rare: the names are in one directory already
 // holding the temporary files) leaves the files before it replaced.
 void CommitTogether(std::initializer_list<ReplacedFile*> files);

@@ -85,12 +85,6 @@ void ReviewBoard::ReadOld(long m, SideRecord& record) const {
   map.ReadUnwatched(m, record.user.Image());
 }
 
-void ReviewBoard::CheckUnchanged() const {
-  for (RecordFile* file : {new_file_, old_file_}) {
-    if (file->ChangedSinceOpening()) throw file->ChangeFailure();
-  }
-}
-
 bool ReviewBoard::LeftOut(long n, const SideRecord& fresh, long m,
                           const SideRecord& old) const {
   switch (pairing_) {

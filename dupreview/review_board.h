@@ -62,11 +62,6 @@ class ReviewBoard {
   void ReadNew(long n, SideRecord& record) const;
   void ReadOld(long m, SideRecord& record) const;
 
-  // Fails as the library does when an input changed since it was opened,
-  // for a run to call before its outputs replace last night's: nothing
-  // made from a file that changed under the run is put in place.
-  void CheckUnchanged() const;
-
   // Whether the pairing leaves the pair out: in users the same user_id
   // bytes, in within an old record that does not come first.
   bool LeftOut(long n, const SideRecord& fresh, long m,

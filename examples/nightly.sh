@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The board's nightly job: the five programs over one board directory, in
-# this order, stopping at the first that fails or is broken off:
+# this order, stopping at the first that fails or is broken off, and then
+# the duplicate review:
 #
 #   signups     newusr.rpt, the new-user report (replaced)
 #   replies     replies.rpt, the answers to question 1 (appended)
 #   dupfinder   possdup.rpt, registrations that match existing users (replaced)
 #   crosscheck  cuposdup.rpt, userid.dup against userid.dta (replaced)
 #   welcomer    password.dat and usrltr.txt, new passwords and letters
-#               (appended) -- last, so that a failed or broken report stops
-#               the job before any password is issued
+#               (appended) -- after the reports, so that a failed or broken
+#               report stops the job before any password is issued
+#   dupreview   dupreview.txt, .csv, .html and .model, tonight's
+#               registrations ranked against the users (replaced) -- after
+#               the passwords and letters, so that a bad verdict file
+#               (dupreview.dec) or any other failure of the review never
+#               holds one back; a failed review leaves its outputs as the
+#               last night left them and undoes nothing
 #
 #   bash examples/nightly.sh [--again] [BOARD_DIR]
 #
@@ -20,7 +27,7 @@
 # One night, one batch: once welcomer has issued passwords for a
 # bbssup.txt, its checksum and size are kept in .nightly.last in the board
 # directory, and a later night over the same file is refused before any
-# program runs, unless --again is given. After a night that went well the
+# program runs, unless --again is given. Once welcomer has gone well the
 # letters (usrltr.txt) move to letters/YYYY-MM-DD/, so the next night's
 # usrltr.txt holds only its own letters. Before the first program the job
 # checks that the board's disk has room for the night's output (last
@@ -38,6 +45,8 @@
 #   2         a bad command line
 #   3         this bbssup.txt was processed on an earlier night (--again)
 #   4         too little free disk space for the night; nothing was run
+#   5         dupreview failed (its message is on standard output); the
+#             passwords and letters were issued and the letters moved
 #   75        another run of the job on the same board has not ended yet
 #   1 also when BOARD_DIR cannot be entered or the letters cannot be moved
 set -uo pipefail
@@ -212,13 +221,42 @@ step replies
 step dupfinder
 step crosscheck
 trap 'remember_batch' EXIT
+# dupreview after the passwords and letters: whatever becomes of it, they
+# are issued, remembered and archived. Its failure is a status of the job's
+# own, 5; a signal stops the job as at any other program.
+review() {
+  local status=0
+  ((stopped_by != 0)) || "${BBS_BIN:+$BBS_BIN/}dupreview" </dev/null
+  status=$?
+  if ((status == 130 || stopped_by != 0)); then
+    ((status == 130)) && echo >&2
+    echo "nightly: stopped by a signal at dupreview in $(pwd);" \
+      "the passwords and letters were issued" >&2
+    ((status != 0)) && exit "$status"
+    exit "$stopped_by"
+  fi
+  case $status in
+    0) ;;
+    129 | 143)
+      echo "nightly: dupreview was ended by a signal in $(pwd);" \
+        "the passwords and letters were issued" >&2
+      exit "$status"
+      ;;
+    *)
+      echo "nightly: dupreview failed with exit status $status in $(pwd);" \
+        "the passwords and letters were issued, its outputs left as they were" >&2
+      exit 5
+      ;;
+  esac
+}
+
 step welcomer
 trap - EXIT
 remember_batch
-# Steps over the night's reports that issue nothing go here, after the
-# passwords.
 
 if ! archive_letters; then
   echo "nightly: cannot move usrltr.txt into letters/ in $(pwd)" >&2
   exit 1
 fi
+
+review

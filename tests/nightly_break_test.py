@@ -5,7 +5,9 @@ The job runs on a pseudo-terminal over a copy of the sample board, one of
 its reports held before its first write-out; Ctrl+C is typed there (or
 SIGINT sent to the job alone), the report is let go, and the job must stop
 before welcomer: exit status 130, password.dat and usrltr.txt as they
-were, no batch remembered.
+were, no batch remembered. Broken off in dupreview, after welcomer, the
+job stops there with the passwords and letters issued, the batch
+remembered and the letters moved, and no output of dupreview made.
 
     python3 tests/nightly_break_test.py BUILD_DIR
 
@@ -41,7 +43,15 @@ CASES = [
     ("dupfinder", "job", 130, [b"nightly: stopped by a signal at dupfinder"]),
     ("dupfinder", "terminated", 143,
      [b"nightly: stopped by a signal at dupfinder"]),
+    ("dupreview", "typed", 130,
+     [b"*Break*", b"nightly: stopped by a signal at dupreview"]),
+    ("dupreview", "terminated", 143,
+     [b"nightly: stopped by a signal at dupreview"]),
 ]
+
+# The programs the job runs before welcomer: broken off in one of them,
+# the night issues nothing.
+BEFORE_WELCOMER = ("signups", "replies", "dupfinder", "crosscheck")
 
 # Bytes the board's appended files held before the night.
 OLD_PASSWORDS = b"OLD USER,123456\r\n"
@@ -94,7 +104,7 @@ def make_bin(build, scratch, held):
     os.makedirs(hold_dir)
     os.mkfifo(os.path.join(hold_dir, "hold.1"))
     for program in ("signups", "replies", "dupfinder", "crosscheck",
-                    "welcomer"):
+                    "welcomer", "dupreview"):
         real = os.path.join(build, "bin", program)
         if program != held:
             os.symlink(real, os.path.join(bin_dir, program))
@@ -150,6 +160,38 @@ def await_held(fifo, screen, deadline):
     return None
 
 
+def check_nothing_issued(board):
+    failures = []
+    for name, old in (("password.dat", OLD_PASSWORDS),
+                      ("usrltr.txt", OLD_LETTERS)):
+        path = os.path.join(board, name)
+        now = open(path, "rb").read() if os.path.exists(path) else None
+        if now != old:
+            failures.append("%s changed: a password was issued" % name)
+    for name in (".nightly.last", "letters"):
+        if os.path.exists(os.path.join(board, name)):
+            failures.append("%s made by a broken night" % name)
+    return failures
+
+
+def check_issued(board):
+    """The passwords and letters of a night broken off after welcomer:
+    issued, remembered and moved; dupreview's outputs not made."""
+    failures = []
+    passwords = open(os.path.join(board, "password.dat"), "rb").read()
+    if not passwords.startswith(OLD_PASSWORDS) or passwords == OLD_PASSWORDS:
+        failures.append("no password issued")
+    if not os.path.exists(os.path.join(board, ".nightly.last")):
+        failures.append("the batch was not remembered")
+    if os.path.exists(os.path.join(board, "usrltr.txt")):
+        failures.append("the letters were not moved")
+    for name in os.listdir(board):
+        if name.startswith("dupreview.") and name != "dupreview.lock" or \
+                name.startswith(".") and name.endswith(".tmp"):
+            failures.append("%s made by a broken dupreview" % name)
+    return failures
+
+
 def run_case(build, held, how, expected_status, expected_screen):
     failures = []
     scratch = tempfile.mkdtemp()
@@ -202,15 +244,10 @@ def run_case(build, held, how, expected_status, expected_screen):
                 failures.append("the screen lacks %r: %r" % (text, screen.text))
         if how != "typed" and b"*Break*" in screen.text:
             failures.append("the program was broken too: %r" % screen.text)
-        for name, old in (("password.dat", OLD_PASSWORDS),
-                          ("usrltr.txt", OLD_LETTERS)):
-            path = os.path.join(board, name)
-            now = open(path, "rb").read() if os.path.exists(path) else None
-            if now != old:
-                failures.append("%s changed: a password was issued" % name)
-        for name in (".nightly.last", "letters"):
-            if os.path.exists(os.path.join(board, name)):
-                failures.append("%s made by a broken night" % name)
+        if held in BEFORE_WELCOMER:
+            failures += check_nothing_issued(board)
+        else:
+            failures += check_issued(board)
     finally:
         shutil.rmtree(scratch)
     return failures

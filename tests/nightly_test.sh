@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The nightly job over a copy of the sample board: all five programs run,
-# it ends with status 0 and the letters move into letters/DATE/; a second
-# night over the same bbssup.txt is refused unless --again; a program that
-# fails stops the job there with its exit status, and the programs after
-# it do not run; too little disk space stops it before the first.
+# The nightly job over a copy of the sample board: all five programs and
+# dupreview run, it ends with status 0 and the letters move into
+# letters/DATE/; a second night over the same bbssup.txt is refused unless
+# --again; a program that fails stops the job there with its exit status,
+# and the programs after it do not run; too little disk space stops it
+# before the first; a dupreview that fails ends the job with status 5
+# after every password and letter was issued.
 #
 #   bash tests/nightly_test.sh BUILD_DIR
 set -euo pipefail
@@ -50,9 +52,12 @@ outputs() {
 board "$scratch/whole"
 code=$(nightly "$scratch/whole")
 [[ $code == 0 ]] || complain "whole board: exit status $code: $(cat "$scratch/whole/err")"
-for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat; do
+for report in newusr.rpt replies.rpt possdup.rpt cuposdup.rpt password.dat \
+  dupreview.txt dupreview.csv dupreview.html dupreview.model; do
   [[ -s $scratch/whole/$report ]] || complain "whole board: no $report"
 done
+grep -q "^DUPLICATE REVIEW FOR " "$scratch/whole/dupreview.txt" ||
+  complain "whole board: dupreview.txt is no review: $(head -3 "$scratch/whole/dupreview.txt")"
 [[ ! -s $scratch/whole/out && ! -s $scratch/whole/err ]] ||
   complain "whole board: output on a run that went well"
 letters=("$scratch"/whole/letters/*/usrltr.txt)
@@ -60,6 +65,8 @@ letters=("$scratch"/whole/letters/*/usrltr.txt)
   complain "whole board: the letters were not moved into letters/DATE/"
 [[ $(stat -c %a "$(dirname "${letters[0]}")") == 700 ]] ||
   complain "whole board: the letters' folder is open to others"
+# Each letter ends with a form feed.
+letter_count=$(tr -cd '\f' <"${letters[0]}" | wc -c)
 
 # A second night over the same bbssup.txt issues nothing and runs nothing.
 before=$(outputs "$scratch/whole")
@@ -115,6 +122,47 @@ grep -q "^nightly: dupfinder failed with exit status 1" "$scratch/failing/err" |
   complain "failing dupfinder: $(cat "$scratch/failing/err")"
 grep -q "Path/File access error" "$scratch/failing/out" ||
   complain "failing dupfinder: no message: $(cat "$scratch/failing/out")"
+# A malformed dupreview.dec fails dupreview alone, after the passwords:
+# every password and letter of the night is issued and the letters moved,
+# the batch is remembered, dupreview's outputs of an earlier run stay as
+# they were, and the job ends with its status 5 and one line saying so.
+board "$scratch/bad-verdicts"
+(cd "$scratch/bad-verdicts" && "$bin/dupreview" >/dev/null) ||
+  complain "bad verdicts: the earlier dupreview run failed"
+reviewed=$(cd "$scratch/bad-verdicts" &&
+  cat dupreview.txt dupreview.csv dupreview.html dupreview.model | sha256sum)
+printf '%s\n' \
+  "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,levels,verdict,date" \
+  "default,1,1,JOHN SMITH,JOHN SMITH,0123456789abcdef,name=exact,perhaps,2026-12-24" \
+  >"$scratch/bad-verdicts/dupreview.dec"
+code=$(nightly "$scratch/bad-verdicts")
+[[ $code == 5 ]] || complain "bad verdicts: exit status $code, not 5: $(cat "$scratch/bad-verdicts/err")"
+[[ $(wc -l <"$scratch/bad-verdicts/password.dat") == "$passwords" ]] ||
+  complain "bad verdicts: not every password was issued"
+letters=("$scratch"/bad-verdicts/letters/*/usrltr.txt)
+[[ -s ${letters[0]} && ! -e $scratch/bad-verdicts/usrltr.txt ]] ||
+  complain "bad verdicts: the letters were not moved into letters/DATE/"
+[[ $(tr -cd '\f' <"${letters[0]}" | wc -c) == "$letter_count" ]] ||
+  complain "bad verdicts: not every letter was written"
+[[ -s $scratch/bad-verdicts/.nightly.last ]] ||
+  complain "bad verdicts: the batch was not remembered"
+[[ $(cd "$scratch/bad-verdicts" &&
+  cat dupreview.txt dupreview.csv dupreview.html dupreview.model | sha256sum) == "$reviewed" ]] ||
+  complain "bad verdicts: dupreview's earlier outputs changed"
+if [[ $(wc -l <"$scratch/bad-verdicts/err") != 1 ]] ||
+  ! grep -q "^nightly: dupreview failed with exit status 1 .*passwords and letters were issued" \
+    "$scratch/bad-verdicts/err"; then
+  complain "bad verdicts: not one line naming dupreview: $(cat "$scratch/bad-verdicts/err")"
+fi
+grep -q "dupreview.dec: line 2" "$scratch/bad-verdicts/out" ||
+  complain "bad verdicts: no message naming the line: $(cat "$scratch/bad-verdicts/out")"
+for left in "$scratch"/bad-verdicts/.*.tmp; do
+  [[ ! -e $left ]] || complain "bad verdicts: a temporary file was left: $left"
+done
+# The batch counts as processed: the next night over it is refused.
+code=$(nightly "$scratch/bad-verdicts")
+[[ $code == 3 ]] || complain "after bad verdicts: exit status $code, not 3"
+
 # A welcomer that fails: once it has issued a password the batch counts as
 # processed, and the next night over it is refused; one that failed before
 # the first password lets the next night run. The real welcomer stands in
