@@ -31,4 +31,4 @@ export BBS_WRITE_PAGE=$2
 BBS_SOURCE_DIR=$(cd "$here/../.." && pwd)
 export BBS_SOURCE_DIR
 cd "$here"
-exec node --test --test-reporter=spec --test-concurrency=1 review_page.test.mjs
+exec node --test --test-reporter=tap --test-concurrency=1 review_page.test.mjs
