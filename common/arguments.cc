@@ -8,22 +8,6 @@
 namespace bbs {
 namespace {
 
-// An argument as it may be shown on a terminal: bytes that are not
-// printable ASCII as \xHH, so that no argument can send control sequences.
-std::string Shown(std::string_view argument) {
-  std::string shown;
-  for (unsigned char c : argument) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    }
-  }
-  return shown;
-}
-
 int Print(std::string_view name, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -37,6 +21,20 @@ int Print(std::string_view name, std::string_view text) {
 }
 
 }  // namespace
+
+std::string ShownArgument(std::string_view argument) {
+  std::string shown;
+  for (unsigned char c : argument) {
+    if (c >= 0x20 && c < 0x7f) {
+      shown += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
 
 std::string_view Version() { return BBS_VERSION; }
 
@@ -54,7 +52,7 @@ std::optional<int> AnswerArguments(int argc, const char* const* argv,
                              ? std::string_view(argv[2])
                              : first;
   std::string message = std::string(name) + ": unexpected argument '" +
-                        Shown(bad) + "'; " + std::string(name) +
+                        ShownArgument(bad) + "'; " + std::string(name) +
                         " takes none (try '" + std::string(name) +
                         " --help')\n";
   std::fputs(message.c_str(), stderr);

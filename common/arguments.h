@@ -6,6 +6,7 @@
 #define BBS_COMMON_ARGUMENTS_H_
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace bbs {
@@ -24,6 +25,10 @@ constexpr int kExitUsage = 2;
 // Returns the exit status when the arguments end the program. A standard
 // output that cannot take the text gives status 1 and a message on
 // standard error.
+// `argument` as it may be shown on a terminal: bytes that are not printable
+// ASCII as \xHH, so that no argument can send control sequences.
+std::string ShownArgument(std::string_view argument);
+
 std::optional<int> AnswerArguments(int argc, const char* const* argv,
                                    std::string_view name,
                                    std::string_view help);

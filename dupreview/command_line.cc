@@ -7,24 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/arguments.h"
+
 namespace bbs {
 namespace {
-
-// An argument as it may be shown on a terminal: bytes that are not
-// printable ASCII as \xHH.
-std::string Shown(std::string_view argument) {
-  std::string shown;
-  for (unsigned char c : argument) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    }
-  }
-  return shown;
-}
 
 std::optional<long> WholeNumber(std::string_view text, long least) {
   long value = 0;
@@ -79,8 +65,8 @@ UsageError Bad(std::string text) { return UsageError{std::move(text)}; }
 
 UsageError BadValue(std::string_view option, std::string_view value,
                     std::string_view wanted) {
-  return Bad("bad value '" + Shown(value) + "' for " + std::string(option) +
-             ": " + std::string(wanted));
+  return Bad("bad value '" + ShownArgument(value) + "' for " +
+             std::string(option) + ": " + std::string(wanted));
 }
 
 // The options of the review run, or of a subcommand that allows only the
@@ -118,7 +104,7 @@ std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
     bool explain_cap = command.action == ReviewCommand::Action::kExplain &&
                        name == "--block-cap";
     if (!review && !explain_cap) {
-      return Bad("unknown option '" + Shown(argument) + "'");
+      return Bad("unknown option '" + ShownArgument(argument) + "'");
     }
     if (name == "--all") {
       if (name != argument) return Bad("--all takes no value");
@@ -127,7 +113,7 @@ std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
     }
     if (name != "--threshold" && name != "--threads" && name != "--block-cap" &&
         name != "--html-pairs" && name != "--model" && name != "--truth") {
-      return Bad("unknown option '" + Shown(argument) + "'");
+      return Bad("unknown option '" + ShownArgument(argument) + "'");
     }
     auto value = args.Value(argument);
     if (!value) return Bad(std::string(name) + " needs a value");
@@ -200,7 +186,7 @@ std::variant<ReviewCommand, UsageError> ParseCommandLine(
   switch (command.action) {
     case ReviewCommand::Action::kReview:
       if (!operands.empty()) {
-        return Bad("unexpected argument '" + Shown(operands[0]) + "'");
+        return Bad("unexpected argument '" + ShownArgument(operands[0]) + "'");
       }
       if (!command.truth_file.empty() && !command.model_file.empty()) {
         return Bad("--truth and --model exclude each other");
