@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/board_files.h"
 #include "bench/board_random.h"
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
@@ -333,13 +334,6 @@ class Board {
   std::unordered_map<std::string, int> next_number_;
 };
 
-void Put(std::string& record, const FieldLayout& field,
-         std::string_view value) {
-  std::string text(value.substr(0, field.width));
-  text.resize(field.width, ' ');
-  record.replace(field.offset, field.width, text);
-}
-
 std::string UserIdBytes(const Person& p) {
   std::string record(UserIdRecord::kRecordLength, ' ');
   Put(record, UserIdRecord::kUserId, p.user_id);
@@ -371,23 +365,6 @@ std::string NewUserBytes(const Person& p, int serial, Random& random) {
   return record;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-long Argument(int argc, char** argv, int i, long fallback) {
-  if (argc <= i) return fallback;
-  char* end = nullptr;
-  long value = std::strtol(argv[i], &end, 10);
-  if (*end != '\0' || value < 0) {
-    std::cerr << "mkboard: not a count: " << argv[i] << "\n";
-    std::exit(2);
-  }
-  return value;
-}
-
 }  // namespace
 }  // namespace bbs
 
@@ -399,10 +376,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  long registrations = Argument(argc, argv, 2, 2000);
-  long users = Argument(argc, argv, 3, 200000);
-  long dup_users = Argument(argc, argv, 4, registrations);
-  long seed = Argument(argc, argv, 5, 1996);
+  long registrations = CountArgument("mkboard", argc, argv, 2, 2000);
+  long users = CountArgument("mkboard", argc, argv, 3, 200000);
+  long dup_users = CountArgument("mkboard", argc, argv, 4, registrations);
+  long seed = CountArgument("mkboard", argc, argv, 5, 1996);
 
   Board board{uint64_t(seed)};
   Random& random = board.random();

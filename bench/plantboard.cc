@@ -54,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/board_files.h"
 #include "bench/board_random.h"
 #include "bench/plant_changes.h"
 #include "bench/plant_people.h"
@@ -67,13 +68,6 @@ const char* const kSysTypes[] = {"IBM", "IBM", "IBM", "AMI", "MAC",
                                  "C64", "ATR", "ST ", "CPM"};
 const char* const kVoiceNotes[] = {" AFTER 6 PM", " EVENINGS", " WORK", " DAYS",
                                    " ASK FOR MOM"};
-
-void Put(std::string& record, const FieldLayout& field,
-         std::string_view value) {
-  std::string text(value.substr(0, field.width));
-  text.resize(field.width, ' ');
-  record.replace(field.offset, field.width, text);
-}
 
 std::string Cut(std::string s, size_t width) {
   if (s.size() > width) s.resize(width);
@@ -189,23 +183,6 @@ std::string NewUserBytes(const PlantedFields& f, const PlantedPerson& p,
   return record;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
-long Argument(int argc, char** argv, int i, long fallback) {
-  if (argc <= i) return fallback;
-  char* end = nullptr;
-  long value = std::strtol(argv[i], &end, 10);
-  if (*end != '\0' || value < 0) {
-    std::cerr << "plantboard: not a count: " << argv[i] << "\n";
-    std::exit(2);
-  }
-  return value;
-}
-
 using Pairs = std::vector<std::pair<long, long>>;
 
 bool WriteTruth(const std::string& dir, std::string_view pairing,
@@ -239,9 +216,9 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   Level level =
       std::string_view(argv[2]) == "light" ? Level::kLight : Level::kHeavy;
-  long seed = Argument(argc, argv, 3, 1);
-  long users = Argument(argc, argv, 4, 30000);
-  long registrations = Argument(argc, argv, 5, 1500);
+  long seed = CountArgument("plantboard", argc, argv, 3, 1);
+  long users = CountArgument("plantboard", argc, argv, 4, 30000);
+  long registrations = CountArgument("plantboard", argc, argv, 5, 1500);
   if (users < 100) {
     std::cerr << "plantboard: at least 100 users\n";
     return 2;
