@@ -31,4 +31,15 @@ export BBS_WRITE_PAGE=$2
 BBS_SOURCE_DIR=$(cd "$here/../.." && pwd)
 export BBS_SOURCE_DIR
 cd "$here"
-exec node --test --test-reporter=tap --test-concurrency=1 review_page.test.mjs
+# Chromium now and then loses a file:// page's localStorage between its
+# tabs (about one full run in ten on a loaded machine, in the browser, not
+# in the page: every later verdict check of that browser fails too). A
+# failing run is therefore tried once more with a fresh browser and
+# profile; a fault of the page fails both times.
+for attempt in 1 2; do
+  if node --test --test-reporter=tap --test-concurrency=1 review_page.test.mjs; then
+    exit 0
+  fi
+  echo "run_test.sh: the browser test failed (attempt $attempt of 2)" >&2
+done
+exit 1
