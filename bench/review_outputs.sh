@@ -30,7 +30,8 @@
 #          and pairs and never make them again: the generator may change.
 #
 # capture  runs BIN_DIR's dupreview on every board, into OUT_DIR (which must
-#          not exist), for each pairing (default, --users, --within), at the
+#          not exist; written as OUT_DIR.partial and renamed when
+#          complete), for each pairing (default, --users, --within), at the
 #          default memory budget and at BBS_MEMORY_BUDGET=16M:
 #            threads-1/run, threads-all/run   dupreview --threads 1 and
 #                        --threads $(nproc), each in a fresh copy of the board
@@ -40,8 +41,9 @@
 #            explain-no-model/NN-NEW-OLD      the first three pairs with no
 #                        dupreview.model (explain learns as a run does)
 #            decide/NN-...                    in one copy of the board: decide
-#                        each pair but 11 to 14, "same" for odd NN and
-#                        "different" for even; pair 1 again the other way; an
+#                        each pair but 11 to 14, "same" for the odd pairs of
+#                        the list and "different" for the even; pair 1 again
+#                        the other way; an
 #                        --undo of pair 2 and one of pair 12 (which has no
 #                        verdict); decide --from a file of verdicts (from.dec:
 #                        pairs 3 and 4 the other way, 11 to 14 "same", made
@@ -56,12 +58,19 @@
 #          .model, .dec) and files (the names and modes of every file in
 #          the board directory afterwards).
 #
+#            options/threshold-1e-6, options/block-cap-50 (with
+#                        --html-pairs 10, and explain-block-cap-50 of three
+#                        pairs), options/model-file (--model with the
+#                        threads-all run's model), options/truth (--truth,
+#                        on the light board only: every pair is scored)
 #          The heavy board's --within pairing has 570,638 candidates: at
 #          16M the pairs held at once (a quarter of the budget, 16 bytes a
 #          pair: 262,144) are fewer, so --all writes dupreview.csv in
 #          several batches, each a pass over the candidates. The capture's
 #          log names every case whose candidates exceed what its budget
-#          holds.
+#          holds. At 16M the same pairing's --threshold 0.000001 lists
+#          only the best 4,096 of 18,029 pairs above it (the head says so);
+#          the log names the runs whose listing was cut.
 #
 #          Every run is made reproducible rather than its outputs edited:
 #          the wall clock stands still at 1996-03-06 22:30:00 UTC (the
@@ -363,15 +372,16 @@ commit_of() {
 
 # ---- capture ------------------------------------------------------------
 
-# explain_pairs DEST BUDGET PAIRING [COUNT]: explain the pairs in $here
-# (the pairing's option in the caller's flag).
+# explain_pairs DEST BUDGET PAIRING [COUNT [OPTION...]]: explain the pairs
+# in $here (the pairing's option in the caller's flag).
 explain_pairs() {
   local dest=$1 budget=$2 pairing=$3 most=${4:-20} n=0 new old
+  shift $(($# < 4 ? $# : 4))
   while read -r new old _; do
     n=$((n + 1))
     ((n <= most)) || break
     run "$dest/$(printf '%02d' "$n")-$new-$old" "$budget" "$dupreview" \
-      explain "${flag[@]}" "$new" "$old"
+      explain "${flag[@]}" "$@" "$new" "$old"
   done <"$boards_dir/$board/pairs_$pairing.txt"
 }
 
@@ -466,6 +476,33 @@ note_batches() {
   fi
 }
 
+# option_runs DEST BUDGET PAIRING: the options that change what a run
+# lists or how it scores, each in a fresh copy of the board.
+option_runs() {
+  local dest=$1 budget=$2 pairing=$3
+  here=$run_dir
+  fresh_board "$here" "$board"
+  review "$dest/threshold-1e-6" "$budget" "${flag[@]}" --threads "$threads" \
+    --threshold 0.000001
+  fresh_board "$here" "$board"
+  review "$dest/block-cap-50" "$budget" "${flag[@]}" --threads "$threads" \
+    --block-cap 50 --html-pairs 10
+  explain_pairs "$dest/explain-block-cap-50" "$budget" "$pairing" 3 \
+    --block-cap 50
+  fresh_board "$here" "$board"
+  cp "$dest/../threads-all/run/dupreview.model" "$here/saved.model"
+  review "$dest/model-file" "$budget" "${flag[@]}" --threads "$threads" \
+    --model saved.model
+  # Every pair scored: on the small planted board only.
+  local truth=$boards_dir/$board/plant/truth_$pairing.csv
+  if [[ $board == light-* && -f $truth ]]; then
+    fresh_board "$here" "$board"
+    cp "$truth" "$here/truth.csv"
+    review "$dest/truth" "$budget" "${flag[@]}" --threads "$threads" \
+      --truth truth.csv
+  fi
+}
+
 capture_board() {
   local board=$1 pairing flag=() budget count dest
   for pairing in "${pairings[@]}"; do
@@ -487,6 +524,7 @@ capture_board() {
       here=$run_dir
       fresh_board "$here" "$board"
       explain_pairs "$dest/explain-no-model" "$budget" "$pairing" 3
+      option_runs "$dest/options" "$budget" "$pairing"
       decide_pairs "$dest/decide" "$budget" "$pairing"
     done
   done
@@ -509,6 +547,11 @@ capture_commands() {
 
 capture() {
   [[ ! -e $out_dir ]] || die "$out_dir exists: capture into a new directory"
+  # Written beside OUT_DIR and renamed when complete: a compare never sees
+  # half a capture.
+  local final=$out_dir
+  out_dir=$final.partial
+  rm -rf "$out_dir"
   [[ -f $boards_dir/SHA256SUMS ]] || die "no boards in $boards_dir (run: boards)"
   (cd "$boards_dir" && sha256sum --quiet -c SHA256SUMS) ||
     die "the boards in $boards_dir changed since they were made"
@@ -531,17 +574,21 @@ capture() {
     capture_board "$board"
   done
   rm -rf "$scratch_root"
+  echo "runs whose listing the budget cut:" >>"$out_dir/capture.log"
+  (cd "$out_dir" && grep -r -l --include=dupreview.txt '^  Listed: ' . |
+    LC_ALL=C sort | sed 's|^\./|  |; s|/dupreview.txt$||') >>"$out_dir/capture.log" || true
   local took=$(($(date +%s) - start))
   echo "took ${took} s, $(find "$out_dir" -type f | wc -l) files" \
     >>"$out_dir/capture.log"
-  cat "$out_dir/capture.log"
+  mv "$out_dir" "$final"
+  cat "$final/capture.log"
 }
 
 # ---- compare ------------------------------------------------------------
 
 # html_compare A B KEY...: "same", "same-ignoring" (the same once the keys
-# are gone from the page data), "data" (the page data differs) or "page"
-# (the rest of the page differs).
+# are gone from the page data), "data (keys: ...)" (the page data differs,
+# in these top-level keys) or "page" (the rest of the page differs).
 html_compare() {
   python3 - "$@" <<'EOF'
 import json, sys
@@ -584,6 +631,13 @@ def without(value, path):
         pairs.append((name, inner))
     return ("{}", pairs)
 
+def differing_keys(a, b):
+    # The top-level keys of the page data whose values differ, or that one
+    # page has and the other has not.
+    a, b = dict(a[1]), dict(b[1])
+    return [k for k in list(a) + [k for k in b if k not in a]
+            if a.get(k) != b.get(k)]
+
 page_a, data_a = split(a_path)
 page_b, data_b = split(b_path)
 if page_a != page_b:
@@ -594,10 +648,14 @@ elif data_a is None or data_b is None:
     print("data")
 else:
     try:
-        print("same-ignoring" if keys and data(data_a) == data(data_b)
-              else "data")
+        a, b = data(data_a), data(data_b)
     except ValueError:
-        print("data")
+        print("data (not JSON)")
+    else:
+        if a == b:
+            print("same-ignoring")
+        else:
+            print("data (keys: %s)" % ", ".join(differing_keys(a, b)))
 EOF
 }
 
@@ -619,8 +677,11 @@ compare() {
   done
   [[ $# -eq 2 ]] || usage
   local a=$1 b=$2
-  [[ -d $a ]] || die "no capture $a"
-  [[ -d $b ]] || die "no capture $b"
+  local dir
+  for dir in "$a" "$b"; do
+    grep -q '^took ' "$dir/capture.log" 2>/dev/null ||
+      die "$dir is no complete capture (its capture.log ends with took)"
+  done
   local same=0 differ=0 only=0 html_same=0 html_ignoring=0 html_differ=0
   local path verdict
   while IFS= read -r path; do
@@ -638,8 +699,8 @@ compare() {
       verdict=$(html_compare "$a/$path" "$b/$path" ${ignore[@]+"${ignore[@]}"})
       case $verdict in
         same-ignoring) html_ignoring=$((html_ignoring + 1)) ;;
-        data)
-          echo "html data differs: $path"
+        data*)
+          echo "html data differs: $path${verdict#data}"
           html_differ=$((html_differ + 1))
           ;;
         *)
