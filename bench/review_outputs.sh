@@ -32,54 +32,65 @@
 # capture  runs BIN_DIR's dupreview on every board, into OUT_DIR (which must
 #          not exist; written as OUT_DIR.partial and renamed when
 #          complete), for each pairing (default, --users, --within), at the
-#          default memory budget and at BBS_MEMORY_BUDGET=16M:
-#            threads-1/run, threads-all/run   dupreview --threads 1 and
-#                        --threads $(nproc), each in a fresh copy of the board
-#            threads-1/all, threads-all/all   the same with --all
-#            explain/NN-NEW-OLD               dupreview explain for each of
-#                        the 20 pairs, beside the model of the threads-all run
-#            explain-no-model/NN-NEW-OLD      the first three pairs with no
-#                        dupreview.model (explain learns as a run does)
-#            decide/NN-...                    in one copy of the board: decide
-#                        each pair but 11 to 14, "same" for the odd pairs of
-#                        the list and "different" for the even; pair 1 again
-#                        the other way; an
-#                        --undo of pair 2 and one of pair 12 (which has no
-#                        verdict); decide --from a file of verdicts (from.dec:
-#                        pairs 3 and 4 the other way, 11 to 14 "same", made
-#                        with decide in a second copy)
-#            decide/rerun, decide/rerun-all   dupreview and --all after them
-#            decide/changed-rerun             dupreview again after the
-#                        first street byte of pair 1's new record changed:
-#                        its verdict no longer holds
-#          and, once, commands/: --help, --version and bad command lines.
-#          Each run's directory holds command (the arguments), stdout,
-#          stderr, status, the outputs it left (dupreview.txt, .csv, .html,
-#          .model, .dec) and files (the names and modes of every file in
-#          the board directory afterwards).
-#
+#          default memory budget and at BBS_MEMORY_BUDGET=16M, into
+#          OUT_DIR/BOARD/PAIRING/BUDGET/:
+#            threads-1/run, threads-all/run
+#                dupreview --threads 1 and --threads $(nproc), each in a
+#                fresh copy of the board
+#            threads-1/all, threads-all/all
+#                the same with --all
+#            explain/NN-NEW-OLD
+#                dupreview explain of each of the 20 pairs, beside the model
+#                of the threads-all run
+#            explain-no-model/NN-NEW-OLD
+#                the first three pairs with no dupreview.model (explain
+#                learns as a run does)
 #            options/threshold-1e-6, options/block-cap-50 (with
-#                        --html-pairs 10, and explain-block-cap-50 of three
-#                        pairs), options/model-file (--model with the
-#                        threads-all run's model), options/truth (--truth,
-#                        on the light board only: every pair is scored)
+#            --html-pairs 10), options/explain-block-cap-50 (three pairs),
+#            options/model-file (--model with the threads-all run's model),
+#            options/truth (--truth, on the light board only: every pair
+#            is scored)
+#            decide/NN-...
+#                in one copy of the board: decide of each pair but 11 to 14,
+#                "same" for the odd pairs of the list and "different" for
+#                the even; pair 1 again the other way; --undo of pair 2 and
+#                of pair 12 (which has no verdict); decide --from a file of
+#                verdicts (pairs 3 and 4 the other way and 11 to 14 "same",
+#                made with decide in a second copy: decide/from-file)
+#            decide/rerun, decide/rerun-all
+#                dupreview and dupreview --all after them
+#            decide/changed-rerun
+#                dupreview again after the first street byte of pair 1's
+#                new record changed: its verdict no longer holds
+#          and once, in OUT_DIR/commands/, --help, --version and bad command
+#          lines. Each run's directory holds command (the arguments),
+#          stdout, stderr, status, the outputs it left (dupreview.txt,
+#          .csv, .html, .model, .dec) and files (the names and modes of
+#          every file in the board directory afterwards). A capture takes
+#          about two and a half minutes and 860 MB, most of it the heavy
+#          board's --all lists.
+#
 #          The heavy board's --within pairing has 570,638 candidates: at
 #          16M the pairs held at once (a quarter of the budget, 16 bytes a
 #          pair: 262,144) are fewer, so --all writes dupreview.csv in
-#          several batches, each a pass over the candidates. The capture's
-#          log names every case whose candidates exceed what its budget
-#          holds. At 16M the same pairing's --threshold 0.000001 lists
-#          only the best 4,096 of 18,029 pairs above it (the head says so);
-#          the log names the runs whose listing was cut.
+#          several batches, each a pass over the candidates. At 16M the
+#          same pairing's --threshold 0.000001 lists only the best 4,096 of
+#          its 18,029 pairs above the threshold (the head says so). The
+#          capture's log names the runs whose candidates exceed what their
+#          budget holds, and those whose listing was cut.
 #
 #          Every run is made reproducible rather than its outputs edited:
 #          the wall clock stands still at 1996-03-06 22:30:00 UTC (the
 #          preloaded fake clock), the environment is only PATH, TZ=UTC and
 #          the budget, and every run is in the same directory,
 #          /tmp/bbs-review-outputs/board (the review page's board key is a
-#          hash of the board's absolute path). A lock on
-#          /tmp/bbs-review-outputs.lock makes a second capture wait for the
-#          first. OUT_DIR/capture.log says what ran and how long it took.
+#          hash of the board's absolute path). Each capture (and boards)
+#          has that directory to itself: it runs in a mount namespace of
+#          its own (unshare) with a new directory bound over it, so that
+#          captures can run side by side; where unshare is not allowed, a
+#          lock on /tmp/bbs-review-outputs.lock makes a second capture wait
+#          for the first. OUT_DIR/capture.log says what ran and how long it
+#          took.
 #
 # compare  compares two captures file by file: one line for each file that
 #          differs or is in one capture only, then a summary; exit status 0
@@ -146,12 +157,48 @@ clock_library() {
   die "no testing/libbbs_fake_clock.so in $bin_dir (build target bbs_fake_clock, or set FAKE_CLOCK)"
 }
 
-# The whole script holds the lock: every capture uses the same directory.
+# own_scratch ARGUMENT...: runs this script again with the arguments in a
+# mount namespace of its own, where $scratch_root is a new empty directory
+# bound over the shared one: captures running side by side each have that
+# path to themselves. Returns where that is not allowed (unshare needs
+# CAP_SYS_ADMIN), or when already inside; take_lock then serves instead.
+own_scratch() {
+  [[ -z ${REVIEW_OUTPUTS_OWN_SCRATCH:-} ]] || return 0
+  unshare -m --propagation private true 2>/dev/null || return 0
+  # The lock shared: captures with their own directory run side by side,
+  # while one that holds the shared directory (the lock alone) runs on its
+  # own, since removing the directory would unmount ours.
+  exec 9>"$lock_file"
+  if ! flock -n -s 9; then
+    echo "waiting for another capture to finish (lock $lock_file)" >&2
+    flock -s 9
+  fi
+  mkdir -p "$scratch_root"
+  own=$(mktemp -d "$scratch_root-own.XXXXXX")
+  trap 'rm -rf "$own"' EXIT
+  local status=0
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  REVIEW_OUTPUTS_OWN_SCRATCH=1 unshare -m --propagation private \
+    bash -c 'mount --bind "$1" "$2" && shift 2 && exec bash "$@"' _ \
+    "$own" "$scratch_root" "${BASH_SOURCE[0]}" "$@" || status=$?
+  exit "$status"
+}
+
+# Where every capture shares the one directory, each holds the lock for
+# its whole length.
 take_lock() {
+  [[ -z ${REVIEW_OUTPUTS_OWN_SCRATCH:-} ]] || return 0
   exec 9>"$lock_file"
   if ! flock -n 9; then
     echo "waiting for another capture to finish (lock $lock_file)" >&2
     flock 9
+  fi
+}
+
+# The scratch directory emptied (it may be a mount point).
+clear_scratch() {
+  if [[ -d $scratch_root ]]; then
+    find "$scratch_root" -mindepth 1 -delete
   fi
 }
 
@@ -186,6 +233,9 @@ run() {
   (cd "$here" && env -i "${env[@]}" "$program" "$@" \
     >"$dest/stdout" 2>"$dest/stderr" </dev/null) || status=$?
   echo "$status" >"$dest/status"
+  if [[ -n ${REVIEW_OUTPUTS_OWN_SCRATCH:-} ]] && ! mountpoint -q "$scratch_root"; then
+    die "$scratch_root is no longer this capture's own: removed from outside?"
+  fi
 }
 
 # keep DEST: the outputs left in $here, and the names and modes of its files.
@@ -341,7 +391,7 @@ make_boards() {
   for board in "${boards[@]}"; do
     choose_all_pairs "$board"
   done
-  rm -rf "$scratch_root"
+  clear_scratch
   {
     echo "Made by bench/review_outputs.sh boards on $(date -u '+%F %T') UTC"
     echo "with the build in $(realpath "$bin_dir")$(commit_of "$bin_dir")."
@@ -463,8 +513,9 @@ decide_pairs() {
 # pair): its --all was written in batches.
 note_batches() {
   local candidates bytes held
+  [[ -f $1/dupreview.txt ]] || return 0
   candidates=$(sed -n 's/^  Candidates: *\([0-9,]*\).*/\1/p' \
-    "$1/dupreview.txt" 2>/dev/null | tr -d ,)
+    "$1/dupreview.txt" | tr -d ,)
   [[ -n $candidates ]] || return 0
   case $2 in
     default) bytes=$((256 << 20)) ;;
@@ -573,7 +624,7 @@ capture() {
     echo "capturing $board" >&2
     capture_board "$board"
   done
-  rm -rf "$scratch_root"
+  clear_scratch
   echo "runs whose listing the budget cut:" >>"$out_dir/capture.log"
   (cd "$out_dir" && grep -r -l --include=dupreview.txt '^  Listed: ' . |
     LC_ALL=C sort | sed 's|^\./|  |; s|/dupreview.txt$||') >>"$out_dir/capture.log" || true
@@ -586,27 +637,41 @@ capture() {
 
 # ---- compare ------------------------------------------------------------
 
-# html_compare A B KEY...: "same", "same-ignoring" (the same once the keys
-# are gone from the page data), "data (keys: ...)" (the page data differs,
-# in these top-level keys) or "page" (the rest of the page differs).
-html_compare() {
+# compare_captures A B KEY...: the comparison of two captures, with the keys
+# left out of the pages' data.
+compare_captures() {
   python3 - "$@" <<'EOF'
-import json, sys
+import json, os, sys
 
-a_path, b_path, keys = sys.argv[1], sys.argv[2], sys.argv[3:]
+a_dir, b_dir, keys = sys.argv[1], sys.argv[2], sys.argv[3:]
 OPEN = b'<script type="application/json" id="page-data">'
 CLOSE = b"</script>"
 
-def split(path):
-    text = open(path, "rb").read()
+
+def files(top):
+    found = set()
+    for here, _, names in os.walk(top):
+        for name in names:
+            path = os.path.relpath(os.path.join(here, name), top)
+            if path != "capture.log":
+                found.add(path)
+    return found
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def split(text):
+    # The page without its data, and the data (None when there is none).
     start = text.find(OPEN)
-    if start < 0:
-        return text, None
-    start += len(OPEN)
-    end = text.find(CLOSE, start)
+    end = text.find(CLOSE, start + len(OPEN)) if start >= 0 else -1
     if end < 0:
         return text, None
+    start += len(OPEN)
     return text[:start] + text[end:], text[start:end]
+
 
 def data(raw):
     # Objects as lists of pairs and numbers as spelled: only the named keys
@@ -618,6 +683,7 @@ def data(raw):
     for key in keys:
         value = without(value, key.split("."))
     return value
+
 
 def without(value, path):
     if not (isinstance(value, tuple) and value[0] == "{}"):
@@ -631,31 +697,69 @@ def without(value, path):
         pairs.append((name, inner))
     return ("{}", pairs)
 
+
 def differing_keys(a, b):
-    # The top-level keys of the page data whose values differ, or that one
-    # page has and the other has not.
+    # The top-level keys whose values differ, or that one page has alone.
     a, b = dict(a[1]), dict(b[1])
     return [k for k in list(a) + [k for k in b if k not in a]
             if a.get(k) != b.get(k)]
 
-page_a, data_a = split(a_path)
-page_b, data_b = split(b_path)
-if page_a != page_b:
-    print("page")
-elif data_a == data_b:
-    print("same")
-elif data_a is None or data_b is None:
-    print("data")
-else:
+
+def page_verdict(a, b):
+    page_a, data_a = split(a)
+    page_b, data_b = split(b)
+    if page_a != page_b:
+        return "html differs"
+    if data_a is None or data_b is None:
+        return "html data differs"
     try:
         a, b = data(data_a), data(data_b)
     except ValueError:
-        print("data (not JSON)")
-    else:
+        return "html data differs (not JSON)"
+    if a == b:
+        return None
+    keys_differing = differing_keys(a, b)
+    if not keys_differing:
+        return "html data differs (the order of its keys)"
+    return "html data differs (keys: %s)" % ", ".join(keys_differing)
+
+
+in_a, in_b = files(a_dir), files(b_dir)
+same = differ = only = pages_same = pages_ignoring = pages_differ = 0
+for path in sorted(in_a | in_b):
+    if path not in in_a or path not in in_b:
+        print("only in %s: %s" % (a_dir if path in in_a else b_dir, path))
+        only += 1
+        continue
+    a, b = read(os.path.join(a_dir, path)), read(os.path.join(b_dir, path))
+    if not path.endswith(".html"):
         if a == b:
-            print("same-ignoring")
+            same += 1
         else:
-            print("data (keys: %s)" % ", ".join(differing_keys(a, b)))
+            print("differs: " + path)
+            differ += 1
+    elif a == b:
+        pages_same += 1
+    else:
+        verdict = page_verdict(a, b)
+        if verdict is None:
+            pages_ignoring += 1
+        else:
+            print("%s: %s" % (verdict, path))
+            pages_differ += 1
+
+print("files: %d compared besides the pages, %d the same, %d differ; "
+      "%d in one capture only" % (same + differ, same, differ, only))
+ignoring = (", %d the same without %s" % (pages_ignoring, " ".join(keys))
+            if keys else "")
+print("pages: %d dupreview.html, %d the same bytes%s, %d differ"
+      % (pages_same + pages_ignoring + pages_differ, pages_same, ignoring,
+         pages_differ))
+if differ + only + pages_differ == 0:
+    print("identical")
+    sys.exit(0)
+print("DIFFERENT")
+sys.exit(1)
 EOF
 }
 
@@ -676,63 +780,20 @@ compare() {
     esac
   done
   [[ $# -eq 2 ]] || usage
-  local a=$1 b=$2
   local dir
-  for dir in "$a" "$b"; do
+  for dir in "$1" "$2"; do
     grep -q '^took ' "$dir/capture.log" 2>/dev/null ||
       die "$dir is no complete capture (its capture.log ends with took)"
   done
-  local same=0 differ=0 only=0 html_same=0 html_ignoring=0 html_differ=0
-  local path verdict
-  while IFS= read -r path; do
-    if [[ ! -f $a/$path ]]; then
-      echo "only in $b: $path"
-      only=$((only + 1))
-    elif [[ ! -f $b/$path ]]; then
-      echo "only in $a: $path"
-      only=$((only + 1))
-    elif [[ $path == *.html ]]; then
-      if cmp -s "$a/$path" "$b/$path"; then
-        html_same=$((html_same + 1))
-        continue
-      fi
-      verdict=$(html_compare "$a/$path" "$b/$path" ${ignore[@]+"${ignore[@]}"})
-      case $verdict in
-        same-ignoring) html_ignoring=$((html_ignoring + 1)) ;;
-        data*)
-          echo "html data differs: $path${verdict#data}"
-          html_differ=$((html_differ + 1))
-          ;;
-        *)
-          echo "html differs: $path"
-          html_differ=$((html_differ + 1))
-          ;;
-      esac
-    elif cmp -s "$a/$path" "$b/$path"; then
-      same=$((same + 1))
-    else
-      echo "differs: $path"
-      differ=$((differ + 1))
-    fi
-  done < <({
-    (cd "$a" && find . -type f ! -path ./capture.log -printf '%P\n')
-    (cd "$b" && find . -type f ! -path ./capture.log -printf '%P\n')
-  } | LC_ALL=C sort -u)
-  echo "files: $((same + differ)) compared besides the pages, $same the same, $differ differ; $only in one capture only"
-  local note=""
-  ((${#ignore[@]} == 0)) || note=", $html_ignoring the same without ${ignore[*]}"
-  echo "pages: $((html_same + html_ignoring + html_differ)) dupreview.html, $html_same the same bytes$note, $html_differ differ"
-  if ((differ + only + html_differ == 0)); then
-    echo "identical"
-    return 0
-  fi
-  echo "DIFFERENT"
-  return 1
+  compare_captures "$1" "$2" ${ignore[@]+"${ignore[@]}"}
 }
 
 # ---- main -----------------------------------------------------------------
 
 [[ $# -ge 1 ]] || usage
+case $1 in
+  boards | capture) own_scratch "$@" ;;
+esac
 case $1 in
   boards)
     [[ $# -eq 3 ]] || usage
