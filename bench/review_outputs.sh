@@ -306,7 +306,8 @@ for pair in every:
     if len(chosen) >= 10:
         break
     add(pair, "candidate")
-below = [p for p in every if p not in set(listed)]
+listed_set = set(listed)
+below = [p for p in every if p not in listed_set]
 if below:
     for at in (len(below) // 4, len(below) // 2, 3 * len(below) // 4,
                len(below) - 1):
