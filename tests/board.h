@@ -141,8 +141,10 @@ void ExpectFullOutputs(const Board& board, const Files& full);
 
 // Each output of `board` as a run ended early may leave it: kOldReport
 // untouched, or whole lines that begin the uninterrupted run's output
-// (after kOldReport, for an appended output that held it). Returns whether
-// any output falls short of the uninterrupted run's.
+// (after kOldReport, for an appended output that held it); welcomer's
+// letters whole letters alone, each announcing a password that the password
+// list holds. Returns whether any output falls short of the uninterrupted
+// run's.
 bool ExpectWholeLinePrefixes(const Board& board, const Files& full);
 // The same for the outputs of `program` that a run left elsewhere.
 bool ExpectWholeLinePrefixes(const Program& program, const Files& outputs,
