@@ -136,8 +136,9 @@ void ExpectFullOutputs(const Board& board, const Files& full) {
   }
 }
 
-bool ExpectWholeLinePrefixes(const Board& board, const Files& full) {
-  return ExpectWholeLinePrefixes(board.program(), board.Outputs(), full);
+bool ExpectWholeLinePrefixes(const Board& board, const Files& full,
+                             RunState state) {
+  return ExpectWholeLinePrefixes(board.program(), board.Outputs(), full, state);
 }
 
 namespace {
@@ -190,8 +191,10 @@ void ExpectListedWholeLetters(const Files& outputs) {
 }  // namespace
 
 bool ExpectWholeLinePrefixes(const Program& program, const Files& outputs,
-                             const Files& full) {
-  if (program.name == "welcomer") ExpectListedWholeLetters(outputs);
+                             const Files& full, RunState state) {
+  if (program.name == "welcomer" && state == RunState::kEnded) {
+    ExpectListedWholeLetters(outputs);
+  }
   bool short_of_full = false;
   for (const Output& output : program.outputs) {
     SCOPED_TRACE(output.name);
