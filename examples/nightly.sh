@@ -267,7 +267,8 @@ archive_letters() {
     n=$((n + 1))
     target=$dir/usrltr.$n.txt
   done
-  mv -n usrltr.txt "$target" && [[ ! -e usrltr.txt ]] && archived=$target
+  mv -n usrltr.txt "$target" && [[ ! -e usrltr.txt ]] && archived=$target &&
+    sync -- "$dir" .
 }
 
 # .nightly.run, the night's journal, on the disk before welcomer starts:
@@ -288,6 +289,8 @@ record_night() {
   listed=$(listed_passwords "$run_list_at")
   issued=$((run_first - 1 + letters))
   if ((letters > 0 || complete)); then
+    # The letters counted as issued on the disk before the count is.
+    [[ ! -e usrltr.txt ]] || sync -- usrltr.txt || return 1
     held=$((issued * record < run_size ? issued * record : run_size))
     {
       if ((run_first > 1)); then cat .nightly.issued 2>/dev/null; fi
