@@ -4,7 +4,7 @@
 //   review_quality [--row] [--level light|heavy] --pairing P DIR...
 //
 // Each DIR is one board (one seed) holding plantboard's truth_P.csv and
-// changes_P.csv, and the run's outputs renamed after the pairing:
+// pairs_P.csv, and the run's outputs renamed after the pairing:
 //
 //   review_P.csv   dupreview.csv of a run with --all: every candidate,
 //                  best first
@@ -138,15 +138,16 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
     if (row.size() <= std::max(n, o)) Die(path + ": a short row");
     truth[{Number(row[n], path), Number(row[o], path)}] = "";
   }
-  std::string changes = dir + "/changes_" + pairing + ".csv";
-  if (Exists(changes)) {
-    CsvReader log(changes);
+  std::string labels = dir + "/pairs_" + pairing + ".csv";
+  if (Exists(labels)) {
+    CsvReader log(labels);
     log.Next(row);
+    auto at = Columns(row);
+    size_t changes = Column(at, "changes", labels);
     while (log.Next(row)) {
-      if (row.size() < 3) continue;
-      auto found =
-          truth.find({Number(row[0], changes), Number(row[1], changes)});
-      if (found != truth.end()) found->second = row[2];
+      if (row.size() <= changes) continue;
+      auto found = truth.find({Number(row[0], labels), Number(row[1], labels)});
+      if (found != truth.end()) found->second = row[changes];
     }
   }
   return truth;
