@@ -256,6 +256,40 @@ bool Initials(PlantedPerson& p, Random& random) {
   return true;
 }
 
+// The changes of the name that act on its pieces.
+bool ChangeName(std::string_view name, PlantedPerson& p, People& people,
+                Random& random) {
+  if (name == "initials") return Initials(p, random);
+  // A handle has no family name to swap, change or go with a nickname.
+  bool handle = p.family.empty();
+  if (name == "names-swapped") {
+    if (handle) return false;
+    p.family_first = !p.family_first;
+    return true;
+  }
+  if (name == "married") {
+    if (handle) return false;
+    people.Marry(p);
+    return true;
+  }
+  if (name == "nickname") {
+    if (handle) return false;
+    std::string other = OtherFormOfName(p.given, random);
+    if (other.empty()) return false;
+    p.given = other;
+    return true;
+  }
+  // Case and punctuation: another typing, or O'BRIEN without its
+  // apostrophe.
+  std::string before = NameText(p);
+  size_t apostrophe = p.family.find('\'');
+  if (apostrophe != std::string::npos && random.Chance(0.5)) {
+    p.family.erase(apostrophe, 1);
+    return true;
+  }
+  return Retyped(p.name_typing, before, NameText, p, random);
+}
+
 // The changes that act on the pieces.
 bool ChangePieces(const Kind& kind, PlantedPerson& p, People& people,
                   Random& random) {
@@ -266,35 +300,7 @@ bool ChangePieces(const Kind& kind, PlantedPerson& p, People& people,
   }
   switch (kind.field) {
     case Field::kName:
-      if (name == "names-swapped") {
-        if (p.family.empty()) return false;
-        p.family_first = !p.family_first;
-        return true;
-      }
-      if (name == "initials") return Initials(p, random);
-      if (name == "married") {
-        if (p.family.empty()) return false;
-        people.Marry(p);
-        return true;
-      }
-      if (name == "nickname") {
-        if (p.family.empty()) return false;
-        std::string other = OtherFormOfName(p.given, random);
-        if (other.empty()) return false;
-        p.given = other;
-        return true;
-      }
-      {
-        // Case and punctuation: another typing, or O'BRIEN without its
-        // apostrophe.
-        std::string before = NameText(p);
-        size_t apostrophe = p.family.find('\'');
-        if (apostrophe != std::string::npos && random.Chance(0.5)) {
-          p.family.erase(apostrophe, 1);
-          return true;
-        }
-        return Retyped(p.name_typing, before, NameText, p, random);
-      }
+      return ChangeName(name, p, people, random);
     case Field::kBirthday:
       if (name == "day-month-swapped") {
         if (p.day > 12 || p.day == p.month) return false;

@@ -12,12 +12,6 @@
 namespace bbs {
 namespace {
 
-struct Label {
-  bool same = false;
-  bool several = false;
-  std::string kind;
-};
-
 uint64_t Key(long new_record, long old_record) {
   return uint64_t(new_record) << 32 | uint64_t(old_record);
 }
@@ -53,8 +47,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-bool ReadLabels(const std::string& path,
-                std::unordered_map<uint64_t, Label>& labels) {
+bool ReadLabels(const std::string& path, ListMeasures::Labels& labels) {
   CsvReader reader(path);
   std::vector<std::string> row;
   std::vector<size_t> at;
@@ -65,8 +58,8 @@ bool ReadLabels(const std::string& path,
   }
   while (reader.Next(row)) {
     if (row.size() <= at[4]) continue;
-    Label& label = labels[Key(std::atol(row[at[0]].c_str()),
-                              std::atol(row[at[1]].c_str()))];
+    ListMeasures::Label& label = labels[Key(std::atol(row[at[0]].c_str()),
+                                            std::atol(row[at[1]].c_str()))];
     label.same = row[at[2]] == "same";
     label.kind = row[at[3]];
     label.several = row[at[4]] == "yes";
@@ -143,51 +136,68 @@ ListMeasures::ListMeasures(double threshold) : threshold_(threshold) {
 
 bool ListMeasures::AddBoard(const std::string& dir, const std::string& pairing,
                             std::string& error) {
-  std::unordered_map<uint64_t, Label> labels;
+  Labels labels;
   std::string path = dir + "/pairs_" + pairing + ".csv";
   if (!ReadLabels(path, labels)) {
     error = "cannot read " + path;
     return false;
   }
-  long board_same = 0;
+  long board_same = CountLabels(labels);
+  new_records_ += NewRecords(dir, pairing);
+  path = dir + "/review_" + pairing + ".csv";
+  long board_listed = CountRanking(path, labels);
+  if (board_listed < 0) {
+    error = "cannot read " + path;
+    return false;
+  }
+  listed_ += board_listed;
+  path = dir + "/review_" + pairing + ".txt";
+  double fdr = HeadRate(path, "false discovery rate ");
+  double fnr = HeadRate(path, "false negatives ");
+  if (std::isnan(fdr) || std::isnan(fnr)) have_head_ = false;
+  head_false_discoveries_ += std::isnan(fdr) ? 0 : fdr * double(board_listed);
+  head_false_negatives_ += std::isnan(fnr) ? 0 : fnr * double(board_same);
+  return true;
+}
+
+long ListMeasures::CountLabels(const Labels& labels) {
+  long same = 0;
   for (const auto& [key, label] : labels) {
     if (!label.same) {
       ++look_alikes_[label.kind].pairs;
       continue;
     }
-    ++board_same;
+    ++same;
     ++same_.pairs;
     ++(label.several ? several_ : single_).pairs;
     for (const std::string& e : Split(label.kind, '+')) ++events_[e].pairs;
   }
-  new_records_ += NewRecords(dir, pairing);
+  return same;
+}
 
-  path = dir + "/review_" + pairing + ".csv";
+long ListMeasures::CountRanking(const std::string& path, const Labels& labels) {
   CsvReader reader(path);
   std::vector<std::string> row;
   std::vector<size_t> at;
   if (!reader.Next(row) ||
       !Find(row, {"new_record", "old_record", "probability"}, at)) {
-    error = "cannot read " + path;
-    return false;
+    return -1;
   }
-  long board_listed = 0;
+  long listed_here = 0;
   while (reader.Next(row)) {
     if (row.size() <= at[2]) continue;
     ++candidates_;
     double p = std::atof(row[at[2]].c_str());
     bool listed = p > threshold_;
-    board_listed += listed;
+    listed_here += listed;
     auto found = labels.find(
         Key(std::atol(row[at[0]].c_str()), std::atol(row[at[1]].c_str())));
     const Label* label = found == labels.end() ? nullptr : &found->second;
-    if (listed) {
-      for (CalibrationBin& bin : bins_) {
-        if (p > bin.low && p <= bin.high) {
-          ++bin.listed;
-          bin.same += label && label->same;
-          bin.probability_sum += p;
-        }
+    for (CalibrationBin& bin : bins_) {
+      if (listed && p > bin.low && p <= bin.high) {
+        ++bin.listed;
+        bin.same += label && label->same;
+        bin.probability_sum += p;
       }
     }
     if (!label) continue;
@@ -203,15 +213,7 @@ bool ListMeasures::AddBoard(const std::string& dir, const std::string& pairing,
     count(label->several ? several_ : single_);
     for (const std::string& e : Split(label->kind, '+')) count(events_[e]);
   }
-  listed_ += board_listed;
-
-  path = dir + "/review_" + pairing + ".txt";
-  double fdr = HeadRate(path, "false discovery rate ");
-  double fnr = HeadRate(path, "false negatives ");
-  if (std::isnan(fdr) || std::isnan(fnr)) have_head_ = false;
-  head_false_discoveries_ += std::isnan(fdr) ? 0 : fdr * double(board_listed);
-  head_false_negatives_ += std::isnan(fnr) ? 0 : fnr * double(board_same);
-  return true;
+  return listed_here;
 }
 
 std::string ListMeasures::Header(const std::string& table) {

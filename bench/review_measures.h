@@ -15,8 +15,10 @@
 #ifndef BBS_BENCH_REVIEW_MEASURES_H_
 #define BBS_BENCH_REVIEW_MEASURES_H_
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace bbs {
@@ -33,6 +35,14 @@ struct CalibrationBin {
 
 class ListMeasures {
  public:
+  // A labelled pair of pairs_P.csv, by new_record << 32 | old_record.
+  struct Label {
+    bool same = false;
+    bool several = false;
+    std::string kind;
+  };
+  using Labels = std::unordered_map<uint64_t, Label>;
+
   explicit ListMeasures(double threshold);
   // One board: DIR/pairs_P.csv, DIR/review_P.csv (a run with --all) and
   // DIR/review_P.txt (its head, for the estimates). False and a message
@@ -53,6 +63,10 @@ class ListMeasures {
   static Today ReadToday(const std::string& path);
 
  private:
+  // The board's labelled pairs, and its true pairs' count.
+  long CountLabels(const Labels& labels);
+  // A run's candidates; the pairs it lists, or -1 when it cannot be read.
+  long CountRanking(const std::string& path, const Labels& labels);
   std::string ThresholdRow(const std::string& mix, const std::string& pairing,
                            const Today& today) const;
   std::string EventRows(const std::string& mix, const std::string& pairing,
