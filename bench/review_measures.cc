@@ -110,7 +110,8 @@ std::string Goal(double value, double goal, bool at_least) {
   if (std::isnan(value)) return text + "not measured";
   double margin = at_least ? value - goal : goal - value;
   if (margin >= 0) return text + "met (by " + Format("%.4f", margin) + ")";
-  return text + "MISSED by " + Format("%.4f", -margin);
+  return text + "MISSED by " +
+         (-margin < 0.00005 ? "< 0.0001" : Format("%.4f", -margin));
 }
 
 double Share(long part, long whole) {

@@ -243,6 +243,18 @@ details=()
 list_tables=(threshold events lookalikes calibration)
 declare -A list_rows
 figure_lines=()
+# TODAY's figures are of boards of given seeds and sizes: the bounds are
+# set against them only on the same boards.
+boards="seeds $quality_seeds, $quality_users users, $quality_registrations registrations"
+today_flag=()
+today_note="bounds against $today"
+if [[ -f $today ]] && head -1 "$today" | grep -qF -- "$boards"; then
+  today_flag=(--today "$today")
+elif [[ -f $today ]]; then
+  today_note="$today is of other boards ($(head -1 "$today" | sed 's/.*, [0-9-]*, //')): no bounds measured"
+else
+  today_note="no $today: no bounds measured"
+fi
 if [[ $quality_seeds != none ]]; then
   echo
   echo "QUALITY boards: $quality_users users, $quality_registrations registrations, mixes $quality_mixes, seeds $quality_seeds (plantboard)"
@@ -285,7 +297,7 @@ if [[ $quality_seeds != none ]]; then
         details+=("$("$bench_bin/review_quality" --mix "$mix" --pairing "$pairing" "${dirs[@]}")")
         for table in "${list_tables[@]}"; do
           list_rows[$table]+=$("$bench_bin/review_quality" --table "$table" \
-            --mix "$mix" --today "$today" --pairing "$pairing" "${dirs[@]}")$'\n'
+            --mix "$mix" "${today_flag[@]}" --pairing "$pairing" "${dirs[@]}")$'\n'
         done
         figure_lines+=("$("$bench_bin/review_quality" --figures --mix "$mix" --pairing "$pairing" "${dirs[@]}")")
       else
@@ -295,7 +307,7 @@ if [[ $quality_seeds != none ]]; then
   done
   quality_seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", e - s }')
   if [[ -n $figures ]]; then
-    { echo "# mix,pairing,figure,value: bash bench/run_review_bench.sh, $(date -u +%Y-%m-%d), seeds $quality_seeds, $quality_users users, $quality_registrations registrations"
+    { echo "# mix,pairing,figure,value: bash bench/run_review_bench.sh, $(date -u +%Y-%m-%d), $boards"
       printf '%s\n' "${figure_lines[@]}"; } >"$figures"
   fi
 fi
@@ -337,7 +349,7 @@ if ((${#quality_rows[@]})); then
   echo ">= 0.85; each look-alike kind <= 5% listed; the head's error rates within"
   echo "the larger of a quarter of the measured rate and half a point; against"
   echo "TODAY's figures, candidates a new record at most 10% more and no life"
-  echo "event's recall more than 0.02 lower."
+  echo "event's recall more than 0.02 lower ($today_note)."
   echo
   printf '%s\n\n' "${details[@]}"
 fi
