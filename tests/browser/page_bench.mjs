@@ -246,12 +246,20 @@ async function typeAndClear(page, selector, text) {
   return {keys, cleared};
 }
 
-// A family name of the list: the last word of the first pair's old user ID.
+// The family name the list holds most often (the last word of each old
+// user ID), as a reviewer looking for one person of a common name types
+// it; at most 8 letters of it.
 async function findWord(page) {
-  const name = await page.$eval('#pairs-body tr.pair .col-old_user_id',
-                                (td) => td.textContent.trim());
-  const words = name.split(/\s+/).filter((w) => /[A-Za-z]/.test(w));
-  return (words[words.length - 1] || name || 'a').slice(0, 8);
+  const names = await page.$$eval('#pairs-body tr.pair .col-old_user_id',
+                                  (tds) => tds.map((td) => td.textContent));
+  const counts = new Map();
+  for (const name of names) {
+    const words = name.trim().split(/\s+/).filter((w) => /^[A-Za-z]{3,}$/.test(w));
+    const last = words[words.length - 1];
+    if (last) counts.set(last, (counts.get(last) || 0) + 1);
+  }
+  const [word] = [...counts].sort((a, b) => b[1] - a[1])[0] || ['a'];
+  return word.slice(0, 8);
 }
 
 async function filterEach(page, runs, figures) {
@@ -292,9 +300,14 @@ async function measureWork(browser, url, settings) {
       browser, url, DESKTOP, (p) => p.evaluateOnNewDocument(installProbe));
   figures.pairs = await page.$$eval('#pairs-body tr.pair', (r) => r.length);
   if (!figures.pairs) throw new Error(url + ': the list shows no pair');
+  const stage = (what) => console.error('page_bench:   ' + what);
+  stage('keys');
   await pressKeys(page, settings.presses, figures);
+  stage('clicks on rows');
   await clickRows(page, settings.presses, figures);
+  stage('sorts');
   await sortEach(page, settings.runs, figures);
+  stage('filters');
   await filterEach(page, settings.runs, figures);
   figures.timings = await page.evaluate(() => window.__bench.timings);
   figures.notes.push(...watch.trouble);
@@ -330,6 +343,7 @@ async function measurePage(entry, settings) {
   try {
     const opening = await measureOpening(browser, url, settings.opens);
     const figures = await measureWork(browser, url, settings);
+    console.error('page_bench:   layout at 390, 1024 and 1280 px');
     const widths = await measureLayout(browser, url);
     return {...entry, bytes: fs.statSync(entry.file).size,
             version: await browser.version(), opening, figures, widths};

@@ -166,7 +166,8 @@ export function readLayout() {
     const span = visibleSpan(th);
     const shown = Math.max(0, Math.min(rect.right, span.right) -
                                   Math.max(rect.left, span.left));
-    return {title, state: shown + 0.5 >= rect.width ? 'whole' : 'cut',
+    // A pixel's slack for sub-pixel widths.
+    return {title, state: shown + 1 >= rect.width ? 'whole' : 'cut',
             shown: Math.round(shown), width: Math.round(rect.width)};
   });
   return {viewWidth, scrolling, columns};
