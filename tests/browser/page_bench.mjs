@@ -14,15 +14,17 @@
 //       list and the frame after the first `j`, sent once the page has
 //       loaded (the first key answered)
 //   keys and clicks  PRESSES (default 50) presses each of j, k, s, d and u
-//       (in that order, from the top of the list), clicks on the list's
-//       rows 1, 2, 3, ... and, where the detail has a button named Close or
-//       Back, a click on it after each row: each from the key's keydown
-//       (the click's click) event to the end of the next frame drawn after
-//       the page's handlers ran (page_probe.mjs says how), median and worst
+//       (in that order, from the top of the list; the verdict keys on the
+//       pair they find open), clicks on the list's rows 1, 2, 3, ... and
+//       after each, where the detail has a button named Close or Back, a
+//       click on it, else, where the click added to the history, the
+//       browser's Back: each from the key's keydown (the click's click,
+//       Back's popstate) event to the end of the next frame drawn after the
+//       page's handlers ran (page_probe.mjs says how), median and worst
 //   sorts  a click on each column's heading, RUNS times (default 5; each
 //       click reverses the order), median and worst
-//   filters  RUNS times: typing a family name of the list into Find, key
-//       by key, and clearing it (Backspace on the whole text); typing 0.9
+//   filters  RUNS times: typing the family name the list holds most often
+//       into Find, key by key, and clearing it (Backspace on the whole text); typing 0.9
 //       into "Probability from" and clearing it; the Show list stepped to
 //       "without a verdict" and back with the arrow keys
 //
@@ -174,34 +176,59 @@ async function pressKeys(page, presses, figures) {
 
 // The detail's own way back to the list, where it has one.
 async function closeControl(page) {
-  const handles = await page.$$('#detail button, #detail a[href]');
+  const handles = await page.$$(
+      '#detail button, #detail a[href], dialog button, [role=dialog] button');
+  let found = null;
   for (const handle of handles) {
     const words = await handle.evaluate((el) =>
       (el.getAttribute('aria-label') || el.textContent).trim());
-    if (/^(close|back)\b/i.test(words)) return handle;
-    await handle.dispose();
+    if (!found && /^(close|back)\b/i.test(words)) {
+      found = handle;
+    } else {
+      await handle.dispose();
+    }
   }
-  return null;
+  return found;
 }
 
+// The user ID cell of the list's row `k` (counted from 0, wrapping round).
+async function rowCell(page, k) {
+  const handle = await page.evaluateHandle((k) => {
+    const rows = document.querySelectorAll('#pairs-body tr.pair');
+    const row = rows[k % rows.length];
+    return row && (row.querySelector('.col-new_user_id') || row);
+  }, k);
+  const cell = handle.asElement();
+  if (!cell) throw new Error('the list shows no pair');
+  return cell;
+}
+
+// Clicks on rows 1, 2, 3, ...; after each, where the detail has a Close
+// or Back button, a click on it, else where the click added an entry to
+// the history, the browser's Back.
 async function clickRows(page, presses, figures) {
   const rows = [];
   const closes = [];
+  const backs = [];
   for (let k = 0; k < presses; ++k) {
-    const rowsNow = await page.$$('#pairs-body tr.pair');
-    if (!rowsNow.length) break;
-    const row = rowsNow[k % rowsNow.length];
-    const cell = (await row.$('.col-new_user_id')) || row;
+    const cell = await rowCell(page, k);
+    const depth = await page.evaluate(() => history.length);
     rows.push(await measured(page, 'a click on a row',
                              () => clickOn(page, cell)));
+    await cell.dispose();
     const control = await closeControl(page);
     if (control) {
       closes.push(await measured(page, 'closing the detail',
                                  () => clickOn(page, control)));
+      await control.dispose();
+    } else if (await page.evaluate(() => history.length) > depth) {
+      backs.push(await measured(page, 'Back',
+                                () => page.evaluate(() => history.back())));
     }
   }
   figures.set('click on a row', summary(rows));
   figures.set('close the detail', summary(closes));
+  figures.set('Back after a row\'s click', summary(backs));
 }
 
 async function sortHeadings(page) {
@@ -321,9 +348,8 @@ async function measureLayout(browser, url) {
   const widths = [];
   for (const viewport of WIDTHS) {
     const {page} = await openPage(browser, url, viewport);
-    const rows = await page.$$('#pairs-body tr.pair');
-    const row = rows[Math.min(2, rows.length - 1)];
-    await clickOn(page, (await row.$('.col-new_user_id')) || row,
+    const count = await page.$$eval('#pairs-body tr.pair', (r) => r.length);
+    await clickOn(page, await rowCell(page, Math.min(2, count - 1)),
                   viewport.hasTouch ? 'tap' : 'click');
     await page.keyboard.press('s');
     await page.evaluate(() => new Promise((resolve) =>
