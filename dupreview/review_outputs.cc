@@ -480,7 +480,12 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
     if (field != kFields[0]) json += ",";
     json += JsonString(FieldName(field));
   }
-  json += "],\"pairs\":[";
+  json += "],\"field_labels\":{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
+  }
+  json += "},\"pairs\":[";
   size_t count = std::min(kept.size(), size_t(std::max(most_pairs, 0L)));
   for (size_t i = 0; i < count; ++i) {
     const KeptPair& pair = kept[i];

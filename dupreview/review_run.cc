@@ -179,24 +179,6 @@ bool PairExists(const ReviewBoard& board, long n, long m) {
 
 }  // namespace
 
-Comparison CheapLevels(const Person& fresh, const Person& old) {
-  Comparison c;
-  c[Field::kName] = Level::kBlank;
-  c[Field::kStreet] = Level::kBlank;
-  c[Field::kBirthday] = CompareBirthdays(fresh.birthday, old.birthday);
-  c[Field::kPhone] =
-      ComparePhones(std::span(fresh.phones).first(fresh.phone_count),
-                    std::span(old.phones).first(old.phone_count));
-  c[Field::kLine2] = CompareLines(fresh.line2, old.line2);
-  c[Field::kLine4] = CompareLines(fresh.line4, old.line4);
-  return c;
-}
-
-void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c) {
-  c[Field::kName] = CompareNames(fresh.name.view(), old.name.view());
-  c[Field::kStreet] = CompareStreets(fresh, old);
-}
-
 VerdictsTonight::VerdictsTonight(const VerdictBook& book,
                                  const CandidateSpace& space) {
   const ReviewBoard& board = space.board();
@@ -437,12 +419,12 @@ ReviewResult RunReview(const CandidateSpace& space,
         Comparison comparison;
         if (!sampled) {
           if (decided) return;
-          comparison = CheapLevels(fresh, old);
+          Compare(fresh, old, FieldSet::kCheap, comparison);
           if (!changed &&
               bound.Of(comparison, fresh, old) < result.threshold_score) {
             return;
           }
-          AddCostlyLevels(fresh, old, comparison);
+          Compare(fresh, old, FieldSet::kCostly, comparison);
         } else {
           comparison = Compare(fresh, old);
         }
