@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 
 namespace bbs {
 namespace {
@@ -246,6 +247,91 @@ double ExpectedOverAllPairs(const std::vector<Pattern>& patterns,
   return expected;
 }
 
+// The likelihood of a pattern's levels of the fields in `free`, blank left
+// out.
+double Likelihood(const Pattern& p, const Levels& probability,
+                  std::initializer_list<Field> free) {
+  double l = 1;
+  for (Field field : free) {
+    size_t i = p.index[size_t(field)];
+    if (i > 0) l *= probability[size_t(field)][i];
+  }
+  return l;
+}
+
+// The pairs that are not true pairs start out like the candidates as a
+// whole, nearly all of which are not.
+Levels StartingU(const std::vector<Pattern>& patterns,
+                 std::initializer_list<Field> free) {
+  Levels u{};
+  for (const Pattern& p : patterns) {
+    for (Field field : free) {
+      u[size_t(field)][p.index[size_t(field)]] += p.count;
+    }
+  }
+  for (Field field : free) {
+    Normalise(u[size_t(field)], field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
+    }
+  }
+  return u;
+}
+
+// The state of one session of expectation-maximisation.
+struct Estimate {
+  Levels& m;
+  Levels u;
+  double share = 0.5;  // of true pairs among the kept patterns
+};
+
+// One round over `kept` (`total` pairs): the expected class of each
+// pattern, then m, u and the share from them. Returns the largest change
+// of the share or an m.
+double Round(const std::vector<const Pattern*>& kept, double total,
+             std::initializer_list<Field> free, const ModelParameters& defaults,
+             Estimate& e) {
+  Levels m_sum{}, u_sum{};
+  double matched = 0;
+  for (const Pattern* p : kept) {
+    double w;
+    if (p->label >= 0) {
+      w = p->label;
+    } else {
+      double lm = e.share * Likelihood(*p, e.m, free);
+      double lu = (1 - e.share) * Likelihood(*p, e.u, free);
+      w = lm + lu > 0 ? lm / (lm + lu) : 0;
+    }
+    matched += w * p->count;
+    for (Field field : free) {
+      size_t f = size_t(field);
+      m_sum[f][p->index[f]] += w * p->count;
+      u_sum[f][p->index[f]] += (1 - w) * p->count;
+    }
+  }
+  double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
+  double change = std::abs(next - e.share);
+  e.share = next;
+  for (Field field : free) {
+    size_t f = size_t(field);
+    double mt = 0, ut = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      mt += m_sum[f][i];
+      ut += u_sum[f][i];
+    }
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+                      (mt + kPriorTruePairs);
+      double next_u =
+          (u_sum[f][i] + kPriorTruePairs * e.u[f][i]) / (ut + kPriorTruePairs);
+      change = std::max(change, std::abs(next_m - e.m[f][i]));
+      e.m[f][i] = next_m;
+      e.u[f][i] = next_u;
+    }
+  }
+  return change;
+}
+
 // Two-class expectation-maximisation over the patterns that `take` keeps,
 // on the fields in `free` only: the m of those fields (starting from, and
 // pulled toward, `m`), and the rounds it took. Pairs decided the same are
@@ -263,70 +349,10 @@ int Session(const std::vector<Pattern>& patterns, Take take,
     }
   }
   if (total < kLeastSessionPairs) return 0;
-  // The pairs that are not true pairs start out like the candidates as a
-  // whole, nearly all of which are not.
-  Levels u{};
-  for (const Pattern& p : patterns) {
-    for (Field field : free) {
-      u[size_t(field)][p.index[size_t(field)]] += p.count;
-    }
-  }
-  for (Field field : free) {
-    Normalise(u[size_t(field)], field);
-    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
-    }
-  }
-  auto likelihood = [&](const Pattern& p, const Levels& probability) {
-    double l = 1;
-    for (Field field : free) {
-      size_t i = p.index[size_t(field)];
-      if (i > 0) l *= probability[size_t(field)][i];
-    }
-    return l;
-  };
-  double share = 0.5;
+  Estimate estimate{m, StartingU(patterns, free)};
   int iteration = 0;
   for (; iteration < kMostIterations; ++iteration) {
-    Levels m_sum{}, u_sum{};
-    double matched = 0;
-    for (const Pattern* p : kept) {
-      double w;
-      if (p->label >= 0) {
-        w = p->label;
-      } else {
-        double lm = share * likelihood(*p, m);
-        double lu = (1 - share) * likelihood(*p, u);
-        w = lm + lu > 0 ? lm / (lm + lu) : 0;
-      }
-      matched += w * p->count;
-      for (Field field : free) {
-        size_t f = size_t(field);
-        m_sum[f][p->index[f]] += w * p->count;
-        u_sum[f][p->index[f]] += (1 - w) * p->count;
-      }
-    }
-    double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
-    double change = std::abs(next - share);
-    share = next;
-    for (Field field : free) {
-      size_t f = size_t(field);
-      double mt = 0, ut = 0;
-      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-        mt += m_sum[f][i];
-        ut += u_sum[f][i];
-      }
-      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-        double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
-                        (mt + kPriorTruePairs);
-        double next_u =
-            (u_sum[f][i] + kPriorTruePairs * u[f][i]) / (ut + kPriorTruePairs);
-        change = std::max(change, std::abs(next_m - m[f][i]));
-        m[f][i] = next_m;
-        u[f][i] = next_u;
-      }
-    }
-    if (change < 1e-7) break;
+    if (Round(kept, total, free, defaults, estimate) < 1e-7) break;
   }
   return iteration;
 }
