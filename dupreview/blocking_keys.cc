@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dupfinder/phone4.h"
+#include "dupreview/fields/name.h"
 
 namespace bbs {
 namespace {
@@ -118,21 +119,6 @@ class KeySink {
   std::string* text_ = nullptr;
 };
 
-// The words of a normalised name (at most 8).
-struct NameWords {
-  std::array<std::string_view, 8> words;
-  int count = 0;
-};
-NameWords WordsOf(std::string_view name) {
-  NameWords out;
-  for (size_t at = 0; at < name.size() && out.count < 8;) {
-    size_t end = std::min(name.find(' ', at), name.size());
-    out.words[size_t(out.count++)] = name.substr(at, end - at);
-    at = end + 1;
-  }
-  return out;
-}
-
 void BirthdayKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
   if (b.blank()) return;
@@ -187,7 +173,7 @@ void NameKeys(const KeySource& s, KeySink& out) {
 }
 
 void NameTokensKeys(const KeySource& s, KeySink& out) {
-  NameWords name = WordsOf(s.person.name.view());
+  NameWords name = NameWordsOf(s.person.name.view());
   if (name.count <= 1) return;
   std::array<std::string_view, 8> sorted = name.words;
   std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
@@ -212,7 +198,7 @@ void NameTokensKeys(const KeySource& s, KeySink& out) {
 // birth, for either end of the name as the family name.
 void FamilyYearKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameWords name = WordsOf(s.person.name.view());
+  NameWords name = NameWordsOf(s.person.name.view());
   if (name.count == 0 || b.blank()) return;
   std::string_view first = name.words[0];
   std::string_view last = name.words[size_t(name.count - 1)];

@@ -126,24 +126,8 @@ bool SameGivenName(std::string_view a, std::string_view b) {
   return false;
 }
 
-// The words of a normalised name (at most 8).
-struct Tokens {
-  std::array<std::string_view, 8> words;
-  int count = 0;
-};
-Tokens TokensOf(std::string_view text) {
-  Tokens out;
-  size_t at = 0;
-  while (at < text.size() && out.count < 8) {
-    size_t end = std::min(text.find(' ', at), text.size());
-    out.words[size_t(out.count++)] = text.substr(at, end - at);
-    at = end + 1;
-  }
-  return out;
-}
-
 // The text of `tokens` in sorted order, joined by blanks, into `out`.
-std::string_view SortedText(Tokens tokens, std::array<char, 64>& out) {
+std::string_view SortedText(NameWords tokens, std::array<char, 64>& out) {
   std::sort(tokens.words.begin(), tokens.words.begin() + tokens.count);
   size_t size = 0;
   for (int i = 0; i < tokens.count; ++i) {
@@ -197,7 +181,7 @@ struct Rest {
 };
 
 // The words of each name that the other does not hold as they are.
-void Unshared(const Tokens& ta, const Tokens& tb, Rest& a, Rest& b) {
+void Unshared(const NameWords& ta, const NameWords& tb, Rest& a, Rest& b) {
   std::array<bool, 8> used_b{};
   for (int i = 0; i < ta.count; ++i) {
     bool found = false;
@@ -267,8 +251,8 @@ bool SameLettersJoined(std::string_view a, std::string_view b) {
 // other. Names alike as a whole begin a word with one letter at least: a
 // misspelt name keeps most initials. The rest, nearly every pair, need no
 // letter-by-letter comparison.
-Level WholeNameLevel(std::string_view a, std::string_view b, const Tokens& ta,
-                     const Tokens& tb) {
+Level WholeNameLevel(std::string_view a, std::string_view b,
+                     const NameWords& ta, const NameWords& tb) {
   uint32_t initials_a = 0, initials_b = 0;
   for (int i = 0; i < ta.count; ++i) {
     initials_a |= uint32_t(1) << (ta.words[size_t(i)][0] & 31);
@@ -291,8 +275,8 @@ Level WholeNameLevel(std::string_view a, std::string_view b, const Tokens& ta,
 
 // The level of two names that are neither equal nor the same words in
 // another order.
-Level WordLevel(std::string_view a, std::string_view b, const Tokens& ta,
-                const Tokens& tb) {
+Level WordLevel(std::string_view a, std::string_view b, const NameWords& ta,
+                const NameWords& tb) {
   Rest ra, rb;
   Unshared(ta, tb, ra, rb);
   int initials = PairInitials(ra, rb);
@@ -321,6 +305,17 @@ Level WordLevel(std::string_view a, std::string_view b, const Tokens& ta,
 
 }  // namespace
 
+NameWords NameWordsOf(std::string_view name) {
+  NameWords out;
+  size_t at = 0;
+  while (at < name.size() && out.count < 8) {
+    size_t end = std::min(name.find(' ', at), name.size());
+    out.words[size_t(out.count++)] = name.substr(at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string_view FullNameOf(std::string_view word) {
   for (const Nickname& x : kNicknames) {
     if (x.nick == word) return x.full;
@@ -331,7 +326,7 @@ std::string_view FullNameOf(std::string_view word) {
 Level CompareNames(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return Level::kBlank;
   if (a == b) return Level::kExact;
-  Tokens ta = TokensOf(a), tb = TokensOf(b);
+  NameWords ta = NameWordsOf(a), tb = NameWordsOf(b);
   if (a.size() == b.size() && ta.count == tb.count) {
     std::array<char, 64> sa_buffer, sb_buffer;
     if (SortedText(ta, sa_buffer) == SortedText(tb, sb_buffer)) {

@@ -21,6 +21,7 @@
 #ifndef BBS_DUPREVIEW_FIELDS_NAME_H_
 #define BBS_DUPREVIEW_FIELDS_NAME_H_
 
+#include <array>
 #include <string_view>
 
 #include "dupreview/fields/field_rule.h"
@@ -38,6 +39,13 @@ inline constexpr LevelRule kNameLevels[] = {
     {Level::kSimilar, "similar", 0.01, 0.002, 0.05},
     {Level::kDifferent, "different", 0.03, 0.989729, 0.409},
 };
+
+// The words of a normalised name, the first 8 at most.
+struct NameWords {
+  std::array<std::string_view, 8> words;
+  int count = 0;
+};
+NameWords NameWordsOf(std::string_view name);
 
 // Two normalised names.
 Level CompareNames(std::string_view a, std::string_view b);
