@@ -11,6 +11,8 @@
 #ifndef BBS_DUPREVIEW_FIELDS_LINES_H_
 #define BBS_DUPREVIEW_FIELDS_LINES_H_
 
+#include <bit>
+
 #include "dupreview/fields/field_rule.h"
 
 namespace bbs {
@@ -27,7 +29,15 @@ inline constexpr LevelRule kLine4Levels[] = {
     {Level::kDifferent, "different", 0.05, 0.90, 0.10},
 };
 
-Level CompareLines(const LineSketch& a, const LineSketch& b);
+// Most of their letter pairs shared: six in ten or more.
+inline Level CompareLines(const LineSketch& a, const LineSketch& b) {
+  if (a.blank() || b.blank()) return Level::kBlank;
+  if (a.hash == b.hash) return Level::kExact;
+  int shared = std::popcount(a.bigrams & b.bigrams);
+  int either = std::popcount(a.bigrams | b.bigrams);
+  if (either > 0 && shared * 10 >= either * 6) return Level::kClose;
+  return Level::kDifferent;
+}
 
 inline Level CompareLine2Fields(const Person& fresh, const Person& old) {
   return CompareLines(fresh.line2, old.line2);

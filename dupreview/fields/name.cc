@@ -305,17 +305,6 @@ Level WordLevel(std::string_view a, std::string_view b, const NameWords& ta,
 
 }  // namespace
 
-NameWords NameWordsOf(std::string_view name) {
-  NameWords out;
-  size_t at = 0;
-  while (at < name.size() && out.count < 8) {
-    size_t end = std::min(name.find(' ', at), name.size());
-    out.words[size_t(out.count++)] = name.substr(at, end - at);
-    at = end + 1;
-  }
-  return out;
-}
-
 std::string_view FullNameOf(std::string_view word) {
   for (const Nickname& x : kNicknames) {
     if (x.nick == word) return x.full;

@@ -21,6 +21,7 @@
 #ifndef BBS_DUPREVIEW_FIELDS_NAME_H_
 #define BBS_DUPREVIEW_FIELDS_NAME_H_
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -45,7 +46,16 @@ struct NameWords {
   std::array<std::string_view, 8> words;
   int count = 0;
 };
-NameWords NameWordsOf(std::string_view name);
+inline NameWords NameWordsOf(std::string_view name) {
+  NameWords out;
+  size_t at = 0;
+  while (at < name.size() && out.count < 8) {
+    size_t end = std::min(name.find(' ', at), name.size());
+    out.words[size_t(out.count++)] = name.substr(at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
 
 // Two normalised names.
 Level CompareNames(std::string_view a, std::string_view b);
