@@ -414,7 +414,7 @@ void SameStreetU(const std::vector<Pattern>& patterns,
 }  // namespace
 
 bool DependsOnStreet(Field field) {
-  return RuleOf(field).household != Household::kSame;
+  return RuleOf(field).household != Household::kAsAnyPair;
 }
 
 bool AtOneAddress(const Comparison& c) {
@@ -430,7 +430,7 @@ bool OnOnePhone(const Comparison& c) {
 
 bool WeighedAtOneAddress(Field field, const Comparison& c) {
   switch (RuleOf(field).household) {
-    case Household::kSame:
+    case Household::kAsAnyPair:
       return false;
     case Household::kAtOneAddress:
       return AtOneAddress(c);

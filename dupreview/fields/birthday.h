@@ -28,8 +28,8 @@ inline Level CompareBirthdayFields(const Person& fresh, const Person& old) {
 }
 
 inline constexpr FieldRule kBirthdayRule = {
-    Field::kBirthday, "birthday",   "Birthday",           kBirthdayLevels,
-    Household::kSame, Cost::kCheap, CompareBirthdayFields};
+    Field::kBirthday,      "birthday",   "Birthday",           kBirthdayLevels,
+    Household::kAsAnyPair, Cost::kCheap, CompareBirthdayFields};
 
 }  // namespace bbs
 

@@ -71,11 +71,12 @@ struct LevelRule {
   double u_same_street = 0;  // unused where the household does not matter
 };
 
-// How a field's agreement weighs for a pair of one household, where it is
-// far less of a coincidence than for two records taken at random: not at
-// all differently, when the pair is at one address, or when it is at one
-// address or on one phone.
-enum class Household : uint8_t { kSame, kAtOneAddress, kAtAddressOrPhone };
+// Whether a field is weighed by u among the people of one household
+// (u_same_street), where its agreement is far less of a coincidence than
+// for two records taken at random: never (as for any pair), when the pair
+// is at one address, or when it is at one address or on one phone (model.h,
+// AtOneAddress and OnOnePhone).
+enum class Household : uint8_t { kAsAnyPair, kAtOneAddress, kAtAddressOrPhone };
 
 // Cheap fields are compared first where very many pairs are scored, so
 // that most pairs are ruled out before their costly fields are compared.

@@ -27,8 +27,8 @@ inline constexpr LevelRule kStreetLevels[] = {
 Level CompareStreets(const Person& a, const Person& b);
 
 inline constexpr FieldRule kStreetRule = {
-    Field::kStreet,   "street",      "Street",      kStreetLevels,
-    Household::kSame, Cost::kCostly, CompareStreets};
+    Field::kStreet,        "street",      "Street",      kStreetLevels,
+    Household::kAsAnyPair, Cost::kCostly, CompareStreets};
 
 }  // namespace bbs
 
