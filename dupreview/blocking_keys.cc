@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dupfinder/phone4.h"
+#include "common/phone4.h"
 
 namespace bbs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/clock.h"
 #include "common/failure.h"
-#include "dupreview/replaced_file.h"
+#include "common/replaced_file.h"
 #include "dupreview/review_lock.h"
 
 namespace bbs {

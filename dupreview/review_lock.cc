@@ -9,7 +9,7 @@
 #include "common/failure.h"
 #include "common/os.h"
 #include "common/os_error.h"
-#include "dupreview/replaced_file.h"
+#include "common/replaced_file.h"
 
 namespace bbs {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/replaced_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/compare.h"
 #include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_run.h"
 
@@ -53,7 +53,7 @@ struct ReviewFacts {
   // When there were too many to keep: the least score of those listed.
   std::optional<int32_t> listed_from;
   uint64_t listed = 0;
-  long new_with_pair = 0;           // new records with one
+  long new_with_pair = 0;  // new records with one
   long groups = 0, contradictory_groups = 0;
 };
 

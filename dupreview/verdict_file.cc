@@ -9,8 +9,8 @@
 #include "common/failure.h"
 #include "common/os.h"
 #include "common/os_error.h"
+#include "common/replaced_file.h"
 #include "dupreview/compare.h"
-#include "dupreview/replaced_file.h"
 
 namespace bbs {
 namespace {

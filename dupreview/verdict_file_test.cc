@@ -8,9 +8,9 @@
 
 #include "bbsrec/record_csv.h"
 #include "common/failure.h"
+#include "common/replaced_file.h"
 #include "common/user_id_record.h"
 #include "dupreview/compare.h"
-#include "dupreview/replaced_file.h"
 #include "testing/scratch_dir.h"
 
 namespace bbs {
