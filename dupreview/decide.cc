@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/failure.h"
 #include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/review_lock.h"
 
 namespace bbs {

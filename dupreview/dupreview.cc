@@ -26,6 +26,7 @@
 #include "common/memory_budget.h"
 #include "common/program.h"
 #include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"

@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "common/memory_budget.h"
+#include "common/text_file.h"
 #include "dupreview/per_worker.h"
 
 namespace bbs {

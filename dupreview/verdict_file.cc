@@ -1,15 +1,10 @@
 #include "dupreview/verdict_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 
 #include "common/failure.h"
-#include "common/os.h"
-#include "common/os_error.h"
 #include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/compare.h"
 
 namespace bbs {
@@ -479,43 +474,6 @@ VerdictBook ParseVerdictBook(std::string_view text,
     book.emplace(key, std::move(read.line));
   }
   return book;
-}
-
-std::optional<std::string> ReadTextFile(const std::string& path,
-                                        bool missing_ok) {
-  const std::string opening = "opening " + path;
-  int fd = os().Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) {
-    if (errno == ENOENT && missing_ok) return std::nullopt;
-    Fail(ErrorMessage(errno, Action::kOpenReading), opening);
-  }
-  struct stat st;
-  if (os().Fstat(fd, &st) != 0) {
-    int err = errno;
-    os().Close(fd);
-    Fail(ErrorMessage(err, Action::kRead), opening);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    os().Close(fd);
-    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
-         opening);
-  }
-  std::string text;
-  constexpr size_t kChunk = 64 * 1024;
-  for (;;) {
-    size_t had = text.size();
-    text.resize(had + kChunk);
-    ssize_t n = os().Pread(fd, text.data() + had, kChunk, off_t(had));
-    if (n < 0) {
-      int err = errno;
-      os().Close(fd);
-      Fail(ErrorMessage(err, Action::kRead), "reading " + path);
-    }
-    text.resize(had + size_t(n));
-    if (n == 0) break;
-  }
-  os().Close(fd);
-  return text;
 }
 
 VerdictBook ReadVerdictBook(const std::string& path) {
