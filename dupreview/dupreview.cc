@@ -22,6 +22,7 @@
 #include "common/console.h"
 #include "common/dos_path.h"
 #include "common/failure.h"
+#include "common/fnv1a.h"
 #include "common/keyboard_watch.h"
 #include "common/memory_budget.h"
 #include "common/program.h"
@@ -152,7 +153,7 @@ std::optional<ModelFile> ReadOwnModelFile() {
 // A key of the board (its directory) and one of this run (its time and the
 // inputs' sizes), under which the page keeps the reviewer's marks.
 void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
-  facts.board_key = FingerprintText(Fnv1a(AbsolutePath(".")));
+  facts.board_key = FingerprintText(Fnv1a64(AbsolutePath(".")));
   ClockReading now = ReadClock();
   char moment[96];
   std::snprintf(moment, sizeof moment,
@@ -160,7 +161,7 @@ void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
                 now.month, now.day, now.hour, now.minute, now.second,
                 now.hundredths, static_cast<long long>(board.new_bytes()),
                 static_cast<long long>(board.old_bytes()));
-  facts.run_key = FingerprintText(Fnv1a(moment));
+  facts.run_key = FingerprintText(Fnv1a64(moment));
 }
 
 // Groups of tenths, best first, each holding at most `most` of the scores

@@ -86,9 +86,6 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
                      const Scorer& scorer, const std::vector<KeptPair>& kept,
                      const ReviewGroups& groups, long most_pairs);
 
-// FNV-1a 64 of `bytes`, for the page's keys of the board and the run.
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);
-
 }  // namespace bbs
 
 #endif  // BBS_DUPREVIEW_REVIEW_OUTPUTS_H_
