@@ -44,7 +44,7 @@ std::string CodePoint(char32_t c) {
 
 // A field's bytes as a quoted cell.
 std::string Cell(std::string_view bytes, CsvText text) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  bytes = FieldValue(bytes);
   std::string cell = "\"";
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = bytes[i];

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/failure.h"
+#include "common/field.h"
 #include "common/replaced_file.h"
 #include "common/text_file.h"
 #include "dupreview/compare.h"
@@ -280,9 +281,7 @@ std::optional<Verdict> VerdictNamed(std::string_view name) {
 }
 
 std::string UserIdCell(std::string_view field_bytes) {
-  while (!field_bytes.empty() && field_bytes.back() == ' ') {
-    field_bytes.remove_suffix(1);
-  }
+  field_bytes = FieldValue(field_bytes);
   std::string escaped;
   bool needs_quotes = false;
   for (size_t i = 0; i < field_bytes.size(); ++i) {
