@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/code_page_437.h"
+#include "common/csv_reader.h"
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
 
@@ -71,79 +72,33 @@ bool EndOfData(std::string_view record) {
   return image.EndOfData();
 }
 
-// Reads a CSV text row by row, cells unquoted, and knows the line each row
-// started on.
-class CsvReader {
- public:
-  explicit CsvReader(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+// The words of a sheet that is not CSV.
+std::string_view FaultWords(CsvFault fault) {
+  switch (fault) {
+    case CsvFault::kUnclosedQuote:
+      return "a quoted cell is never closed";
+    case CsvFault::kTextAfterQuote:
+      return "text after a quoted cell";
+    case CsvFault::kQuoteInBareCell:
+      break;
   }
+  return "a quote inside a cell";
+}
 
-  // The next row; false at the end. Every line is a row (an empty one is a
-  // row of one empty cell), except empty lines at the very end.
-  bool Next(std::vector<std::string>* cells) {
-    if (text_.find_first_not_of("\r\n", pos_) == std::string_view::npos) {
-      return false;
+// The next row of the sheet, its cells' values; false at the end. Throws
+// CsvError where the sheet is not CSV.
+bool NextRow(CsvReader& reader, std::vector<std::string>* row) {
+  std::vector<CsvCell> cells;
+  if (!reader.Next(&cells)) {
+    if (const std::optional<CsvFaultAt>& fault = reader.fault()) {
+      throw CsvError(fault->line, std::string(FaultWords(fault->fault)));
     }
-    row_line_ = line_;
-    cells->clear();
-    for (;;) {
-      cells->push_back(ReadCell());
-      if (pos_ >= text_.size()) return true;
-      char c = text_[pos_++];
-      if (c == ',') continue;
-      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      ++line_;
-      return true;
-    }
+    return false;
   }
-
-  int row_line() const { return row_line_; }
-
- private:
-  std::string ReadCell() {
-    std::string cell;
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      int opened = line_;
-      for (++pos_;; ++pos_) {
-        if (pos_ >= text_.size()) {
-          throw CsvError(opened, "a quoted cell is never closed");
-        }
-        char c = text_[pos_];
-        if (c == '"') {
-          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-            cell += '"';
-            ++pos_;
-            continue;
-          }
-          ++pos_;
-          break;
-        }
-        if (c == '\n') ++line_;
-        cell += c;
-      }
-      if (pos_ < text_.size() && !EndsCell(text_[pos_])) {
-        throw CsvError(line_, "text after a quoted cell");
-      }
-      return cell;
-    }
-    while (pos_ < text_.size() && !EndsCell(text_[pos_])) {
-      if (text_[pos_] == '"') throw CsvError(line_, "a quote inside a cell");
-      cell += text_[pos_++];
-    }
-    return cell;
-  }
-
-  bool EndsCell(char c) const {
-    return c == ',' || c == '\n' ||
-           (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  int row_line_ = 1;
-};
+  row->clear();
+  for (const CsvCell& cell : cells) row->push_back(cell.Value());
+  return true;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -354,9 +309,11 @@ std::string DumpCsv(std::string_view file, RecordKind kind,
 }
 
 std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
+  // A byte order mark, which a spreadsheet may put first, is no cell.
+  if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
   CsvReader reader(csv);
   std::vector<std::string> cells;
-  if (!reader.Next(&cells)) {
+  if (!NextRow(reader, &cells)) {
     throw CsvError(1, "no header row (the names of the columns)");
   }
   const Header header = ReadHeader(cells, kind, reader.row_line());
@@ -364,7 +321,7 @@ std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
   std::string out;
   std::string bytes, error;
   int short_line = 0;  // a record shorter than the length, which ends a file
-  while (reader.Next(&cells)) {
+  while (NextRow(reader, &cells)) {
     const int line = reader.row_line();
     if (short_line != 0) {
       throw CsvError(short_line,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/csv_reader.h"
 #include "common/failure.h"
 #include "common/field.h"
 #include "common/replaced_file.h"
@@ -65,48 +66,31 @@ std::string Shown(std::string_view value) {
                               std::string(field) + ": " + what);
 }
 
+// The words of a line that is not CSV.
+std::string_view FaultWords(CsvFault fault) {
+  switch (fault) {
+    case CsvFault::kUnclosedQuote:
+      return "a quoted value is never closed";
+    case CsvFault::kTextAfterQuote:
+      return "text after a quoted value";
+    case CsvFault::kQuoteInBareCell:
+      break;
+  }
+  return "a double quote inside a value that is not quoted";
+}
+
 // Splits a line into its cells as they stand (a quoted cell keeps its
 // quotes). False with `bad_cell` and `why` on a cell that is not CSV.
 bool SplitCells(std::string_view line, std::vector<std::string_view>* cells,
                 size_t* bad_cell, std::string* why) {
+  std::vector<CsvCell> split;
+  std::optional<CsvFaultAt> fault = SplitCsvLine(line, &split);
   cells->clear();
-  size_t pos = 0;
-  for (;;) {
-    size_t start = pos;
-    if (pos < line.size() && line[pos] == '"') {
-      for (++pos;; ++pos) {
-        if (pos >= line.size()) {
-          *bad_cell = cells->size();
-          *why = "a quoted value is never closed";
-          return false;
-        }
-        if (line[pos] != '"') continue;
-        if (pos + 1 < line.size() && line[pos + 1] == '"') {
-          ++pos;
-          continue;
-        }
-        ++pos;
-        break;
-      }
-      if (pos < line.size() && line[pos] != ',') {
-        *bad_cell = cells->size();
-        *why = "text after a quoted value";
-        return false;
-      }
-    } else {
-      while (pos < line.size() && line[pos] != ',') {
-        if (line[pos] == '"') {
-          *bad_cell = cells->size();
-          *why = "a double quote inside a value that is not quoted";
-          return false;
-        }
-        ++pos;
-      }
-    }
-    cells->push_back(line.substr(start, pos - start));
-    if (pos >= line.size()) return true;
-    ++pos;  // the comma
-  }
+  for (const CsvCell& cell : split) cells->push_back(cell.text);
+  if (!fault) return true;
+  *bad_cell = fault->cell;
+  *why = FaultWords(fault->fault);
+  return false;
 }
 
 bool ParseLevels(std::string_view text, VerdictLevels* levels,
