@@ -39,6 +39,7 @@
 #include "dupreview/review_outputs.h"
 #include "dupreview/review_page.h"
 #include "dupreview/review_run.h"
+#include "dupreview/truth_file.h"
 #include "dupreview/verdict_file.h"
 #include "dupreview/work_pool.h"
 
