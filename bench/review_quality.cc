@@ -33,11 +33,14 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "common/csv_reader.h"
 
 namespace {
 
@@ -48,46 +51,37 @@ using Pair = std::pair<long, long>;
   std::exit(1);
 }
 
-// Reads CSV rows one at a time: cells in double quotes may hold commas,
-// doubled quotes and line ends.
-class CsvReader {
+// The rows of a CSV file (common/csv_reader.h), read whole, each cell's
+// value; a file that is not CSV ends the run.
+class CsvRows {
  public:
-  explicit CsvReader(const std::string& path) : in_(path, std::ios::binary) {}
-  bool ok() const { return bool(in_) || in_.eof(); }
-  bool Next(std::vector<std::string>& cells) {
-    cells.clear();
-    std::string cell;
-    bool quoted = false, any = false;
-    for (int c; (c = in_.get()) != EOF;) {
-      any = true;
-      if (quoted) {
-        if (c == '"') {
-          if (in_.peek() == '"') {
-            cell += char(in_.get());
-          } else {
-            quoted = false;
-          }
-        } else {
-          cell += char(c);
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        cells.push_back(std::move(cell));
-        cell.clear();
-      } else if (c == '\n') {
-        cells.push_back(std::move(cell));
-        return true;
-      } else if (c != '\r') {
-        cell += char(c);
+  explicit CsvRows(const std::string& path)
+      : path_(path), text_(Contents(path)) {}
+  bool Next(std::vector<std::string>& row) {
+    std::vector<bbs::CsvCell> cells;
+    row.clear();
+    if (!reader_.Next(&cells)) {
+      if (const auto& fault = reader_.fault()) {
+        Die(path_ + ": line " + std::to_string(fault->line) + " is not CSV");
       }
+      return false;
     }
-    if (any) cells.push_back(std::move(cell));
-    return any;
+    for (const bbs::CsvCell& cell : cells) row.push_back(cell.Value());
+    return true;
   }
 
  private:
-  std::ifstream in_;
+  // The bytes of the file; none when it cannot be read.
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  std::string path_;
+  std::string text_;
+  bbs::CsvReader reader_{text_};  // after text_, which it reads
 };
 
 bool Exists(const std::string& path) {
@@ -128,7 +122,7 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
                                       const std::string& pairing) {
   std::map<Pair, std::string> truth;
   std::string path = dir + "/truth_" + pairing + ".csv";
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
@@ -140,7 +134,7 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
   }
   std::string changes = dir + "/changes_" + pairing + ".csv";
   if (Exists(changes)) {
-    CsvReader log(changes);
+    CsvRows log(changes);
     log.Next(row);
     while (log.Next(row)) {
       if (row.size() < 3) continue;
@@ -177,7 +171,7 @@ struct Ranking {
 Ranking ReadRanking(const std::string& path,
                     const std::map<Pair, std::string>& truth) {
   Ranking ranking;
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
