@@ -133,12 +133,19 @@ bool ParseLevels(std::string_view text, VerdictLevels* levels,
   return true;
 }
 
-// One verdict line, every cell checked.
-VerdictLine ParseLine(std::string_view text, std::string_view file_name,
-                      int line_number) {
-  auto bad = [&](Cell cell, const std::string& what) {
+// A malformed cell of one line: the read fails as a whole.
+struct BadCell {
+  std::string_view file_name;
+  int line_number;
+  [[noreturn]] void operator()(Cell cell, const std::string& what) const {
     Malformed(file_name, line_number, kCells[cell], what);
-  };
+  }
+};
+
+// The line's nine cells as they stand: CSV, no carriage return, no more and
+// no fewer.
+std::vector<std::string_view> LineCells(std::string_view text,
+                                        const BadCell& bad) {
   if (text.empty()) bad(kPairing, "an empty line");
   std::vector<std::string_view> cells;
   size_t bad_cell = 0;
@@ -160,29 +167,43 @@ VerdictLine ParseLine(std::string_view text, std::string_view file_name,
     bad(kDate, "more values after it (the line has " +
                    std::to_string(cells.size()) + " of the 9)");
   }
+  return cells;
+}
 
-  VerdictLine line;
+// The pairing and the two record numbers.
+VerdictKey KeyOf(const std::vector<std::string_view>& cells,
+                 const BadCell& bad) {
+  VerdictKey key;
   std::optional<Pairing> pairing = PairingNamed(cells[kPairing]);
   if (!pairing) {
     bad(kPairing, Shown(cells[kPairing]) +
                       " is not a pairing (default, users or within)");
   }
-  line.key.pairing = *pairing;
+  key.pairing = *pairing;
   for (Cell cell : {kNewRecord, kOldRecord}) {
     std::optional<uint64_t> record = ParseRecordNumber(cells[cell]);
     if (!record) {
       bad(cell,
           Shown(cells[cell]) + " is not a record number (decimal, from 1)");
     }
-    (cell == kNewRecord ? line.key.new_record : line.key.old_record) = *record;
+    (cell == kNewRecord ? key.new_record : key.old_record) = *record;
   }
-  if (line.key.pairing == Pairing::kWithin &&
-      line.key.old_record >= line.key.new_record) {
+  if (key.pairing == Pairing::kWithin && key.old_record >= key.new_record) {
     bad(kOldRecord, "within pairs a record with an earlier one, and " +
-                        std::to_string(line.key.old_record) +
-                        " is not before " +
-                        std::to_string(line.key.new_record));
+                        std::to_string(key.old_record) + " is not before " +
+                        std::to_string(key.new_record));
   }
+  return key;
+}
+
+// One verdict line, every cell checked.
+VerdictLine ParseLine(std::string_view text, std::string_view file_name,
+                      int line_number) {
+  const BadCell bad{file_name, line_number};
+  const std::vector<std::string_view> cells = LineCells(text, bad);
+  VerdictLine line;
+  line.key = KeyOf(cells, bad);
+  std::string why;
   for (Cell cell : {kNewUserId, kOldUserId}) {
     std::string* bytes =
         cell == kNewUserId ? &line.new_user_id : &line.old_user_id;
@@ -252,6 +273,68 @@ std::string ShownIds(const VerdictLine& line) {
          UserIdCell(line.old_user_id) + ")";
 }
 
+// A user ID cell without its quotes, if it has them, and with its doubled
+// quotes single.
+bool Unquoted(std::string_view cell, std::string* value, std::string* why) {
+  if (!cell.starts_with('"')) {
+    if (cell.find('"') != std::string_view::npos) {
+      *why = "a double quote inside a value that is not quoted";
+      return false;
+    }
+    *value = std::string(cell);
+    return true;
+  }
+  if (cell.size() < 2 || !cell.ends_with('"')) {
+    *why = "a quoted value is never closed";
+    return false;
+  }
+  std::string_view inner = cell.substr(1, cell.size() - 2);
+  value->clear();
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '"') {
+      if (i + 1 >= inner.size() || inner[i + 1] != '"') {
+        *why = "a double quote inside a quoted value that is not doubled";
+        return false;
+      }
+      ++i;
+    }
+    *value += inner[i];
+  }
+  return true;
+}
+
+// The bytes of an unquoted user ID cell: printable ASCII, \xHH and \\.
+bool Unescaped(std::string_view value, std::string* bytes, std::string* why) {
+  bytes->clear();
+  for (size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = value[i];
+    if (!Printable(c)) {
+      *why = "the byte 0x" + Hex(c).substr(2) + " at character " +
+             std::to_string(i + 1) + " is to be written " + Hex(c);
+      return false;
+    }
+    if (c != '\\') {
+      *bytes += char(c);
+      continue;
+    }
+    if (i + 1 < value.size() && value[i + 1] == '\\') {
+      *bytes += '\\';
+      ++i;
+      continue;
+    }
+    int hi = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
+    int lo = i + 3 < value.size() ? HexValue(value[i + 3]) : -1;
+    if (i + 1 >= value.size() || value[i + 1] != 'x' || hi < 0 || lo < 0) {
+      *why = "a backslash that is neither \\xHH nor \\\\ at character " +
+             std::to_string(i + 1);
+      return false;
+    }
+    *bytes += char(hi * 16 + lo);
+    i += 3;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view VerdictName(Verdict verdict) {
@@ -290,55 +373,8 @@ std::string UserIdCell(std::string_view field_bytes) {
 bool UserIdFromCell(std::string_view cell, std::string* bytes,
                     std::string* why) {
   std::string value;
-  if (cell.starts_with('"')) {
-    if (cell.size() < 2 || !cell.ends_with('"')) {
-      *why = "a quoted value is never closed";
-      return false;
-    }
-    std::string_view inner = cell.substr(1, cell.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-      if (inner[i] == '"') {
-        if (i + 1 >= inner.size() || inner[i + 1] != '"') {
-          *why = "a double quote inside a quoted value that is not doubled";
-          return false;
-        }
-        ++i;
-      }
-      value += inner[i];
-    }
-  } else {
-    if (cell.find('"') != std::string_view::npos) {
-      *why = "a double quote inside a value that is not quoted";
-      return false;
-    }
-    value = std::string(cell);
-  }
-  bytes->clear();
-  for (size_t i = 0; i < value.size(); ++i) {
-    unsigned char c = value[i];
-    if (!Printable(c)) {
-      *why = "the byte 0x" + Hex(c).substr(2) + " at character " +
-             std::to_string(i + 1) + " is to be written " + Hex(c);
-      return false;
-    }
-    if (c != '\\') {
-      *bytes += char(c);
-      continue;
-    }
-    if (i + 1 < value.size() && value[i + 1] == '\\') {
-      *bytes += '\\';
-      ++i;
-      continue;
-    }
-    int hi = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
-    int lo = i + 3 < value.size() ? HexValue(value[i + 3]) : -1;
-    if (i + 1 >= value.size() || value[i + 1] != 'x' || hi < 0 || lo < 0) {
-      *why = "a backslash that is neither \\xHH nor \\\\ at character " +
-             std::to_string(i + 1);
-      return false;
-    }
-    *bytes += char(hi * 16 + lo);
-    i += 3;
+  if (!Unquoted(cell, &value, why) || !Unescaped(value, bytes, why)) {
+    return false;
   }
   if (bytes->size() > kUserIdWidth) {
     *why = std::to_string(bytes->size()) +
