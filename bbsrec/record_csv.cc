@@ -73,17 +73,9 @@ bool EndOfData(std::string_view record) {
 }
 
 // The words of a sheet that is not CSV.
-std::string_view FaultWords(CsvFault fault) {
-  switch (fault) {
-    case CsvFault::kUnclosedQuote:
-      return "a quoted cell is never closed";
-    case CsvFault::kTextAfterQuote:
-      return "text after a quoted cell";
-    case CsvFault::kQuoteInBareCell:
-      break;
-  }
-  return "a quote inside a cell";
-}
+constexpr CsvFaultWords kFaultWords = {"a quoted cell is never closed",
+                                       "text after a quoted cell",
+                                       "a quote inside a cell"};
 
 // The next row of the sheet, its cells' values; false at the end. Throws
 // CsvError where the sheet is not CSV.
@@ -91,7 +83,8 @@ bool NextRow(CsvReader& reader, std::vector<std::string>* row) {
   std::vector<CsvCell> cells;
   if (!reader.Next(&cells)) {
     if (const std::optional<CsvFaultAt>& fault = reader.fault()) {
-      throw CsvError(fault->line, std::string(FaultWords(fault->fault)));
+      throw CsvError(fault->line,
+                     std::string(WordsOf(fault->fault, kFaultWords)));
     }
     return false;
   }

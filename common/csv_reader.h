@@ -10,6 +10,7 @@
 #ifndef BBS_COMMON_CSV_READER_H_
 #define BBS_COMMON_CSV_READER_H_
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ enum class CsvFault {
   kTextAfterQuote,   // a quoted cell goes on after its closing quote
   kQuoteInBareCell,  // a double quote inside a cell that is not quoted
 };
+
+// How a file's messages word each fault, in the order above.
+using CsvFaultWords = std::array<std::string_view, 3>;
+inline std::string_view WordsOf(CsvFault fault, const CsvFaultWords& words) {
+  return words[static_cast<size_t>(fault)];
+}
 
 // What is wrong, on which line (from 1; an unclosed quote's is the line it
 // opens on) and in which cell of the row (from 0).

@@ -67,17 +67,9 @@ std::string Shown(std::string_view value) {
 }
 
 // The words of a line that is not CSV.
-std::string_view FaultWords(CsvFault fault) {
-  switch (fault) {
-    case CsvFault::kUnclosedQuote:
-      return "a quoted value is never closed";
-    case CsvFault::kTextAfterQuote:
-      return "text after a quoted value";
-    case CsvFault::kQuoteInBareCell:
-      break;
-  }
-  return "a double quote inside a value that is not quoted";
-}
+constexpr CsvFaultWords kFaultWords = {
+    "a quoted value is never closed", "text after a quoted value",
+    "a double quote inside a value that is not quoted"};
 
 // Splits a line into its cells as they stand (a quoted cell keeps its
 // quotes). False with `bad_cell` and `why` on a cell that is not CSV.
@@ -89,7 +81,7 @@ bool SplitCells(std::string_view line, std::vector<std::string_view>* cells,
   for (const CsvCell& cell : split) cells->push_back(cell.text);
   if (!fault) return true;
   *bad_cell = fault->cell;
-  *why = FaultWords(fault->fault);
+  *why = WordsOf(fault->fault, kFaultWords);
   return false;
 }
 
