@@ -77,21 +77,30 @@ constexpr CsvFaultWords kFaultWords = {"a quoted cell is never closed",
                                        "text after a quoted cell",
                                        "a quote inside a cell"};
 
-// The next row of the sheet, its cells' values; false at the end. Throws
-// CsvError where the sheet is not CSV.
-bool NextRow(CsvReader& reader, std::vector<std::string>* row) {
-  std::vector<CsvCell> cells;
-  if (!reader.Next(&cells)) {
-    if (const std::optional<CsvFaultAt>& fault = reader.fault()) {
-      throw CsvError(fault->line,
-                     std::string(WordsOf(fault->fault, kFaultWords)));
+// The rows of a sheet, each cell's value; a sheet that is not CSV throws
+// CsvError.
+class SheetRows {
+ public:
+  explicit SheetRows(std::string_view csv) : reader_(csv) {}
+
+  // The next row; false at the end.
+  bool Next(std::vector<std::string>* row) {
+    if (!reader_.Next(&cells_)) {
+      if (const std::optional<CsvFaultAt>& fault = reader_.fault()) {
+        throw CsvError(fault->line,
+                       std::string(WordsOf(fault->fault, kFaultWords)));
+      }
+      return false;
     }
-    return false;
+    CsvValues(cells_, row);
+    return true;
   }
-  row->clear();
-  for (const CsvCell& cell : cells) row->push_back(cell.Value());
-  return true;
-}
+  int row_line() const { return reader_.row_line(); }
+
+ private:
+  CsvReader reader_;
+  std::vector<CsvCell> cells_;
+};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -304,9 +313,9 @@ std::string DumpCsv(std::string_view file, RecordKind kind,
 std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
   // A byte order mark, which a spreadsheet may put first, is no cell.
   if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
-  CsvReader reader(csv);
+  SheetRows reader(csv);
   std::vector<std::string> cells;
-  if (!NextRow(reader, &cells)) {
+  if (!reader.Next(&cells)) {
     throw CsvError(1, "no header row (the names of the columns)");
   }
   const Header header = ReadHeader(cells, kind, reader.row_line());
@@ -314,7 +323,7 @@ std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
   std::string out;
   std::string bytes, error;
   int short_line = 0;  // a record shorter than the length, which ends a file
-  while (NextRow(reader, &cells)) {
+  while (reader.Next(&cells)) {
     const int line = reader.row_line();
     if (short_line != 0) {
       throw CsvError(short_line,

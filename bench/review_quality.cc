@@ -58,15 +58,14 @@ class CsvRows {
   explicit CsvRows(const std::string& path)
       : path_(path), text_(Contents(path)) {}
   bool Next(std::vector<std::string>& row) {
-    std::vector<bbs::CsvCell> cells;
     row.clear();
-    if (!reader_.Next(&cells)) {
+    if (!reader_.Next(&cells_)) {
       if (const auto& fault = reader_.fault()) {
         Die(path_ + ": line " + std::to_string(fault->line) + " is not CSV");
       }
       return false;
     }
-    for (const bbs::CsvCell& cell : cells) row.push_back(cell.Value());
+    bbs::CsvValues(cells_, &row);
     return true;
   }
 
@@ -82,6 +81,7 @@ class CsvRows {
   std::string path_;
   std::string text_;
   bbs::CsvReader reader_{text_};  // after text_, which it reads
+  std::vector<bbs::CsvCell> cells_;
 };
 
 bool Exists(const std::string& path) {

@@ -3,14 +3,31 @@
 namespace bbs {
 
 std::string CsvCell::Value() const {
-  if (!quoted()) return std::string(text);
   std::string value;
-  std::string_view inner = text.substr(1, text.size() - 2);
-  for (size_t i = 0; i < inner.size(); ++i) {
-    value += inner[i];
-    if (inner[i] == '"') ++i;  // the second of a doubled quote
-  }
+  ValueInto(&value);
   return value;
+}
+
+void CsvCell::ValueInto(std::string* value) const {
+  if (!quoted()) {
+    value->assign(text);
+    return;
+  }
+  value->clear();
+  std::string_view inner = text.substr(1, text.size() - 2);
+  for (;;) {
+    size_t quote = inner.find('"');
+    value->append(inner.substr(0, quote));
+    if (quote == std::string_view::npos) return;
+    *value += '"';
+    inner.remove_prefix(quote + 2);  // the quote and its double
+  }
+}
+
+void CsvValues(const std::vector<CsvCell>& cells,
+               std::vector<std::string>* values) {
+  values->resize(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) cells[i].ValueInto(&(*values)[i]);
 }
 
 std::optional<CsvFaultAt> SplitCsvLine(std::string_view line,

@@ -46,7 +46,14 @@ struct CsvCell {
   bool quoted() const { return text.starts_with('"'); }
   // What the cell stands for: without its quotes, each doubled quote single.
   std::string Value() const;
+  // The same into `value`, whose storage is used again.
+  void ValueInto(std::string* value) const;
 };
+
+// The value of each cell into `values`, whose storage is used again: for a
+// reader of many rows.
+void CsvValues(const std::vector<CsvCell>& cells,
+               std::vector<std::string>* values);
 
 // The cells of `line`: "a,b" is two cells, "" one empty cell. On a fault
 // `cells` holds the cells before it.

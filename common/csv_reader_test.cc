@@ -74,6 +74,10 @@ TEST(CsvReaderTest, AQuotedCellStandsForItsValue) {
   EXPECT_EQ(CsvCell{"\"\""}.Value(), "");
   EXPECT_TRUE(CsvCell{"\"\""}.quoted());
   EXPECT_FALSE(CsvCell{""}.quoted());
+  // A row's values replace the last row's, however many it had.
+  std::vector<std::string> values = {"last", "row's", "values"};
+  CsvValues({CsvCell{"\"a\"\"\""}, CsvCell{"b"}}, &values);
+  EXPECT_EQ(values, (std::vector<std::string>{"a\"", "b"}));
 }
 
 // A line cut from its text: a line end is a byte like any other, and an
