@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "dupfinder/phone4.h"
+#include "common/fnv1a.h"
+#include "common/phone4.h"
 #include "dupreview/fields/name.h"
 
 namespace bbs {
@@ -25,11 +26,7 @@ uint64_t KeyValue(KeyKind kind, uint64_t payload) {
   return uint64_t(kind) << 60 | (payload & ((uint64_t(1) << 60) - 1));
 }
 
-uint64_t TextHash(std::string_view text) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
-  return hash;
-}
+uint64_t TextHash(std::string_view text) { return Fnv1a64(text); }
 
 uint64_t DateValue(int month, int day, int year) {
   return uint64_t(month) << 16 | uint64_t(day) << 8 | uint64_t(year);
@@ -177,12 +174,9 @@ void NameTokensKeys(const KeySource& s, KeySink& out) {
   if (name.count <= 1) return;
   std::array<std::string_view, 8> sorted = name.words;
   std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
-  uint64_t hash = 14695981039346656037ULL;
-  for (int i = 0; i < name.count; ++i) {
-    if (i > 0) hash = (hash ^ ' ') * 1099511628211ULL;
-    for (unsigned char c : sorted[size_t(i)]) {
-      hash = (hash ^ c) * 1099511628211ULL;
-    }
+  uint64_t hash = Fnv1a64(sorted[0]);
+  for (int i = 1; i < name.count; ++i) {
+    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
   }
   out.Add(hash, [&] {
     std::string joined;
@@ -245,11 +239,10 @@ void NameSoundKeys(const KeySource& s, KeySink& out) {
   const auto& codes = sounds.codes;
   const int count = sounds.count;
   if (count == 0) return;
-  uint64_t hash = 14695981039346656037ULL ^ s.person.line4.hash;
+  uint64_t hash = kFnv1a64Basis ^ s.person.line4.hash;
   for (int i = 0; i < count; ++i) {
-    for (char c : codes[size_t(i)]) {
-      hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
-    }
+    const std::array<char, 4>& code = codes[size_t(i)];
+    hash = Fnv1a64(std::string_view(code.data(), code.size()), hash);
   }
   std::string_view zip = s.raw.line4;
   out.Add(hash, [&] {

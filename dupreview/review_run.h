@@ -102,10 +102,6 @@ struct ReviewResult {
   std::vector<KeptPair> kept;  // above the threshold or changed, best first
 };
 
-// The true pairs of `path`: a CSV of new_record,old_record lines (a header
-// line of those names first, if any).
-std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path);
-
 // A candidate as the first pass compared it.
 struct ComparedPair {
   uint32_t new_record;
