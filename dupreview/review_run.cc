@@ -66,6 +66,17 @@ uint64_t SampleEvery(const CandidateSpace& space) {
 // out to be: for leaving out, among very many candidates, those that
 // cannot reach the threshold before comparing their names and streets.
 class ScoreBound {
+  // The bound counts the name and the street as the fields left out of
+  // Compare(FieldSet::kCheap): a field rule made costly or cheap needs
+  // its bound here too.
+  static_assert([] {
+    for (Field field : kFields) {
+      bool bounded = field == Field::kName || field == Field::kStreet;
+      if ((RuleOf(field).cost == Cost::kCostly) != bounded) return false;
+    }
+    return true;
+  }());
+
  public:
   explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
     for (Level level : LevelsOf(Field::kName)) {
