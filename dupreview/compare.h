@@ -106,9 +106,21 @@ constexpr int LevelIndex(Field field, Level level) {
   return kLevelIndexes[size_t(field)][size_t(level)];
 }
 
-// The rules hold together: each in its Field's place; each field's levels
-// listed once, ending with kDifferent, blank left out; one word for each
-// level, whichever fields share it, and a word for every level.
+// A level of a rule holds together with the table: no blank, its word the
+// one every field gives it, listed once, and its m and u (and its u at one
+// address, where the household matters) above 0 and at most 1.
+constexpr bool LevelHolds(const FieldRule& rule, size_t i) {
+  const LevelRule& level = rule.levels[i];
+  auto share = [](double p) { return p > 0 && p <= 1; };
+  return level.level != Level::kBlank && level.word == LevelName(level.level) &&
+         LevelIndex(rule.field, level.level) == int(i + 1) && share(level.m) &&
+         share(level.u) &&
+         (rule.household == Household::kAsAnyPair ||
+          share(level.u_same_street));
+}
+
+// The rules hold together: each in its Field's place, its levels ending
+// with kDifferent and each holding; a word for every level.
 constexpr bool RulesHoldTogether() {
   for (Field f : kFields) {
     const FieldRule& rule = RuleOf(f);
@@ -117,12 +129,7 @@ constexpr bool RulesHoldTogether() {
       return false;
     }
     for (size_t i = 0; i < rule.levels.size(); ++i) {
-      const LevelRule& level = rule.levels[i];
-      if (level.level == Level::kBlank ||
-          level.word != LevelName(level.level) ||
-          LevelIndex(f, level.level) != int(i + 1)) {
-        return false;
-      }
+      if (!LevelHolds(rule, i)) return false;
     }
   }
   for (std::string_view word : kLevelWords) {
