@@ -115,34 +115,61 @@ class Scene {
 
 class ContinueBeforeHaltTest : public testing::TestWithParam<std::string> {};
 
-// Held at its first write-out, the run takes the pause there and then
-// gets the continue: both come before the halt could begin.
-TEST_P(ContinueBeforeHaltTest, ContinueWhileHeldBeforeTheHalt) {
+// Waits until process `pid` has taken `signal`: sent and no longer
+// pending. A continue that comes while a pause is still pending takes the
+// pause back in the kernel already, before the run sees it.
+bool AwaitTaken(pid_t pid, int signal) {
+  return AwaitTrue([&] {
+    return !InSignalSet(pid, "ShdPnd", signal) &&
+           !InSignalSet(pid, "SigPnd", signal);
+  });
+}
+
+// Signals the run takes one by one while it is held at its first
+// write-out, all before the halt could begin; the later of a pause and a
+// continue is the one that counts.
+struct Sequence {
+  const char* name;
+  std::vector<int> signals;
+  bool halts;
+};
+
+const Sequence kSequences[] = {
+    {"pause, continue", {SIGTSTP, SIGCONT}, false},
+    {"pause, continue, pause", {SIGTSTP, SIGCONT, SIGTSTP}, true},
+    {"continue, pause, continue", {SIGCONT, SIGTSTP, SIGCONT}, false},
+};
+
+TEST_P(ContinueBeforeHaltTest, TheLaterOfPauseAndContinueCounts) {
   Scene reference(GetParam());
   ASSERT_EQ(reference.Run().status, 0);
-  Scene scene(GetParam());
-  scene.options().hold_before_writes = {1};
-  bool went_on = false;
-  scene.options().while_running = [&](pid_t pid) {
-    {
-      Hold hold(pid, 1);
-      ASSERT_TRUE(hold.held()) << "the run ended before its first write-out";
-      ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-      // Taken by the run's handler: a continue that came while it was
-      // still pending would cancel it in the kernel already.
-      ASSERT_TRUE(AwaitTrue([&] {
-        return !InSignalSet(pid, "ShdPnd", SIGTSTP) &&
-               !InSignalSet(pid, "SigPnd", SIGTSTP);
-      }));
-      ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    }
-    went_on = GoesOnToItsEnd(pid);
-  };
-  RunResult result = scene.Run();
-  EXPECT_TRUE(went_on) << "left stopped after the continue";
-  EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(scene.Outputs() == reference.Outputs());
+  for (const Sequence& sequence : kSequences) {
+    SCOPED_TRACE(sequence.name);
+    Scene scene(GetParam());
+    scene.options().hold_before_writes = {1};
+    bool halted = false, went_on = false;
+    scene.options().while_running = [&](pid_t pid) {
+      {
+        Hold hold(pid, 1);
+        ASSERT_TRUE(hold.held()) << "the run ended before its first write-out";
+        for (int signal : sequence.signals) {
+          ASSERT_EQ(::kill(pid, signal), 0);
+          ASSERT_TRUE(AwaitTaken(pid, signal));
+        }
+      }
+      if (sequence.halts) {
+        halted = AwaitState(pid, 'T');
+        ::kill(pid, SIGCONT);
+      }
+      went_on = GoesOnToItsEnd(pid);
+    };
+    RunResult result = scene.Run();
+    EXPECT_EQ(halted, sequence.halts);
+    EXPECT_TRUE(went_on) << "left stopped after the last continue";
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(scene.Outputs() == reference.Outputs());
+  }
 }
 
 // The two signals back to back, landed over the whole run by the CPU time
