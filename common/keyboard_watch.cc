@@ -154,14 +154,15 @@ bool KillSignalPending() { return kill_pending != 0; }
 
 void StartBreakChecking(Keys keys) {
   bool watched = keys == Keys::kWatched;
+  // A continue needs no handler to go on; one is taken only to see
+  // continues that come before a halt, so an ignored one is taken too. It
+  // is taken first: once a pause is seen, so is any continue after it.
+  sigaction(SIGCONT, nullptr, &saved.on_continue);
+  if (watched) TakeOver(SIGCONT, OnContinue, true, true);
   saved.on_break = TakeOver(SIGINT, watched ? OnBreak : SIG_IGN);
   saved.on_pause = TakeOver(SIGTSTP, watched ? OnPause : SIG_IGN);
   saved.on_term = TakeOver(SIGTERM, OnKill, false);
   saved.on_hangup = TakeOver(SIGHUP, OnKill, false);
-  // A continue needs no handler to go on; one is taken only to see
-  // continues that come before a halt, so an ignored one is taken too.
-  sigaction(SIGCONT, nullptr, &saved.on_continue);
-  if (watched) TakeOver(SIGCONT, OnContinue, true, true);
   saved.taken = true;
 }
 
