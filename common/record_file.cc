@@ -90,7 +90,9 @@ void RecordFile::TakeOpeningSum() {
     // once it holds still.
     opened_ = after;
   }
-  throw ChangeFailure();
+  // Told through the watch, so that the closing does not tell it again.
+  InputCheck check = watch_.Check();
+  throw check.to_raise ? *check.to_raise : ChangeFailure();
 }
 
 bool RecordFile::SameBytesAsOpened(const struct stat& now) {
