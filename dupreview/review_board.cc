@@ -98,4 +98,18 @@ bool ReviewBoard::LeftOut(long n, const SideRecord& fresh, long m,
   return false;
 }
 
+bool PairExists(const ReviewBoard& board, long n, long m) {
+  if (n < 1 || m < 1 || n > board.new_records() || m > board.old_records()) {
+    return false;
+  }
+  if (board.pairing() == Pairing::kWithin && m >= n) return false;
+  if (board.pairing() == Pairing::kUsers) {
+    SideRecord fresh, old;
+    board.ReadNew(n, fresh);
+    board.ReadOld(m, old);
+    if (board.LeftOut(n, fresh, m, old)) return false;
+  }
+  return true;
+}
+
 }  // namespace bbs

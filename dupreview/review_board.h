@@ -78,6 +78,10 @@ class ReviewBoard {
   std::unique_ptr<RecordMap> old_map_;  // null in within: new_map_ serves
 };
 
+// Whether (n, m) is a pair of the board's pairing: both records exist and
+// the pairing does not leave the pair out.
+bool PairExists(const ReviewBoard& board, long n, long m);
+
 }  // namespace bbs
 
 #endif  // BBS_DUPREVIEW_REVIEW_BOARD_H_

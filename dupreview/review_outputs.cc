@@ -142,48 +142,51 @@ std::vector<HistogramBin> Histogram(const ScoreTally& tally) {
                                    bins.begin() + long(last));
 }
 
-void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
-                     const CandidateSpace& space, const Scorer& scorer,
-                     const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups) {
+void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
+                     const CandidateSpace& space, const Scorer& scorer) {
+  const std::vector<KeptPair>& kept = night.scores.kept.pairs;
+  const ReviewGroups& groups = night.groups;
   std::string text;
   auto line = [&](std::string_view words) {
     text += words;
     text += '\n';
   };
-  line("DUPLICATE REVIEW FOR " + facts.date);
+  line("DUPLICATE REVIEW FOR " + night.stamp.date);
   line("");
-  line(HeadLine("Pairing", std::string(PairingName(facts.pairing)) + ": " +
-                               facts.new_file + " against " + facts.old_file));
-  line(HeadLine("Records read", Grouped(uint64_t(facts.new_records)) + " in " +
-                                    facts.new_file + ", " +
-                                    Grouped(uint64_t(facts.old_records)) +
-                                    " in " + facts.old_file));
-  if (facts.new_records == 0) line("  " + facts.new_file + " holds no record.");
-  if (facts.old_records == 0 && facts.pairing != Pairing::kWithin) {
-    line("  " + facts.old_file + " holds no record.");
+  line(HeadLine("Pairing", std::string(PairingName(night.board.pairing)) +
+                               ": " + night.board.new_file + " against " +
+                               night.board.old_file));
+  line(HeadLine("Records read", Grouped(uint64_t(night.board.new_records)) +
+                                    " in " + night.board.new_file + ", " +
+                                    Grouped(uint64_t(night.board.old_records)) +
+                                    " in " + night.board.old_file));
+  if (night.board.new_records == 0)
+    line("  " + night.board.new_file + " holds no record.");
+  if (night.board.old_records == 0 && night.board.pairing != Pairing::kWithin) {
+    line("  " + night.board.old_file + " holds no record.");
   }
-  if (facts.every_pair) {
+  if (night.every_pair) {
     line(HeadLine("Candidates", "every pair (true pairs given)"));
   } else {
-    std::string per =
-        facts.new_records > 0
-            ? " (" +
-                  Fixed(double(facts.candidates) / double(facts.new_records),
-                        1) +
-                  " a new record)"
-            : "";
-    line(HeadLine("Candidates", Grouped(facts.candidates) + per));
+    std::string per = night.board.new_records > 0
+                          ? " (" +
+                                Fixed(double(night.scores.candidates) /
+                                          double(night.board.new_records),
+                                      1) +
+                                " a new record)"
+                          : "";
+    line(HeadLine("Candidates", Grouped(night.scores.candidates) + per));
   }
-  line(HeadLine("Pairs scored", Grouped(facts.scored)));
-  line(HeadLine("Decided pairs", Grouped(uint64_t(facts.decided)) +
+  line(HeadLine("Pairs scored", Grouped(night.scores.scored)));
+  line(HeadLine("Decided pairs", Grouped(uint64_t(night.decided)) +
                                      " left out, " +
-                                     Grouped(uint64_t(facts.changed)) +
+                                     Grouped(uint64_t(night.changed)) +
                                      " changed since (back in the review)"));
-  line(HeadLine("Values skipped",
-                Grouped(uint64_t(facts.capped_values)) + " held by more than " +
-                    Grouped(uint64_t(facts.block_cap)) + " old records"));
-  for (const CappedValue& capped : facts.capped) {
+  line(HeadLine(
+      "Values skipped",
+      Grouped(uint64_t(night.blocking.capped_values)) + " held by more than " +
+          Grouped(uint64_t(night.blocking.block_cap)) + " old records"));
+  for (const CappedValue& capped : night.blocking.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
     std::string count = Grouped(uint64_t(capped.records)) + " records";
@@ -197,39 +200,43 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
     }
     line(entry + "  " + count);
   }
-  line(HeadLine("Model", facts.every_pair
+  line(HeadLine("Model", night.every_pair
                              ? "m counted from the true pairs given"
-                             : std::string(ModelWords(facts.model.source))));
+                             : std::string(ModelWords(night.model.source))));
   char threshold[32];
-  std::snprintf(threshold, sizeof threshold, "%g", facts.threshold);
-  line(HeadLine("Threshold", "probability " + std::string(threshold) +
-                                 " (score " + Tenths(facts.threshold_score) +
-                                 " and above)"));
-  line(HeadLine("Pairs above it", Grouped(facts.above) + " (" +
-                                      Grouped(uint64_t(facts.new_with_pair)) +
+  std::snprintf(threshold, sizeof threshold, "%g", night.threshold);
+  line(HeadLine("Threshold",
+                "probability " + std::string(threshold) + " (score " +
+                    Tenths(night.scores.threshold_score) + " and above)"));
+  line(HeadLine("Pairs above it", Grouped(night.scores.kept.above) + " (" +
+                                      Grouped(uint64_t(night.NewWithPair())) +
                                       " new records)"));
-  if (facts.listed_from) {
-    line(HeadLine("Listed", "the best " + Grouped(facts.listed) + " (score " +
-                                Tenths(*facts.listed_from) + " and above):"));
+  if (night.scores.kept.listed_from) {
+    line(HeadLine("Listed",
+                  "the best " + Grouped(night.scores.kept.pairs.size()) +
+                      " (score " + Tenths(*night.scores.kept.listed_from) +
+                      " and above):"));
     line(HeadLine("", "too many to keep; raise --threshold for fewer"));
   }
-  if (facts.pairing == Pairing::kWithin) {
-    line(HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +
-                                Grouped(uint64_t(facts.contradictory_groups)) +
-                                " with verdicts that disagree)"));
+  if (night.board.pairing == Pairing::kWithin) {
+    line(HeadLine("Groups",
+                  Grouped(uint64_t(night.groups.groups.size())) + " (" +
+                      Grouped(uint64_t(night.groups.contradictory())) +
+                      " with verdicts that disagree)"));
   }
-  const ScoreTally& tally = *facts.tally;
+  const ScoreTally& tally = night.scores.tally;
   line(HeadLine("Expected true pairs",
                 Fixed(tally.ExpectedTrue(), 1) + " among the pairs scored"));
   line(HeadLine("At the threshold",
                 "false discovery rate " +
-                    Percent(tally.FalseDiscoveryRate(facts.threshold)) +
+                    Percent(tally.FalseDiscoveryRate(night.threshold)) +
                     ", false negatives " +
-                    Percent(tally.FalseNegativeRate(facts.threshold))));
-  if (facts.tally_sample_every > 1) {
+                    Percent(tally.FalseNegativeRate(night.threshold))));
+  if (night.scores.tally_sample_every > 1) {
     line("  (the estimates and the histogram from the candidates of one old");
-    line("  record in " + Grouped(facts.tally_sample_every) +
-         ", each counted " + Grouped(facts.tally_sample_every) + " times)");
+    line("  record in " + Grouped(night.scores.tally_sample_every) +
+         ", each counted " + Grouped(night.scores.tally_sample_every) +
+         " times)");
   }
   line("");
   line("Scores of the pairs scored (bars on a logarithmic scale):");
@@ -238,12 +245,12 @@ void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
   for (const HistogramBin& bin : bins) most = std::max(most, bin.count);
   for (const HistogramBin& bin : bins) {
     char label[48];
-    std::snprintf(
-        label, sizeof label, "  %6.1f to %6.1f %c", bin.from / 10.0,
-        bin.to / 10.0,
-        bin.from <= facts.threshold_score && facts.threshold_score < bin.to
-            ? '>'
-            : '|');
+    std::snprintf(label, sizeof label, "  %6.1f to %6.1f %c", bin.from / 10.0,
+                  bin.to / 10.0,
+                  bin.from <= night.scores.threshold_score &&
+                          night.scores.threshold_score < bin.to
+                      ? '>'
+                      : '|');
     int bar =
         bin.count == 0
             ? 0
@@ -433,35 +440,36 @@ std::string JsonFields(const RawFields& raw) {
 
 }  // namespace
 
-std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
-                     const Scorer& scorer, const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups, long most_pairs) {
-  const ScoreTally& tally = *facts.tally;
+std::string PageData(const ReviewNight& night, const CandidateSpace& space,
+                     const Scorer& scorer, long most_pairs) {
+  const std::vector<KeptPair>& kept = night.scores.kept.pairs;
+  const ReviewGroups& groups = night.groups;
+  const ScoreTally& tally = night.scores.tally;
   std::string json = "{\"version\":1";
-  json += ",\"board\":" + JsonString(facts.board_key);
-  json += ",\"run\":" + JsonString(facts.run_key);
-  json += ",\"pairing\":" + JsonString(PairingName(facts.pairing));
-  json += ",\"date\":" + JsonString(facts.date);
-  json += ",\"threshold\":" + JsonNumber(facts.threshold, 6);
-  json += ",\"threshold_score\":" + Tenths(facts.threshold_score);
+  json += ",\"board\":" + JsonString(night.stamp.board_key);
+  json += ",\"run\":" + JsonString(night.stamp.run_key);
+  json += ",\"pairing\":" + JsonString(PairingName(night.board.pairing));
+  json += ",\"date\":" + JsonString(night.stamp.date);
+  json += ",\"threshold\":" + JsonNumber(night.threshold, 6);
+  json += ",\"threshold_score\":" + Tenths(night.scores.threshold_score);
   json += ",\"head\":{";
-  json += "\"new_records\":" + std::to_string(facts.new_records);
-  json += ",\"old_records\":" + std::to_string(facts.old_records);
-  json += ",\"candidates\":" + std::to_string(facts.candidates);
-  json += ",\"scored\":" + std::to_string(facts.scored);
-  json += ",\"decided\":" + std::to_string(facts.decided);
-  json += ",\"changed\":" + std::to_string(facts.changed);
-  json += ",\"capped_values\":" + std::to_string(facts.capped_values);
-  json += ",\"above\":" + std::to_string(facts.above);
+  json += "\"new_records\":" + std::to_string(night.board.new_records);
+  json += ",\"old_records\":" + std::to_string(night.board.old_records);
+  json += ",\"candidates\":" + std::to_string(night.scores.candidates);
+  json += ",\"scored\":" + std::to_string(night.scores.scored);
+  json += ",\"decided\":" + std::to_string(night.decided);
+  json += ",\"changed\":" + std::to_string(night.changed);
+  json += ",\"capped_values\":" + std::to_string(night.blocking.capped_values);
+  json += ",\"above\":" + std::to_string(night.scores.kept.above);
   json += ",\"expected_true\":" + JsonNumber(tally.ExpectedTrue(), 1);
   json +=
-      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(facts.threshold), 4);
-  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(facts.threshold), 4);
-  json += ",\"model\":" + JsonString(ModelName(facts.model.source));
+      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(night.threshold), 4);
+  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(night.threshold), 4);
+  json += ",\"model\":" + JsonString(ModelName(night.model.source));
   json += "}";
   json += ",\"capped\":[";
-  for (size_t i = 0; i < facts.capped.size(); ++i) {
-    const CappedValue& capped = facts.capped[i];
+  for (size_t i = 0; i < night.blocking.capped.size(); ++i) {
+    const CappedValue& capped = night.blocking.capped[i];
     if (i > 0) json += ",";
     json += "{\"key\":" + JsonString(KeyKindName(capped.kind)) +
             ",\"value\":" + JsonString(Cp437ToUtf8(capped.text)) +
@@ -513,7 +521,7 @@ std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
       json += "{\"label\":" + JsonString(steps[k].label) +
               ",\"weight\":" + Tenths(steps[k].tenths) + "}";
     }
-    VerdictKey key{facts.pairing, uint64_t(pair.new_record),
+    VerdictKey key{night.board.pairing, uint64_t(pair.new_record),
                    uint64_t(pair.old_record)};
     json += "],\"dec\":" +
             JsonString(VerdictLinePrefix(
