@@ -11,16 +11,6 @@
 
 namespace bbs {
 
-Person PersonOf(const SideRecord& record, long number) {
-  return record.registration ? PersonOfRegistration(record.fresh, number)
-                             : PersonOfUser(record.user, number);
-}
-
-RawFields RawFieldsOf(const SideRecord& record) {
-  return record.registration ? RawFieldsOf(record.fresh)
-                             : RawFieldsOf(record.user);
-}
-
 CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
                                int threads)
     : board_(board),

@@ -24,22 +24,13 @@
 
 #include "dupreview/blocking_keys.h"
 #include "dupreview/candidate_index.h"
+#include "dupreview/capped_value.h"
 #include "dupreview/model.h"
 #include "dupreview/person.h"
 #include "dupreview/review_board.h"
 #include "dupreview/work_pool.h"
 
 namespace bbs {
-
-Person PersonOf(const SideRecord& record, long number);
-RawFields RawFieldsOf(const SideRecord& record);
-
-// A key value skipped by the cap, for the head.
-struct CappedValue {
-  KeyKind kind;
-  std::string text;
-  long records;  // old records holding it
-};
 
 class CandidateSpace {
  public:

@@ -163,20 +163,6 @@ PatternCounts PatternsOf(const CandidateSpace& space,
   return counts;
 }
 
-bool PairExists(const ReviewBoard& board, long n, long m) {
-  if (n < 1 || m < 1 || n > board.new_records() || m > board.old_records()) {
-    return false;
-  }
-  if (board.pairing() == Pairing::kWithin && m >= n) return false;
-  if (board.pairing() == Pairing::kUsers) {
-    SideRecord fresh, old;
-    board.ReadNew(n, fresh);
-    board.ReadOld(m, old);
-    if (board.LeftOut(n, fresh, m, old)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Comparison CheapLevels(const Person& fresh, const Person& old) {
