@@ -28,15 +28,18 @@
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"
+#include "dupreview/decide_board.h"
 #include "dupreview/explain_pair.h"
 #include "dupreview/model_file.h"
+#include "dupreview/page_data.h"
 #include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
+#include "dupreview/review_csv.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_lock.h"
-#include "dupreview/review_outputs.h"
 #include "dupreview/review_page.h"
 #include "dupreview/review_run.h"
+#include "dupreview/review_text.h"
 #include "dupreview/verdict_file.h"
 #include "dupreview/work_pool.h"
 
@@ -83,49 +86,6 @@ constexpr size_t kLargestCapped = 20;
 
 ReviewCommand command;
 bool broken = false;
-
-// The board's files for decide, each pairing's opened when first asked.
-class BoardFacts : public PairFacts {
- public:
-  explicit BoardFacts(FileTable& files) : files_(files) {}
-
-  uint64_t NewRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).new_records());
-  }
-  uint64_t OldRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).old_records());
-  }
-  PairDescription Describe(Pairing pairing, uint64_t new_record,
-                           uint64_t old_record) override {
-    const ReviewBoard& board = Board(pairing);
-    SideRecord fresh, old;
-    board.ReadNew(long(new_record), fresh);
-    board.ReadOld(long(old_record), old);
-    RawFields fresh_raw = RawFieldsOf(fresh), old_raw = RawFieldsOf(old);
-    Comparison comparison = Compare(PersonOf(fresh, long(new_record)),
-                                    PersonOf(old, long(old_record)));
-    PairDescription description;
-    description.new_user_id = std::string(fresh.user_id());
-    description.old_user_id = std::string(old.user_id());
-    description.fingerprint = Fingerprint(fresh_raw, old_raw);
-    for (Field field : kFields) {
-      description.levels[size_t(field)] =
-          std::string(LevelName(comparison[field]));
-    }
-    return description;
-  }
-
- private:
-  const ReviewBoard& Board(Pairing pairing) {
-    auto& board = boards_[size_t(pairing)];
-    if (board == nullptr)
-      board = std::make_unique<ReviewBoard>(files_, pairing);
-    return *board;
-  }
-
-  FileTable& files_;
-  std::array<std::unique_ptr<ReviewBoard>, 3> boards_;
-};
 
 void Print(const std::vector<std::string>& lines) {
   std::string text;
@@ -219,7 +179,8 @@ void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
                               batch[i].old_record);
       if (it != group_of.end()) group_of_pair[i] = it->second;
     }
-    WriteCsvRows(csv, space, scorer, batch, group_of_pair, rank);
+    WriteCsvRows(csv, space.board(), scorer, space.threads(), batch,
+                 group_of_pair, rank);
     rank += batch.size();
   }
 }
@@ -291,16 +252,17 @@ void Review(FileTable& files) {
   ReplacedFile csv("dupreview.csv");
   ReplacedFile html("dupreview.html");
   ReplacedFile model("dupreview.model");
-  WriteReviewText(text, facts, space, scorer, result.kept, groups);
+  WriteReviewText(text, facts, board, scorer, result.kept, groups);
   csv.Write(CsvHeader());
   if (command.all) {
     WriteEveryCandidate(csv, space, verdicts, scorer, result, groups,
                         facts.every_pair);
   } else {
-    WriteCsvRows(csv, space, scorer, result.kept, groups.of_pair, 1);
+    WriteCsvRows(csv, board, scorer, space.threads(), result.kept,
+                 groups.of_pair, 1);
   }
   html.Write(ReviewPage(
-      PageData(facts, space, scorer, result.kept, groups, command.html_pairs)));
+      PageData(facts, board, scorer, result.kept, groups, command.html_pairs)));
   ModelFile kept_models = models.value_or(ModelFile{});
   kept_models[command.pairing] = ModelSection{result.model, facts.date};
   model.Write(ModelFileText(kept_models));
@@ -314,12 +276,9 @@ void Review(FileTable& files) {
 void Explain(FileTable& files) {
   VerdictBook book = ReadVerdictBook();
   std::optional<ModelFile> models = ReadOwnModelFile();
-  BoardFacts facts(files);
-  std::string why =
-      WhyNoPair(facts, command.pairing, uint64_t(command.new_record),
-                uint64_t(command.old_record));
   ReviewBoard board(files, command.pairing);
-  if (!why.empty()) {
+  if (std::string why = board.WhyNoPair(command.new_record, command.old_record);
+      !why.empty()) {
     Fail(msg::kBadRecordNumber,
          "explaining " + std::string(PairingName(command.pairing)) + " " +
              std::to_string(command.new_record) + " " +
@@ -340,7 +299,7 @@ void Explain(FileTable& files) {
 }
 
 void DecideCommand(FileTable& files) {
-  BoardFacts facts(files);
+  DecideBoard facts(files);
   if (!command.from_file.empty()) {
     Print(DecideFrom(facts, command.from_file));
   } else if (command.undo) {
