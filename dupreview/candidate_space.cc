@@ -29,16 +29,6 @@ std::vector<CandidateIndex::Entry> Gather(
 
 }  // namespace
 
-Person PersonOf(const SideRecord& record, long number) {
-  return record.registration ? PersonOfRegistration(record.fresh, number)
-                             : PersonOfUser(record.user, number);
-}
-
-RawFields RawFieldsOf(const SideRecord& record) {
-  return record.registration ? RawFieldsOf(record.fresh)
-                             : RawFieldsOf(record.user);
-}
-
 CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
                                int threads, const ReviewMemory& memory)
     : board_(board),

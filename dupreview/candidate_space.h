@@ -30,6 +30,7 @@
 
 #include "dupreview/blocking_keys.h"
 #include "dupreview/candidate_index.h"
+#include "dupreview/capped_value.h"
 #include "dupreview/model.h"
 #include "dupreview/person.h"
 #include "dupreview/review_board.h"
@@ -37,16 +38,6 @@
 #include "dupreview/work_pool.h"
 
 namespace bbs {
-
-Person PersonOf(const SideRecord& record, long number);
-RawFields RawFieldsOf(const SideRecord& record);
-
-// A key value skipped by the cap, for the head.
-struct CappedValue {
-  KeyKind kind;
-  std::string text;
-  long records;  // old records holding it
-};
 
 // A key both records of a pair yield, as the candidate rule sees it.
 struct SharedKey {

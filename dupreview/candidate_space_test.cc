@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/scratch_dir.h"
-#include "testing/user_file.h"
+#include "dupreview/review_test_board.h"
 
 namespace bbs {
 namespace {
@@ -18,32 +17,25 @@ using Pairs = std::set<std::pair<long, long>>;
 
 // People who share names, birthdays, streets and phones in part, with one
 // birthday (01/01/70) common enough for a small cap to skip it.
-const std::vector<UserFields> kOld = {
-    {"JOHN SMITH", "04/12/61", "12 OAK ST", "2175550142"},
-    {"SMITH, JON", "12/04/61", "12 OAK STREET", "217-555-0142"},
-    {"J SMITH", "04/12/62", "14 OAK ST", "5550142"},
-    {"MARY JONES", "01/01/70", "", ""},
-    {"", "11/30/58", "4400 N LAKE SHORE DR", "3125550187"},
-    {"BOB JONES", "01/01/70", "4400 LAKESHORE DR", "312 555 0178"},
-    {"ANN LEE", "01/01/70", "9 ELM RD", "3125550187"},
-    {"JOHN SMITH", "01/01/70", "12 OAK ST", "2175550142"},
-};
+constexpr char kOld[] =
+    "user_id,birthday,street_address,phone\n"
+    "JOHN SMITH,04/12/61,12 OAK ST,2175550142\n"
+    "\"SMITH, JON\",12/04/61,12 OAK STREET,217-555-0142\n"
+    "J SMITH,04/12/62,14 OAK ST,5550142\n"
+    "MARY JONES,01/01/70,,\n"
+    ",11/30/58,4400 N LAKE SHORE DR,3125550187\n"
+    "BOB JONES,01/01/70,4400 LAKESHORE DR,312 555 0178\n"
+    "ANN LEE,01/01/70,9 ELM RD,3125550187\n"
+    "JOHN SMITH,01/01/70,12 OAK ST,2175550142\n";
 // The new side: near copies of some, one with an old user's very ID (left
 // out of the users pairing), one who meets nobody.
-const std::vector<UserFields> kNew = {
-    {"JOHN SMITH", "04/12/61", "12 OAK STREET", "2175550142"},
-    {"MARY JONES", "01/01/70", "77 PINE AVE", ""},
-    {"ROBERT JONES", "01/01/70", "4400 LAKESHORE DRIVE", "3125550178"},
-    {"ZED QUUX", "07/07/77", "1 NOWHERE", "9995550000"},
-    {"A LEE", "01/01/71", "9 ELM ROAD", "3125550187"},
-};
-
-// The board's files for every pairing, in the current (scratch) directory.
-void WriteBoard(const ScratchDir& dir) {
-  dir.WriteFile("userid.dta", UserFile(kOld));
-  dir.WriteFile("userid.dup", UserFile(kNew));
-  dir.WriteFile("bbssup.txt", RegistrationFile(kNew));
-}
+constexpr char kNew[] =
+    "user_id,birthday,street_address,phone\n"
+    "JOHN SMITH,04/12/61,12 OAK STREET,2175550142\n"
+    "MARY JONES,01/01/70,77 PINE AVE,\n"
+    "ROBERT JONES,01/01/70,4400 LAKESHORE DRIVE,3125550178\n"
+    "ZED QUUX,07/07/77,1 NOWHERE,9995550000\n"
+    "A LEE,01/01/71,9 ELM ROAD,3125550187\n";
 
 // Every pair the walk visits; a pair visited twice fails the test.
 Pairs Walked(const CandidateSpace& space) {
@@ -79,13 +71,11 @@ std::string Named(const Case& c) {
 // The walk and explain's account of a pair follow one rule: a pair is
 // walked exactly when WhyCandidate calls it a candidate.
 TEST(CandidateSpaceTest, TheWalkTakesThePairsTheRuleCallsCandidates) {
-  ScratchDir dir;
-  WriteBoard(dir);
+  TestBoard test(kNew, kOld, kNew);
   long candidates = 0, capped = 0, left_out = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(Named(c));
-    FileTable files;
-    ReviewBoard board(files, c.pairing);
+    const ReviewBoard& board = test.Board(c.pairing);
     CandidateSpace space(board, c.cap, c.threads, ReviewMemory::Of(1 << 24));
     Pairs walked = Walked(space);
     for (long n = 1; n <= board.new_records(); ++n) {
@@ -98,7 +88,6 @@ TEST(CandidateSpaceTest, TheWalkTakesThePairsTheRuleCallsCandidates) {
         for (const SharedKey& key : reason.shared) capped += key.capped;
       }
     }
-    files.CloseAll();
   }
   // The board shows each part of the rule.
   EXPECT_GT(candidates, 0);
@@ -110,14 +99,12 @@ TEST(CandidateSpaceTest, TheWalkTakesThePairsTheRuleCallsCandidates) {
 // the index at once, the space finds the same candidates, skips the same
 // values and estimates the same number of pairs.
 TEST(CandidateSpaceTest, ASmallBudgetFindsTheSameCandidates) {
-  ScratchDir dir;
-  WriteBoard(dir);
+  TestBoard test(kNew, kOld, kNew);
   ReviewMemory small = ReviewMemory::Of(0);
   small.index_entries = 3;
   for (const Case& c : kCases) {
     SCOPED_TRACE(Named(c));
-    FileTable files;
-    ReviewBoard board(files, c.pairing);
+    const ReviewBoard& board = test.Board(c.pairing);
     CandidateSpace roomy(board, c.cap, c.threads, ReviewMemory::Of(1 << 24));
     CandidateSpace tight(board, c.cap, c.threads, small);
     EXPECT_TRUE(roomy.holds_new());
@@ -125,7 +112,6 @@ TEST(CandidateSpaceTest, ASmallBudgetFindsTheSameCandidates) {
     EXPECT_EQ(Walked(tight), Walked(roomy));
     EXPECT_EQ(tight.capped_values(), roomy.capped_values());
     EXPECT_EQ(tight.estimated_pairs(), roomy.estimated_pairs());
-    files.CloseAll();
   }
 }
 

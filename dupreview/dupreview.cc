@@ -28,20 +28,23 @@
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"
+#include "dupreview/decide_board.h"
 #include "dupreview/every_candidate.h"
 #include "dupreview/explain_pair.h"
 #include "dupreview/learn_pass.h"
 #include "dupreview/model_file.h"
+#include "dupreview/page_data.h"
 #include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
+#include "dupreview/review_csv.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_lock.h"
 #include "dupreview/review_memory.h"
 #include "dupreview/review_night.h"
-#include "dupreview/review_outputs.h"
 #include "dupreview/review_page.h"
 #include "dupreview/review_run.h"
 #include "dupreview/review_settings.h"
+#include "dupreview/review_text.h"
 #include "dupreview/score_pass.h"
 #include "dupreview/verdict_file.h"
 #include "dupreview/verdicts_tonight.h"
@@ -87,49 +90,6 @@ constexpr std::string_view kHelp =
 constexpr char kModelFileName[] = "dupreview.model";
 // The largest of the values the cap skipped that the head lists.
 constexpr size_t kLargestCapped = 20;
-
-// The board's files for decide, each pairing's opened when first asked.
-class BoardFacts : public PairFacts {
- public:
-  explicit BoardFacts(FileTable& files) : files_(files) {}
-
-  uint64_t NewRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).new_records());
-  }
-  uint64_t OldRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).old_records());
-  }
-  PairDescription Describe(Pairing pairing, uint64_t new_record,
-                           uint64_t old_record) override {
-    const ReviewBoard& board = Board(pairing);
-    SideRecord fresh, old;
-    board.ReadNew(long(new_record), fresh);
-    board.ReadOld(long(old_record), old);
-    RawFields fresh_raw = RawFieldsOf(fresh), old_raw = RawFieldsOf(old);
-    Comparison comparison = Compare(PersonOf(fresh, long(new_record)),
-                                    PersonOf(old, long(old_record)));
-    PairDescription description;
-    description.new_user_id = std::string(fresh.user_id());
-    description.old_user_id = std::string(old.user_id());
-    description.fingerprint = Fingerprint(fresh_raw, old_raw);
-    for (Field field : kFields) {
-      description.levels[size_t(field)] =
-          std::string(LevelName(comparison[field]));
-    }
-    return description;
-  }
-
- private:
-  const ReviewBoard& Board(Pairing pairing) {
-    auto& board = boards_[size_t(pairing)];
-    if (board == nullptr)
-      board = std::make_unique<ReviewBoard>(files_, pairing);
-    return *board;
-  }
-
-  FileTable& files_;
-  std::array<std::unique_ptr<ReviewBoard>, 3> boards_;
-};
 
 void Print(const std::vector<std::string>& lines) {
   std::string text;
@@ -241,17 +201,17 @@ void WriteOutputs(ReviewOutputs& out, const ReviewNight& night,
                   const CandidateSpace& space, const VerdictsTonight& verdicts,
                   const Scorer& scorer, const ReviewSettings& settings,
                   std::optional<ModelFile> models) {
-  WriteReviewText(out.text, night, space, scorer);
+  WriteReviewText(out.text, night, space.board(), scorer);
   out.csv.Write(CsvHeader());
   if (settings.all) {
     WriteEveryCandidate(out.csv, space, verdicts, scorer, night,
                         settings.memory.batch_pairs);
   } else {
-    WriteCsvRows(out.csv, space, scorer, night.scores.kept.pairs,
-                 night.groups.of_pair, 1);
+    WriteCsvRows(out.csv, space.board(), scorer, space.threads(),
+                 night.scores.kept.pairs, night.groups.of_pair, 1);
   }
   out.html.Write(
-      ReviewPage(PageData(night, space, scorer, settings.html_pairs)));
+      ReviewPage(PageData(night, space.board(), scorer, settings.html_pairs)));
   ModelFile kept_models = models.value_or(ModelFile{});
   kept_models[settings.pairing] = ModelSection{night.model, night.stamp.date};
   out.model.Write(ModelFileText(kept_models));
@@ -292,12 +252,9 @@ void Explain(FileTable& files, const ReviewCommand& command,
              const ReviewMemory& memory) {
   VerdictBook book = ReadVerdictBook();
   std::optional<ModelFile> models = ReadOwnModelFile();
-  BoardFacts facts(files);
-  std::string why =
-      WhyNoPair(facts, command.pairing, uint64_t(command.new_record),
-                uint64_t(command.old_record));
   ReviewBoard board(files, command.pairing);
-  if (!why.empty()) {
+  if (std::string why = board.WhyNoPair(command.new_record, command.old_record);
+      !why.empty()) {
     Fail(msg::kBadRecordNumber,
          "explaining " + std::string(PairingName(command.pairing)) + " " +
              std::to_string(command.new_record) + " " +
@@ -318,7 +275,7 @@ void Explain(FileTable& files, const ReviewCommand& command,
 }
 
 void DecideCommand(FileTable& files, const ReviewCommand& command) {
-  BoardFacts facts(files);
+  DecideBoard facts(files);
   if (!command.from_file.empty()) {
     Print(DecideFrom(facts, command.from_file));
   } else if (command.undo) {

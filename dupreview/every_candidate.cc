@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "dupreview/per_worker.h"
-#include "dupreview/review_outputs.h"
+#include "dupreview/review_csv.h"
 
 namespace bbs {
 namespace {
@@ -96,7 +96,8 @@ void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
       auto it = group_of.find(PairKey(batch[i]));
       if (it != group_of.end()) group_of_pair[i] = it->second;
     }
-    WriteCsvRows(csv, space, scorer, batch, group_of_pair, rank);
+    WriteCsvRows(csv, space.board(), scorer, space.threads(), batch,
+                 group_of_pair, rank);
     rank += batch.size();
   }
 }

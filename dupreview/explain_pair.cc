@@ -4,11 +4,13 @@
 
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
-#include "dupreview/review_outputs.h"
+#include "dupreview/pair_view.h"
 #include "dupreview/text_cells.h"
 
 namespace bbs {
 namespace {
+
+using Lines = std::vector<std::string>;
 
 std::string Shown(std::string_view user_id) {
   std::string text = FieldText(user_id);
@@ -22,10 +24,21 @@ bool Yields(const BlockingKeys& keys, KeyKind kind) {
   return false;
 }
 
-// `list` after `head`, wrapped at its spaces within 78 columns, the lines
-// after the first indented.
-void Wrapped(std::string head, const std::string& list,
-             std::vector<std::string>& lines) {
+// "Pair default 12 40:" and the two records.
+void PairHead(Lines& lines, const ReviewBoard& board, const PairView& pair) {
+  const std::string n = std::to_string(pair.new_record);
+  const std::string m = std::to_string(pair.old_record);
+  lines.push_back("Pair " + std::string(PairingName(board.pairing())) + " " +
+                  n + " " + m + ":");
+  lines.push_back("  new: " + std::string(board.new_file()) + " record " + n +
+                  "  " + Shown(pair.fresh.user_id()));
+  lines.push_back("  old: " + std::string(board.old_file()) + " record " + m +
+                  "  " + Shown(pair.old.user_id()));
+  lines.push_back("");
+}
+
+// `list` after `head`, wrapped within 78 columns at its blanks.
+void Wrapped(Lines& lines, std::string head, const std::string& list) {
   std::string line = std::move(head);
   size_t start = 0;
   while (start < list.size()) {
@@ -39,16 +52,27 @@ void Wrapped(std::string head, const std::string& list,
   }
 }
 
-// The kinds of key a record yields none of, as a list of their names.
-std::string KindsWithout(const BlockingKeys& keys) {
-  std::string none;
+// The key kinds neither record yields, by side.
+void KindsWithoutKey(Lines& lines, const BlockingKeys& fresh_keys,
+                     const BlockingKeys& old_keys) {
+  std::string none_new, none_old;
   for (int k = 0; k < kKeyKinds; ++k) {
     KeyKind kind = KeyKind(k);
-    if (!Yields(keys, kind)) {
-      none += (none.empty() ? "" : ", ") + std::string(KeyKindName(kind));
+    if (!Yields(fresh_keys, kind)) {
+      none_new +=
+          (none_new.empty() ? "" : ", ") + std::string(KeyKindName(kind));
+    }
+    if (!Yields(old_keys, kind)) {
+      none_old +=
+          (none_old.empty() ? "" : ", ") + std::string(KeyKindName(kind));
     }
   }
-  return none;
+  if (!none_new.empty()) {
+    Wrapped(lines, "Blank or junk on the new record, no key: ", none_new);
+  }
+  if (!none_old.empty()) {
+    Wrapped(lines, "Blank or junk on the old record, no key: ", none_old);
+  }
 }
 
 std::string CandidateLine(const CandidateReason& reason, Pairing pairing) {
@@ -66,18 +90,19 @@ std::string CandidateLine(const CandidateReason& reason, Pairing pairing) {
   return "Not a candidate: it shares no key.";
 }
 
-// Whether the pair is a candidate, by the candidate space's rule: the keys
-// it shares (each with its holders, and whether the cap skipped it), the
-// kinds of key each record yields none of, and the answer.
-void CandidateLines(const CandidateSpace& space, long block_cap, long n, long m,
-                    const PairDetail& detail, std::vector<std::string>& lines) {
+// Whether the pair is a candidate, by the candidate space's rule
+// (WhyCandidate): the keys it shares, each with how many old records hold
+// its value and whether the cap skipped it, the kinds without a key, and
+// the answer.
+void CandidateLines(Lines& lines, const CandidateSpace& space,
+                    const PairView& pair, long block_cap) {
   const Pairing pairing = space.board().pairing();
-  const Person fresh = space.fresh(n);
-  const CandidateReason reason = space.WhyCandidate(n, m);
+  const CandidateReason reason =
+      space.WhyCandidate(pair.new_record, pair.old_record);
   lines.push_back("Keys shared:");
   for (const SharedKey& shared : reason.shared) {
-    std::string text = Cp437ToUtf8(
-        BlockingKeyText(fresh, detail.fresh_raw, pairing, shared.key));
+    std::string text = Cp437ToUtf8(BlockingKeyText(
+        pair.fresh_person, pair.fresh_raw, pairing, shared.key));
     if (TextColumns(text) > 30)
       text = std::string(FirstColumns(text, 29)) + "~";
     std::string words = "  " + std::string(KeyKindName(shared.key.kind)) +
@@ -89,40 +114,14 @@ void CandidateLines(const CandidateSpace& space, long block_cap, long n, long m,
     lines.push_back(words);
   }
   if (reason.shared.empty()) lines.push_back("  none");
-  std::string none_new =
-      KindsWithout(BlockingKeysOf(fresh, detail.fresh_raw, pairing));
-  std::string none_old = KindsWithout(
-      BlockingKeysOf(PersonOf(detail.old, m), detail.old_raw, pairing));
-  if (!none_new.empty()) {
-    Wrapped("Blank or junk on the new record, no key: ", none_new, lines);
-  }
-  if (!none_old.empty()) {
-    Wrapped("Blank or junk on the old record, no key: ", none_old, lines);
-  }
+  KindsWithoutKey(lines,
+                  BlockingKeysOf(pair.fresh_person, pair.fresh_raw, pairing),
+                  BlockingKeysOf(pair.old_person, pair.old_raw, pairing));
   lines.push_back(CandidateLine(reason, pairing));
 }
 
-}  // namespace
-
-std::vector<std::string> ExplainPair(const CandidateSpace& space,
-                                     const Scorer& scorer,
-                                     const VerdictsTonight& verdicts,
-                                     long block_cap, long n, long m) {
-  const ReviewBoard& board = space.board();
-  std::vector<std::string> lines;
-  auto detail = DetailOf(space, scorer, n, m);
-  const Pairing pairing = board.pairing();
-
-  lines.push_back("Pair " + std::string(PairingName(pairing)) + " " +
-                  std::to_string(n) + " " + std::to_string(m) + ":");
-  lines.push_back("  new: " + std::string(board.new_file()) + " record " +
-                  std::to_string(n) + "  " + Shown(detail->fresh.user_id()));
-  lines.push_back("  old: " + std::string(board.old_file()) + " record " +
-                  std::to_string(m) + "  " + Shown(detail->old.user_id()));
-  lines.push_back("");
-
-  CandidateLines(space, block_cap, n, m, *detail, lines);
-  switch (verdicts.Of(n, m)) {
+void VerdictLines(Lines& lines, VerdictsTonight::State state) {
+  switch (state) {
     case VerdictsTonight::State::kSame:
       lines.push_back("Decided: the same person (left out of the review).");
       break;
@@ -137,10 +136,22 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
     case VerdictsTonight::State::kNone:
       break;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> ExplainPair(const CandidateSpace& space,
+                                     const Scorer& scorer,
+                                     const VerdictsTonight& verdicts,
+                                     long block_cap, long n, long m) {
+  const PairView pair(space.board(), &scorer, n, m);
+  Lines lines;
+  PairHead(lines, space.board(), pair);
+  CandidateLines(lines, space, pair, block_cap);
+  VerdictLines(lines, verdicts.Of(n, m));
   lines.push_back("");
-  for (const std::string& words :
-       ExplainLines(detail->fresh_raw, detail->old_raw, detail->comparison,
-                    detail->score, 78)) {
+  for (const std::string& words : ExplainLines(
+           pair.fresh_raw, pair.old_raw, pair.comparison, pair.score, 78)) {
     lines.push_back("  " + words);
   }
   return lines;

@@ -30,22 +30,20 @@ long RecordsIn(off_t size, int record_length) {
 
 }  // namespace
 
+Person PersonOf(const SideRecord& record, long number) {
+  return record.registration ? PersonOfRegistration(record.fresh, number)
+                             : PersonOfUser(record.user, number);
+}
+
+RawFields RawFieldsOf(const SideRecord& record) {
+  return record.registration ? RawFieldsOf(record.fresh)
+                             : RawFieldsOf(record.user);
+}
+
 ReviewBoard::ReviewBoard(FileTable& files, Pairing pairing)
     : pairing_(pairing) {
-  switch (pairing) {
-    case Pairing::kDefault:
-      new_name_ = "bbssup.txt";
-      old_name_ = "userid.dta";
-      break;
-    case Pairing::kUsers:
-      new_name_ = "userid.dup";
-      old_name_ = "userid.dta";
-      break;
-    case Pairing::kWithin:
-      new_name_ = "userid.dta";
-      old_name_ = "userid.dta";
-      break;
-  }
+  new_name_ = NewSideFile(pairing);
+  old_name_ = OldSideFile(pairing);
   int new_length = new_is_registration() ? NewUserRecord::kRecordLength
                                          : UserIdRecord::kRecordLength;
   new_file_ = &OpenExisting(files, new_name_, new_length);
@@ -85,6 +83,18 @@ void ReviewBoard::ReadOld(long m, SideRecord& record) const {
   map.ReadUnwatched(m, record.user.Image());
 }
 
+std::string ReviewBoard::WhyNoPair(long n, long m) const {
+  if (n < 1 || m < 1) return "records count from 1";
+  return bbs::WhyNoPair(pairing_, uint64_t(new_records_),
+                        uint64_t(old_records_), uint64_t(n), uint64_t(m), [&] {
+                          SideRecord fresh, old;
+                          ReadNew(n, fresh);
+                          ReadOld(m, old);
+                          return PairUserIds{std::string(fresh.user_id()),
+                                             std::string(old.user_id())};
+                        });
+}
+
 bool ReviewBoard::LeftOut(long n, const SideRecord& fresh, long m,
                           const SideRecord& old) const {
   switch (pairing_) {
@@ -96,20 +106,6 @@ bool ReviewBoard::LeftOut(long n, const SideRecord& fresh, long m,
       return m >= n;
   }
   return false;
-}
-
-bool PairExists(const ReviewBoard& board, long n, long m) {
-  if (n < 1 || m < 1 || n > board.new_records() || m > board.old_records()) {
-    return false;
-  }
-  if (board.pairing() == Pairing::kWithin && m >= n) return false;
-  if (board.pairing() == Pairing::kUsers) {
-    SideRecord fresh, old;
-    board.ReadNew(n, fresh);
-    board.ReadOld(m, old);
-    if (board.LeftOut(n, fresh, m, old)) return false;
-  }
-  return true;
 }
 
 }  // namespace bbs

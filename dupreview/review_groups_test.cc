@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "dupreview/candidate_space.h"
-#include "testing/scratch_dir.h"
-#include "testing/user_file.h"
+#include "dupreview/review_test_board.h"
 
 namespace bbs {
 namespace {
@@ -82,11 +81,8 @@ TEST(ReviewGroupsTest, PairsAndVerdictsMakeTheGroups) {
        {1, 2, 1, 0},
        {{{1, 2, 3}, {{3, 1}}}, {{4, 5}, {}}}},
   };
-  ScratchDir dir;
-  std::vector<UserFields> users(6, UserFields{"SOMEONE", "", "", ""});
-  dir.WriteFile("userid.dta", UserFile(users));
-  FileTable files;
-  ReviewBoard board(files, Pairing::kWithin);
+  TestBoard test("user_id\nA\n", "user_id\nA\nB\nC\nD\nE\nF\n", "user_id\nA\n");
+  const ReviewBoard& board = test.Board(Pairing::kWithin);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VerdictsTonight verdicts = Verdicts(board, c.same, c.different);
@@ -108,7 +104,6 @@ TEST(ReviewGroupsTest, PairsAndVerdictsMakeTheGroups) {
     }
     EXPECT_EQ(groups.contradictory(), contradictory);
   }
-  files.CloseAll();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dupreview/candidate_space.h"
+
 namespace bbs {
 
 BoardSummary BoardSummary::Of(const ReviewBoard& board) {

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "dupreview/candidate_space.h"
+#include "dupreview/capped_value.h"
 #include "dupreview/model.h"
+#include "dupreview/night_scores.h"
 #include "dupreview/pairing.h"
 #include "dupreview/review_board.h"
 #include "dupreview/review_groups.h"
-#include "dupreview/score_pass.h"
 
 namespace bbs {
+
+class CandidateSpace;
 
 // When the run was, and the keys under which the page keeps the
 // reviewer's marks: one of the board (its directory), one of this run.

@@ -17,27 +17,15 @@
 #ifndef BBS_DUPREVIEW_SCORE_PASS_H_
 #define BBS_DUPREVIEW_SCORE_PASS_H_
 
-#include <cstdint>
-
 #include "dupreview/candidate_space.h"
 #include "dupreview/kept_pairs.h"
 #include "dupreview/learn_pass.h"
 #include "dupreview/model.h"
+#include "dupreview/night_scores.h"
 #include "dupreview/review_settings.h"
 #include "dupreview/verdicts_tonight.h"
 
 namespace bbs {
-
-struct NightScores {
-  uint64_t candidates = 0;      // candidate pairs (decided ones included)
-  uint64_t scored = 0;          // pairs scored: candidates, or every pair
-  int32_t threshold_score = 0;  // the least score in tenths above it
-  ScoreTally tally;             // every pair scored
-  // Above 1: `tally` was counted on the old records of a sample of one in
-  // this many, each score counted this many times.
-  uint64_t tally_sample_every = 1;
-  KeptList kept;
-};
 
 NightScores ScorePass(const CandidateSpace& space,
                       const VerdictsTonight& verdicts, const Scorer& scorer,
