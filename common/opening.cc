@@ -175,11 +175,13 @@ Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
   return opened;
 }
 
-FileIdentity IdentityOf(const std::string& host_path) {
+FileIdentity IdentityOf(const std::string& host_path, bool follow_link) {
   FileIdentity id;
   id.absolute_path = AbsolutePath(host_path);
   struct stat st;
-  if (os().Stat(host_path.c_str(), &st) == 0) {
+  int found = follow_link ? os().Stat(host_path.c_str(), &st)
+                          : ::lstat(host_path.c_str(), &st);
+  if (found == 0) {
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;

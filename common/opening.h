@@ -50,8 +50,9 @@ struct Opened {
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
                   const std::string& place, bool secret = false);
 
-// The identity of the file at `host_path`, whether it exists or not.
-FileIdentity IdentityOf(const std::string& host_path);
+// The identity of the file at `host_path`, whether it exists or not; with
+// `follow_link` false, that of a symbolic link itself.
+FileIdentity IdentityOf(const std::string& host_path, bool follow_link = true);
 
 }  // namespace bbs
 
