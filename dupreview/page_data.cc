@@ -142,14 +142,6 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
 
 }  // namespace
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 std::string PageData(const ReviewFacts& facts, const ReviewBoard& board,
                      const Scorer& scorer, const std::vector<KeptPair>& kept,
                      const ReviewGroups& groups, long most_pairs) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dupreview/model.h"
@@ -25,9 +24,6 @@ namespace bbs {
 std::string PageData(const ReviewFacts& facts, const ReviewBoard& board,
                      const Scorer& scorer, const std::vector<KeptPair>& kept,
                      const ReviewGroups& groups, long most_pairs);
-
-// FNV-1a 64 of `bytes`, for the page's keys of the board and the run.
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);
 
 }  // namespace bbs
 

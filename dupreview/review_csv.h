@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/replaced_file.h"
 #include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
 #include "dupreview/review_run.h"
 
