@@ -13,6 +13,10 @@
 namespace bbs {
 namespace {
 
+bool Writes(Role role) {
+  return role == Role::kWriting || role == Role::kAppending;
+}
+
 constexpr size_t kAppendWindow = 128;
 constexpr char kCtrlZ = 26;
 
@@ -57,12 +61,10 @@ std::string FileTable::Prepare(std::string_view name, Role role,
   // One file, one opening: a file being written is open under no other name
   // (a symbolic or hard link included), in no role; one to be written is
   // compared with every open file.
-  bool writing = role == Role::kWriting || role == Role::kAppending;
   FileIdentity target = IdentityOf(path);
   for (const auto& file : open_) {
-    bool written =
-        file->role() == Role::kWriting || file->role() == Role::kAppending;
-    if ((writing || written) && file->identity().SameFileAs(target)) {
+    if ((Writes(role) || Writes(file->role())) &&
+        file->identity().SameFileAs(target)) {
       // The open file is the one now asked for under another name: if it
       // has changed nothing yet, it is left as it was, or the stop on error
       // would empty what the program means to read.
@@ -71,6 +73,27 @@ std::string FileTable::Prepare(std::string_view name, Role role,
     }
   }
   return path;
+}
+
+void FileTable::CheckDistinct(std::initializer_list<Planned> files) {
+  std::vector<std::pair<const Planned*, FileIdentity>> known;
+  for (const Planned& file : files) {
+    std::string place = "opening " + std::string(file.name);
+    FileIdentity identity;
+    try {
+      CheckFileName(file.name, place);
+      identity = IdentityOf(HostPath(file.name, place), !file.secret);
+    } catch (const Failure&) {
+      continue;
+    }
+    for (const auto& [earlier, earlier_identity] : known) {
+      if ((Writes(earlier->role) || Writes(file.role)) &&
+          earlier_identity.SameFileAs(identity)) {
+        Fail(msg::kAlreadyOpen, place);
+      }
+    }
+    known.emplace_back(&file, std::move(identity));
+  }
 }
 
 template <typename File>

@@ -55,6 +55,22 @@ class FileTable {
   // opening.h).
   ReportWriter& OpenSecretForAppending(std::string_view name);
 
+  // A file the run opens, for CheckDistinct: its name, its role, and
+  // whether it is a secret (opened through no symbolic link).
+  struct Planned {
+    std::string_view name;
+    Role role;
+    bool secret = false;
+  };
+  // For a run that opens some of its files late (welcomer's letter texts,
+  // once per letter), before it opens any: two of `files` that are one file
+  // (a hard or symbolic link, another spelling), either of them to be
+  // written, stop the run with "File already open" at the later one's
+  // opening, so that nothing is created, emptied, written or given another
+  // mode through a second name. A name that cannot be looked up is left to
+  // its opening to refuse.
+  void CheckDistinct(std::initializer_list<Planned> files);
+
   // Closing writes out what is buffered. Closing a file that is not open
   // does nothing. A file whose closing fails is closed all the same.
   void Close(OpenFile& file);

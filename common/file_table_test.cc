@@ -586,5 +586,106 @@ TEST(CloseTest, FailedCloseStillReleasesTheFile) {
   EXPECT_EQ(dir.ReadFile("b.rpt"), "y\r\n");
 }
 
+// A file kept in whole blocks holds whole blocks after what it held,
+// however the run ends: a block begun is not written at closing, and what an
+// earlier write-out stored of it is taken back; a failed write-out cuts the
+// file back to its last whole block.
+TEST(BlocksTest, OnlyWholeBlocksStay) {
+  // A block of two lines, so that whole lines are not whole blocks.
+  const std::string line(500, 'b');
+  const std::string block = line + "\r\n" + line + "\r\n";
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failed write-out" : "closed with a block begun");
+    ScratchDir dir;
+    dir.WriteFile("letters", "old\r\n");
+    FaultyOs os;
+    FileTable files;
+    ReportWriter& letters = files.OpenForAppending("letters");
+    letters.KeepWholeBlocks();
+    int blocks = 0;
+    // Whole blocks beyond one write-out, then a block begun that the
+    // second write-out stores part of.
+    while (os.count(FaultyOs::kPwrite) == 0) {
+      letters.Line(line);
+      letters.Line(line);
+      letters.EndBlock();
+      ++blocks;
+    }
+    if (fails) os.ShortWriteNth(1, 800);  // the next write-out
+    std::string message = FailureOf([&] {
+      while (os.count(FaultyOs::kPwrite) < 2) letters.Line("a block begun");
+    });
+    EXPECT_EQ(message, fails ? "Disk full" : "(no failure)");
+    EXPECT_GE(os.count(FaultyOs::kPwrite), 2);
+    files.CloseAll();
+    // The whole blocks of what the disk took: all of them, or those within
+    // the first write-out and the 800 bytes of the second.
+    const size_t held =
+        fails ? 5 + ReportWriter::kBufferSize + 800 : ~size_t(0);
+    std::string whole = "old\r\n";
+    for (int i = 0; i < blocks && whole.size() + block.size() <= held; ++i) {
+      whole += block;
+    }
+    EXPECT_EQ(dir.ReadFile("letters"), whole);
+  }
+}
+
+// A file written after another has it written out and synced before each
+// of its own write-outs; once the leader fails, the file is cut back to
+// what it held at the leader's last good write-out and receives nothing
+// more, and only the leader's failure is told.
+TEST(LeaderTest, FollowerReachesTheDiskAfterItsLeader) {
+  struct Case {
+    const char* what;
+    FaultyOs::Call call;  // the leader's call that fails; kCallKinds: none
+    int err;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no failure", FaultyOs::kCallKinds, 0, "(no failure)"},
+      {"the leader's write-out fails", FaultyOs::kPwrite, ENOSPC, "Disk full"},
+      {"the leader's sync fails", FaultyOs::kFsync, EIO, "Device I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    FaultyOs os;
+    FileTable files;
+    ReportWriter& list = files.OpenForAppending("list");
+    ReportWriter& letters = files.OpenForAppending("letters");
+    letters.KeepWholeBlocks();
+    letters.WriteOutAfter(list);
+    // One list line and one letter a user, until the letters' first
+    // write-out; the leader's write-out is the first write of all.
+    int users = 0;
+    std::string message = FailureOf([&] {
+      if (c.call != FaultyOs::kCallKinds) os.FailNth(c.call, 1, c.err);
+      while (os.count(FaultyOs::kPwrite) < 2) {
+        list.Line("user " + std::to_string(++users));
+        letters.Line(std::string(2000, 'x'));
+        letters.EndBlock();
+      }
+    });
+    EXPECT_EQ(message, c.message);
+    if (c.call == FaultyOs::kCallKinds) {
+      EXPECT_EQ(os.count(FaultyOs::kFsync), 1) << "the leader was not synced";
+      EXPECT_NE(dir.ReadFile("list"), "") << "the letters went first";
+    } else {
+      EXPECT_EQ(dir.ReadFile("letters"), "") << "letters without the list";
+    }
+    int writes = os.count(FaultyOs::kPwrite);
+    std::string closing = "(no failure)";
+    while (!files.empty()) {
+      std::string failure = FailureOf([&] { files.CloseAll(); });
+      if (failure != "(no failure)") closing = failure;
+    }
+    EXPECT_EQ(closing, "(no failure)");
+    if (c.call != FaultyOs::kCallKinds) {
+      EXPECT_EQ(os.count(FaultyOs::kPwrite), writes) << "written after all";
+      EXPECT_EQ(dir.ReadFile("letters"), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bbs

@@ -103,17 +103,7 @@ void Create(const std::string& path, Role role, mode_t mode,
 // What is known of an open descriptor once it is known to be a disk file.
 Opened RequireDiskFile(int fd, const std::string& path,
                        const std::string& place) {
-  struct stat st;
-  if (os().Fstat(fd, &st) != 0) {
-    int err = errno;
-    os().Close(fd);
-    Fail(ErrorMessage(err, Action::kRead), place);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    os().Close(fd);
-    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
-         place);
-  }
+  struct stat st = RegularFileStatus(fd, place);
   FileIdentity id{AbsolutePath(path), st.st_dev, st.st_ino, true};
   return Opened{fd, std::move(id), st.st_size, st};
 }
@@ -152,6 +142,21 @@ void KeepSecret(const Opened& opened, const std::string& place) {
 
 }  // namespace
 
+struct stat RegularFileStatus(int fd, const std::string& place) {
+  struct stat st;
+  if (os().Fstat(fd, &st) != 0) {
+    int err = errno;
+    os().Close(fd);
+    Fail(ErrorMessage(err, Action::kRead), place);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    os().Close(fd);
+    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
+         place);
+  }
+  return st;
+}
+
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
                   const std::string& place, bool secret) {
   const int flags = secret ? O_NOFOLLOW : 0;
@@ -175,11 +180,13 @@ Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
   return opened;
 }
 
-FileIdentity IdentityOf(const std::string& host_path) {
+FileIdentity IdentityOf(const std::string& host_path, bool follow_link) {
   FileIdentity id;
   id.absolute_path = AbsolutePath(host_path);
   struct stat st;
-  if (os().Stat(host_path.c_str(), &st) == 0) {
+  int found = follow_link ? os().Stat(host_path.c_str(), &st)
+                          : ::lstat(host_path.c_str(), &st);
+  if (found == 0) {
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;

@@ -26,6 +26,22 @@ ReportWriter::ReportWriter(Role role, std::string name, int fd,
       whole_lines_end_(position),
       pending_emptying_(role == Role::kWriting) {}
 
+ReportWriter::~ReportWriter() {
+  if (!lead_) return;
+  // Gone without a proper closing: what it led must not be written.
+  if (fd() >= 0) lead_->failed = true;
+  lead_->writer = nullptr;
+}
+
+void ReportWriter::WriteOutAfter(ReportWriter& leader) {
+  if (!leader.lead_) {
+    leader.lead_ = std::make_shared<Lead>();
+    leader.lead_->writer = &leader;
+    leader.synced_ = true;
+  }
+  leader_ = leader.lead_;
+}
+
 void ReportWriter::PutAcrossWriteOuts(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == buffer_.size()) WriteOut();
@@ -98,6 +114,7 @@ ReportWriter& ReportWriter::ColumnStop(int c) {
 void ReportWriter::WriteOut() {
   if (fd() < 0) {
     used_ = counted_ = 0;  // given up: nothing more reaches the file
+    block_ends_.clear();
     return;
   }
   Count();
@@ -108,6 +125,8 @@ void ReportWriter::WriteOut() {
     pending_emptying_ = false;
   }
   if (used_ == 0) return;
+  WriteOutLeader();
+  if (fd() < 0) return;
   CheckInputs();
   if (fd() < 0) return;
   ssize_t stored = os().Pwrite(fd(), buffer_.data(), used_, position_);
@@ -117,6 +136,34 @@ void ReportWriter::WriteOut() {
   position_ += stored;
   end_ = std::max(end_, position_);
   used_ = counted_ = 0;
+  block_ends_.clear();
+  if (synced_ && os().Fsync(fd()) != 0) SyncFailed(errno);
+}
+
+void ReportWriter::WriteOutLeader() {
+  if (!leader_) return;
+  try {
+    if (leader_->writer != nullptr) leader_->writer->WriteOut();
+  } catch (const Failure&) {
+    CutBack(end_);
+    GiveUp();
+    throw;
+  }
+  if (!leader_->failed) return;
+  CutBack(end_);
+  GiveUp();
+}
+
+void ReportWriter::GiveUp() {
+  if (lead_) lead_->failed = true;
+  Abandon();
+}
+
+// Whether what was written reached the disk is not known: the file
+// receives nothing more, and what follows it nothing either.
+void ReportWriter::SyncFailed(int err) {
+  GiveUp();
+  Fail(ErrorMessage(err, Action::kWrite), Place("writing"));
 }
 
 void ReportWriter::CheckInputs() {
@@ -124,11 +171,19 @@ void ReportWriter::CheckInputs() {
   InputCheck check = inputs_->Check();
   if (check.steady) return;
   CutBack(end_);
-  Abandon();
+  GiveUp();
   if (check.to_raise) throw *check.to_raise;
 }
 
 void ReportWriter::NoteStored(size_t stored) {
+  if (blocks_) {
+    auto last =
+        std::upper_bound(block_ends_.begin(), block_ends_.end(), stored);
+    if (last != block_ends_.begin()) {
+      whole_lines_end_ = position_ + off_t(*(last - 1));
+    }
+    return;
+  }
   for (size_t i = stored; i > 0; --i) {
     char before = i >= 2 ? buffer_[i - 2] : last_stored_;
     if (buffer_[i - 1] == '\n' && before == '\r') {
@@ -144,12 +199,13 @@ void ReportWriter::NoteStored(size_t stored) {
 void ReportWriter::WriteOutFailed(std::string_view message, size_t stored) {
   NoteStored(stored);
   CutBack(std::max(end_, position_ + off_t(stored)));
-  Abandon();
+  GiveUp();
   Fail(message, Place("writing"));
 }
 
 void ReportWriter::CutBack(off_t end) {
   used_ = counted_ = 0;
+  block_ends_.clear();
   if (end <= start_) return;            // nothing of this run is in the file
   off_t held = std::max(end, length_);  // the file's length now
   off_t cut = whole_lines_end_;
@@ -173,14 +229,32 @@ void ReportWriter::CutBack(off_t end) {
 void ReportWriter::LeaveIfUntouched() {
   if (!pending_emptying_) return;
   used_ = counted_ = 0;
+  block_ends_.clear();
   Abandon();
 }
 
 void ReportWriter::Close() {
+  try {
+    CloseKeepingWholeBlocks();
+  } catch (const Failure&) {
+    if (lead_) lead_->failed = true;
+    throw;
+  }
+  if (lead_) lead_->writer = nullptr;
+}
+
+void ReportWriter::CloseKeepingWholeBlocks() {
+  if (blocks_) {
+    // A block begun and not ended is not written.
+    used_ = block_ends_.empty() ? 0 : block_ends_.back();
+    counted_ = std::min(counted_, used_);
+  }
   WriteOut();
   // Even with nothing left to write: a run whose input changed after its
   // last write-out may have missed lines.
   if (fd() >= 0) CheckInputs();
+  // Nor what an earlier write-out stored of it.
+  if (fd() >= 0 && blocks_ && end_ > whole_lines_end_) CutBack(end_);
   // The descriptor is gone whatever close() says; an error means the data
   // may not have reached the disk.
   if (ReleaseDescriptor() != 0) {

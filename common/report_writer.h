@@ -25,6 +25,20 @@
 //
 // Writing one line is one step of a run: the keyboard watch runs before
 // the first byte of each line, never inside one.
+//
+// A file kept in whole blocks (KeepWholeBlocks: welcomer's letters, one
+// block a letter) is cut back to the end of its last whole block instead of
+// its last whole line, and its closing writes nothing of a block that was
+// begun and not ended, and takes back what of it an earlier write-out
+// stored: whatever ends the run, the file holds whole blocks after what it
+// held before.
+//
+// A file written after another (WriteOutAfter: the letters after the
+// password list) has that leader written out and synced to the disk before
+// each of its own write-outs, so nothing of it reaches the disk before what
+// it depends on is there for good. Once the leader has failed, the file
+// receives nothing more: it is cut back and given up without a word of its
+// own, the leader's failure being the one to tell.
 #ifndef BBS_COMMON_REPORT_WRITER_H_
 #define BBS_COMMON_REPORT_WRITER_H_
 
@@ -33,9 +47,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/input_watch.h"
@@ -56,6 +72,17 @@ class ReportWriter : public OpenFile {
   ReportWriter(Role role, std::string name, int fd, FileIdentity identity,
                off_t position, off_t length = 0, std::string written_over = {},
                InputWatch* inputs = nullptr);
+  ~ReportWriter() override;
+
+  // From now on the file is kept in whole blocks, each ended by EndBlock.
+  void KeepWholeBlocks() { blocks_ = true; }
+  // What has been written so far is a whole block.
+  void EndBlock() {
+    if (blocks_) block_ends_.push_back(used_);
+  }
+  // `leader` (another open writer, given before either has written
+  // anything) reaches the disk, synced, before each write-out of this file.
+  void WriteOutAfter(ReportWriter& leader);
 
   // The item, joined: nothing after it.
   ReportWriter& Write(std::string_view item) {
@@ -126,7 +153,15 @@ class ReportWriter : public OpenFile {
   // the file is cut back and given up, and the failure raised if it is
   // this writer's to tell.
   void CheckInputs();
+  // The leader written out first; when it failed or fails, this file is
+  // cut back and given up.
+  void WriteOutLeader();
+  // Drops the descriptor after a failure; a file that others follow tells
+  // them so.
+  void GiveUp();
+  [[noreturn]] void SyncFailed(int err);
   void Close() override;
+  void CloseKeepingWholeBlocks();
   void WriteOutPending() override { WriteOut(); }
   void LeaveIfUntouched() override;
   bool HasFailureToRaise() const override {
@@ -148,6 +183,21 @@ class ReportWriter : public OpenFile {
   bool pending_emptying_;
   uint8_t column_ = 0;
   bool in_line_ = false;
+
+  // Kept in whole blocks: whole_lines_end_ is then the end of the last
+  // whole block in the file, and block_ends_ the ends of those in the
+  // buffer, in order.
+  bool blocks_ = false;
+  std::vector<size_t> block_ends_;
+  // A leader and the files that follow it share this: which writer leads
+  // while it is open, and whether it failed.
+  struct Lead {
+    ReportWriter* writer = nullptr;
+    bool failed = false;
+  };
+  std::shared_ptr<Lead> lead_;    // the one this file leads
+  std::shared_ptr<Lead> leader_;  // the one this file follows
+  bool synced_ = false;           // each write-out synced to the disk
 };
 
 }  // namespace bbs

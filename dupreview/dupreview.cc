@@ -22,9 +22,12 @@
 #include "common/console.h"
 #include "common/dos_path.h"
 #include "common/failure.h"
+#include "common/fnv1a.h"
 #include "common/keyboard_watch.h"
 #include "common/memory_budget.h"
 #include "common/program.h"
+#include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"
@@ -34,7 +37,6 @@
 #include "dupreview/learn_pass.h"
 #include "dupreview/model_file.h"
 #include "dupreview/page_data.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
 #include "dupreview/review_csv.h"
 #include "dupreview/review_groups.h"
@@ -46,6 +48,7 @@
 #include "dupreview/review_settings.h"
 #include "dupreview/review_text.h"
 #include "dupreview/score_pass.h"
+#include "dupreview/truth_file.h"
 #include "dupreview/verdict_file.h"
 #include "dupreview/verdicts_tonight.h"
 #include "dupreview/work_pool.h"
@@ -117,7 +120,7 @@ std::optional<ModelFile> ReadOwnModelFile() {
 RunStamp StampOf(const ReviewBoard& board) {
   RunStamp stamp;
   stamp.date = TodayIsoDate();
-  stamp.board_key = FingerprintText(Fnv1a(AbsolutePath(".")));
+  stamp.board_key = FingerprintText(Fnv1a64(AbsolutePath(".")));
   ClockReading now = ReadClock();
   char moment[96];
   std::snprintf(moment, sizeof moment,
@@ -125,7 +128,7 @@ RunStamp StampOf(const ReviewBoard& board) {
                 now.month, now.day, now.hour, now.minute, now.second,
                 now.hundredths, static_cast<long long>(board.new_bytes()),
                 static_cast<long long>(board.old_bytes()));
-  stamp.run_key = FingerprintText(Fnv1a(moment));
+  stamp.run_key = FingerprintText(Fnv1a64(moment));
   return stamp;
 }
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/replaced_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/kept_pairs.h"
 #include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_night.h"
 #include "dupreview/verdicts_tonight.h"
 

@@ -142,14 +142,6 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
 
 }  // namespace
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 std::string PageData(const ReviewNight& night, const ReviewBoard& board,
                      const Scorer& scorer, long most_pairs) {
   std::string json = "{\"version\":1";

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dupreview/model.h"
@@ -22,9 +21,6 @@ namespace bbs {
 // (best first), each read through its pair view.
 std::string PageData(const ReviewNight& night, const ReviewBoard& board,
                      const Scorer& scorer, long most_pairs);
-
-// FNV-1a 64 of `bytes`, for the page's keys of the board and the run.
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);
 
 }  // namespace bbs
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
-#include "dupreview/review_board.h"
+#include "common/replaced_file.h"
 #include "dupreview/kept_pairs.h"
+#include "dupreview/model.h"
+#include "dupreview/review_board.h"
 
 namespace bbs {
 

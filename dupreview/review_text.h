@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "common/replaced_file.h"
 #include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
 #include "dupreview/review_night.h"
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "testing/same_bytes.h"
 #include "tests/board_records.h"
@@ -133,12 +136,65 @@ void ExpectFullOutputs(const Board& board, const Files& full) {
   }
 }
 
-bool ExpectWholeLinePrefixes(const Board& board, const Files& full) {
-  return ExpectWholeLinePrefixes(board.program(), board.Outputs(), full);
+bool ExpectWholeLinePrefixes(const Board& board, const Files& full,
+                             RunState state) {
+  return ExpectWholeLinePrefixes(board.program(), board.Outputs(), full, state);
 }
 
+namespace {
+
+// The lines of `text` after `skip`, each without its line end.
+std::vector<std::string> LinesAfter(std::string_view text,
+                                    std::string_view skip) {
+  if (text.starts_with(skip)) text.remove_prefix(skip.size());
+  std::vector<std::string> lines;
+  for (size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+// welcomer's letters after any end of a run: what the file held, then
+// whole letters alone (each ends with its form-feed line), and every
+// password they announce is on the same line of the run's part of the
+// password list, so no letter announces a password the list lacks.
+void ExpectListedWholeLetters(const Files& outputs) {
+  const std::string& letters = outputs.at("usrltr.txt");
+  std::string_view run(letters);
+  if (run.starts_with(kOldReport)) run.remove_prefix(kOldReport.size());
+  EXPECT_TRUE(run.empty() || run.ends_with("\f\r\n"))
+      << "usrltr.txt ends inside a letter, after " << letters.size()
+      << " bytes";
+  constexpr std::string_view kAnnounce = "YOUR NEW PASSWORD WILL BE: ";
+  std::vector<std::string> announced;
+  for (const std::string& line : LinesAfter(run, "")) {
+    size_t at = line.find(kAnnounce);
+    if (at != std::string::npos) {
+      announced.push_back(line.substr(at + kAnnounce.size()));
+    }
+  }
+  std::vector<std::string> listed =
+      LinesAfter(outputs.at("password.dat"), kOldReport);
+  // The head of the list: its title, a blank line and the column heads.
+  listed.erase(listed.begin(),
+               listed.begin() + std::min<size_t>(3, listed.size()));
+  ASSERT_LE(announced.size(), listed.size())
+      << "letters announce passwords that password.dat lacks";
+  for (size_t i = 0; i < announced.size(); ++i) {
+    EXPECT_EQ(announced[i],
+              listed[i].substr(std::min<size_t>(42, listed[i].size())))
+        << "letter " << i + 1;
+  }
+}
+
+}  // namespace
+
 bool ExpectWholeLinePrefixes(const Program& program, const Files& outputs,
-                             const Files& full) {
+                             const Files& full, RunState state) {
+  if (program.name == "welcomer" && state == RunState::kEnded) {
+    ExpectListedWholeLetters(outputs);
+  }
   bool short_of_full = false;
   for (const Output& output : program.outputs) {
     SCOPED_TRACE(output.name);

@@ -141,12 +141,17 @@ void ExpectFullOutputs(const Board& board, const Files& full);
 
 // Each output of `board` as a run ended early may leave it: kOldReport
 // untouched, or whole lines that begin the uninterrupted run's output
-// (after kOldReport, for an appended output that held it). Returns whether
-// any output falls short of the uninterrupted run's.
-bool ExpectWholeLinePrefixes(const Board& board, const Files& full);
+// (after kOldReport, for an appended output that held it); welcomer's
+// letters whole letters alone, each announcing a password that the password
+// list holds; a run that is only halted may hold a letter begun. Returns
+// whether any output falls short of the uninterrupted run's.
+enum class RunState { kEnded, kHalted };
+bool ExpectWholeLinePrefixes(const Board& board, const Files& full,
+                             RunState state = RunState::kEnded);
 // The same for the outputs of `program` that a run left elsewhere.
 bool ExpectWholeLinePrefixes(const Program& program, const Files& outputs,
-                             const Files& full);
+                             const Files& full,
+                             RunState state = RunState::kEnded);
 
 // The message of a stop on error as the screen shows it: "\r\n", `text`
 // (such as "Disk full"), " in ", the program, " ", `place` (such as

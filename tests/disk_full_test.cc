@@ -17,25 +17,33 @@ namespace bbs::e2e {
 namespace {
 
 // The part of `text` up to the end of its last whole line within its first
-// `held` bytes.
-std::string WholeLinesOf(const std::string& text, size_t held) {
-  if (held < 2) return "";
-  size_t end = text.rfind("\r\n", held - 2);
-  return end == std::string::npos ? "" : text.substr(0, end + 2);
+// `held` bytes; of welcomer's letters, up to the end of the last whole
+// letter (its form-feed line), or what the file held before the run.
+std::string WholeLinesOf(const std::string& text, size_t held,
+                         std::string_view output) {
+  const std::string_view end_mark = output == "usrltr.txt" ? "\f\r\n" : "\r\n";
+  const std::string before =
+      output == "usrltr.txt" ? std::string(kOldReport) : "";
+  if (held < end_mark.size()) return before;
+  size_t end = text.rfind(end_mark, held - end_mark.size());
+  if (end == std::string::npos) return before;
+  return text.substr(0, end + end_mark.size());
 }
 
 struct Disk {
   const char* program;
   // The file-size limit in bytes, or 0 for a disk that fills up: a tmpfs
-  // of 16 KiB in a mount namespace of the test's own, the inputs reached
-  // through symbolic links from outside it.
+  // of `tmpfs` bytes in a mount namespace of the test's own, the inputs
+  // reached through symbolic links from outside it.
   rlim_t limit;
   // The output that meets the limit first; "" for any.
   const char* full;
+  const char* tmpfs = "16k";
 };
 
 void PrintTo(const Disk& d, std::ostream* os) {
-  *os << d.program << " " << (d.limit ? std::to_string(d.limit) : "tmpfs");
+  *os << d.program << " "
+      << (d.limit ? std::to_string(d.limit) : "tmpfs " + std::string(d.tmpfs));
 }
 
 const Disk kDisks[] = {
@@ -46,13 +54,20 @@ const Disk kDisks[] = {
     // The appended files hold kOldReport (28 bytes) before the run.
     {"replies", 1000, "replies.rpt"},
     {"replies", 3000, "replies.rpt"},
+    // The letters end with their last whole letter, each announcing a
+    // password that is in the password list (board.h).
     {"welcomer", 4000, "usrltr.txt"},
+    {"welcomer", 150000, "usrltr.txt"},
+    {"welcomer", 1000000, "usrltr.txt"},
     // A limit below the length at opening: nothing of the run is stored,
     // and what the file held stays.
     {"replies", 20, "replies.rpt"},
     {"signups", 0, "newusr.rpt"},
     {"replies", 0, "replies.rpt"},
     {"welcomer", 0, ""},
+    // The letters fill the disk while the password list still needs room.
+    {"welcomer", 0, "", "256k"},
+    {"welcomer", 0, "", "1m"},
 };
 
 // Unmounts the tmpfs at `path` when it goes.
@@ -82,7 +97,9 @@ TEST_P(DiskFullTest, OutputEndsWithItsLastWholeLine) {
     // The namespace ends with this test's process.
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
     ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=16k"), 0);
+    ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", 0,
+                      ("size=" + std::string(d.tmpfs)).c_str()),
+              0);
     Unmount unmount{disk.path()};
     for (std::string_view input : board.program().inputs) {
       if (input.find('/') != std::string::npos) continue;  // beside the disk
@@ -109,9 +126,10 @@ TEST_P(DiskFullTest, OutputEndsWithItsLastWholeLine) {
   ExpectWholeLinePrefixes(board.program(), outputs, full);
   if (d.limit > 0) {
     const std::string& whole = full.at(d.full);
-    EXPECT_EQ(outputs.at(d.full), d.limit < kOldReport.size()
-                                      ? std::string(kOldReport)
-                                      : WholeLinesOf(whole, size_t(d.limit)));
+    EXPECT_EQ(outputs.at(d.full),
+              d.limit < kOldReport.size()
+                  ? std::string(kOldReport)
+                  : WholeLinesOf(whole, size_t(d.limit), d.full));
   } else {
     size_t grown = 0;
     for (const auto& [name, bytes] : outputs) {

@@ -5,7 +5,9 @@
 # --again; a program that fails stops the job there with its exit status,
 # and the programs after it do not run; too little disk space stops it
 # before the first; a dupreview that fails ends the job with status 5
-# after every password and letter was issued.
+# after every password and letter was issued. A welcomer that fails
+# leaves whole letters, archived, and the next night issues the
+# registrations after them alone; so does a night over a batch that grew.
 #
 #   bash tests/nightly_test.sh BUILD_DIR
 set -euo pipefail
@@ -163,33 +165,110 @@ done
 code=$(nightly "$scratch/bad-verdicts")
 [[ $code == 3 ]] || complain "after bad verdicts: exit status $code, not 3"
 
-# A welcomer that fails: once it has issued a password the batch counts as
-# processed, and the next night over it is refused; one that failed before
-# the first password lets the next night run. The real welcomer stands in
-# for itself on that next night.
-for case in "issued 3" "none 0"; do
-  read -r issued refused <<<"$case"
-  dir=$scratch/welcomer-$issued
-  board "$dir"
-  mkdir "$dir/bin"
-  for program in signups replies dupfinder crosscheck; do
-    ln -s "$bin/$program" "$dir/bin/$program"
+# Registrations of users USER $2 to USER $3 into record file $1.
+registrations() {
+  local sheet
+  sheet=$(mktemp)
+  {
+    echo "lead_a,user_id,mail_line2,street_address"
+    for ((i = $2; i <= $3; i++)); do echo "\"$((10000 + i))\",\"USER $i\",\"HOUSE $i\",\"$i MAIN ST\""; done
+  } >"$sheet"
+  rm -f "$1"
+  "$bin/bbsrec" build --kind new-user "$sheet" "$1"
+  rm -f "$sheet"
+}
+
+# A board in $1 whose batch holds USER 1 to USER $2.
+big_board() {
+  board "$1"
+  registrations "$1/bbssup.txt" 1 "$2"
+  cp "$1/bbssup.txt" "$1/wgssup.txt"
+  cp "$1/bbssup.txt" "$1/zara6/bbssup.txt"
+}
+
+# The letters of every night of board $1 together: each user of USER 1 to
+# USER $2 has exactly one, every archived file holds whole letters alone,
+# and the password each announces is the one password.dat lists for that
+# user last.
+one_letter_each() {
+  local dir=$1 users=$2 file files=("$1"/letters/*/*)
+  if [[ ! -e ${files[0]} ]]; then
+    complain "$3: no letters archived"
+    return
+  fi
+  for file in "${files[@]}"; do
+    [[ $(tail -c 3 "$file" | od -An -tx1 | tr -d ' ') == 0c0d0a ]] ||
+      complain "$3: $file ends inside a letter"
+    [[ $(grep -a -c "Dear USER" "$file") == $(grep -a -c -x $'\f\r' "$file") ]] ||
+      complain "$3: $file holds a letter cut short"
   done
-  if [[ $issued == issued ]]; then
-    printf '%s\n' '#!/bin/sh' "printf 'FIRST USER,1234\\r\\n' >>password.dat" 'exit 1' >"$dir/bin/welcomer"
-  else
-    printf '%s\n' '#!/bin/sh' 'exit 1' >"$dir/bin/welcomer"
-  fi
-  chmod +x "$dir/bin/welcomer"
-  code=0
-  DOS_DRIVE_C=$dir BBS_BIN=$dir/bin bash "$root/examples/nightly.sh" "$dir" \
-    >"$dir/out" 2>"$dir/err" </dev/null || code=$?
-  [[ $code == 1 ]] || complain "welcomer failing, $issued: exit status $code, not 1"
-  code=$(nightly "$dir")
-  if [[ $refused == 3 ]]; then
-    [[ $code == 3 ]] || complain "after a welcomer that issued passwords: status $code, not 3"
-  else
-    [[ $code == 0 ]] || complain "after a welcomer that issued none: status $code: $(cat "$dir/err")"
-  fi
+  cat "${files[@]}" | grep -a -o "Dear USER [0-9]*" | sort | uniq -c |
+    awk -v users="$users" '$1 != 1 { bad = bad " " $4 "x" $1 } END { if (NR != users || bad) print NR " users," bad }' |
+    while read -r line; do complain "$3: not one letter each: $line"; done
+  LC_ALL=C awk -v RS='\r\n' '
+    FILENAME ~ /password.dat$/ { if ($0 ~ /^USER /) last[substr($0, 1, 29)] = substr($0, 43); next }
+    /^    Dear / { user = substr($0, 10, 29) }
+    /YOUR NEW PASSWORD WILL BE: / { pw = substr($0, 47); if (last[user] != pw) print user }
+  ' "$dir/password.dat" "${files[@]}" |
+    while read -r user; do complain "$3: the password in $user's letter is not his last in password.dat"; done
+}
+
+# A welcomer stopped by the file-size limit after some letters: the night
+# ends with its status, 1, its letters whole and archived, one line saying
+# how many and from which registration the next night goes on; the next
+# night issues that registration and those after it alone, and the one
+# after that is refused.
+dir=$scratch/failing-welcomer
+big_board "$dir" 300
+mkdir "$dir/bin"
+for program in signups replies dupfinder crosscheck dupreview; do
+  ln -s "$bin/$program" "$dir/bin/$program"
 done
+printf '%s\n' '#!/usr/bin/env bash' 'ulimit -f 100' "exec '$bin/welcomer'" >"$dir/bin/welcomer"
+chmod +x "$dir/bin/welcomer"
+code=0
+DOS_DRIVE_C=$dir BBS_BIN=$dir/bin bash "$root/examples/nightly.sh" "$dir" \
+  >"$dir/out" 2>"$dir/err" </dev/null || code=$?
+[[ $code == 1 ]] || complain "failing welcomer: exit status $code, not 1: $(cat "$dir/err")"
+grep -q "Disk full in welcomer writing usrltr.txt" "$dir/out" ||
+  complain "failing welcomer: $(cat "$dir/out")"
+issued=$(grep -a -o "whole letters, for registrations 1 to [0-9]*" "$dir/err" | grep -o "[0-9]*$" || true)
+[[ $issued =~ ^[0-9]+$ && $issued -gt 0 && $issued -lt 300 ]] ||
+  complain "failing welcomer: no line telling how many letters are whole: $(cat "$dir/err")"
+grep -q "the next night issues registration $((issued + 1)) and those after it" "$dir/err" ||
+  complain "failing welcomer: not where the next night goes on: $(cat "$dir/err")"
+[[ ! -e $dir/usrltr.txt ]] || complain "failing welcomer: its letters were not archived"
+code=$(nightly "$dir")
+[[ $code == 0 ]] || complain "after a failing welcomer: status $code: $(cat "$dir/err")"
+one_letter_each "$dir" 300 "after a failing welcomer"
+code=$(nightly "$dir")
+[[ $code == 3 ]] || complain "a third night after a failing welcomer: status $code, not 3"
+
+# A batch that grew after its night: the next night issues the new
+# registrations alone. One whose issued registrations changed is refused,
+# saying how many were issued, unless --again.
+dir=$scratch/grown
+big_board "$dir" 20
+code=$(nightly "$dir")
+[[ $code == 0 ]] || complain "grown batch, first night: status $code: $(cat "$dir/err")"
+registrations "$dir/more" 21 23
+cat "$dir/more" >>"$dir/zara6/bbssup.txt"
+code=$(nightly "$dir")
+[[ $code == 0 && ! -s $dir/err ]] || complain "grown batch: status $code: $(cat "$dir/err")"
+one_letter_each "$dir" 23 "grown batch"
+[[ $(grep -c "^USER " "$dir/password.dat") == 23 ]] ||
+  complain "grown batch: $(grep -c "^USER " "$dir/password.dat") passwords for 23 users"
+before=$(outputs "$dir")
+big_board "$dir/changed" 23
+cp "$dir/changed/bbssup.txt" "$dir/zara6/bbssup.txt"
+printf 'X' | dd of="$dir/zara6/bbssup.txt" bs=1 seek=50 conv=notrunc 2>/dev/null
+code=$(nightly "$dir")
+[[ $code == 3 ]] || complain "changed batch: status $code, not 3"
+grep -q "holds 23 registrations whose users were issued passwords on" "$dir/err" ||
+  complain "changed batch: $(cat "$dir/err")"
+[[ $(outputs "$dir") == "$before" ]] || complain "changed batch: an output changed"
+code=$(nightly "$dir" --again)
+[[ $code == 0 ]] || complain "changed batch, --again: status $code: $(cat "$dir/err")"
+[[ $(grep -c "^USER " "$dir/password.dat") == 46 ]] ||
+  complain "changed batch, --again: not every user issued again"
 exit $status

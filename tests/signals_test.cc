@@ -133,7 +133,8 @@ TEST_P(KeyboardTest, PauseHaltsBetweenLinesUntilContinued) {
     board.options.while_running = [&](pid_t pid) {
       SendWhileHeld(pid, 1, {SIGTSTP});
       ASSERT_TRUE(AwaitHalted(pid)) << "not halted";
-      EXPECT_TRUE(ExpectWholeLinePrefixes(board, full)) << "halted at the end";
+      EXPECT_TRUE(ExpectWholeLinePrefixes(board, full, RunState::kHalted))
+          << "halted at the end";
       for (int key : keys) Signal(pid, key);
       EXPECT_TRUE(StaysInState(pid, 'T', 0.1)) << "the halt did not last";
       Signal(pid, SIGCONT);

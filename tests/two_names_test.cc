@@ -1,12 +1,14 @@
 // One file under two names (a symbolic or hard link): a run never reads
 // back what it writes and never empties its own input; the second opening
-// of the file is refused before anything is created, emptied or written
-// through it.
+// of the file is refused before anything is created, emptied, written or
+// given another mode through it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/board.h"
 #include "tests/harness.h"
@@ -19,6 +21,12 @@ namespace {
 bool LimitCpu() {
   rlimit limit{20, 20};
   return ::setrlimit(RLIMIT_CPU, &limit) == 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
 }
 
 struct TwoNames {
@@ -42,6 +50,13 @@ const TwoNames kTwoNames[] = {
     {"welcomer", "letter.txt", "usrltr.txt", true, "letter.txt"},
     {"welcomer", "letter2.txt", "usrltr.txt", false, "letter2.txt"},
     {"welcomer", "board.inf", "password.dat", true, "board.inf"},
+    // An output that is another name of an input opened after it: the
+    // input keeps its bytes and its mode, and the run writes nothing
+    // anywhere.
+    {"welcomer", "password.dat", "letter.txt", false, "letter.txt"},
+    {"welcomer", "password.dat", "letter2.txt", false, "letter2.txt"},
+    {"welcomer", "usrltr.txt", "board.inf", false, "board.inf"},
+    {"welcomer", "usrltr.txt", "letter.txt", false, "letter.txt"},
     // The reports are opened after the inputs.
     {"signups", "newusr.rpt", "bbssup.txt", true, "newusr.rpt"},
     {"dupfinder", "possdup.rpt", "userid.dta", false, "possdup.rpt"},
@@ -61,21 +76,25 @@ TEST_P(TwoNamesTest, SecondOpeningIsRefusedAndTheTargetKept) {
     ASSERT_EQ(::link(dir.PathOf(c.target).c_str(), dir.PathOf(c.name).c_str()),
               0);
   }
+  // The program's other outputs are missing: none may be created.
+  std::vector<std::string> missing;
+  for (const Output& output : board.program().outputs) {
+    if (output.name == c.name || output.name == c.target) continue;
+    missing.emplace_back(output.name);
+    ::unlink(dir.PathOf(output.name).c_str());
+  }
   const std::string target = dir.ReadFile(c.target);
+  const mode_t mode = ModeOf(dir.PathOf(c.target));
   board.options.in_child = LimitCpu;
   RunResult result = board.Run();
   EXPECT_EQ(result.out, Message(c.program, "File already open",
                                 "opening " + std::string(c.refused)));
   EXPECT_EQ(result.status, 1);
   board.ExpectInputsUnchanged(c.name);
-  std::string now = dir.ReadFile(c.target);
-  if (std::string_view(c.target).ends_with(".txt") &&
-      std::string_view(c.program) == "welcomer") {
-    // An output: it keeps what it held and gets only whole lines.
-    EXPECT_TRUE(now.starts_with(target));
-    EXPECT_TRUE(now.ends_with("\r\n"));
-  } else {
-    EXPECT_EQ(now, target);
+  EXPECT_EQ(dir.ReadFile(c.target), target) << "written through a second name";
+  EXPECT_EQ(ModeOf(dir.PathOf(c.target)), mode);
+  for (const std::string& name : missing) {
+    EXPECT_FALSE(dir.Exists(name)) << name << " created";
   }
 }
 

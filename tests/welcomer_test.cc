@@ -76,9 +76,9 @@ TEST(WelcomerMemoryTest, ImmenselyLongLineIsOutOfStringSpace) {
   EXPECT_EQ(result.out,
             "\r\nOut of string space in welcomer reading letter.txt\r\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(board.dir()
-                  .ReadFile("usrltr.txt")
-                  .ends_with("Welcome to THE TEST BOARD\r\n \r\n"));
+  // The letter that was begun is not left half-written.
+  EXPECT_EQ(board.dir().ReadFile("usrltr.txt"), kOldReport);
+  EXPECT_TRUE(board.dir().ReadFile("password.dat").starts_with(kOldReport));
   EXPECT_EQ(board.dir().ReadFile("letter.txt").size(), line.size() + 2);
 }
 

@@ -8,7 +8,14 @@
 // Both output files hold passwords in the clear: they are kept for their
 // owner alone, and never opened through a symbolic link or when another
 // user owns them (file_table.h), so the run stops before any password is
-// made.
+// made. Every file of the run is known before the first is opened: an
+// output that is another name of an input (a hard link to letter.txt, say)
+// stops the run before anything is written or changed.
+//
+// Whatever ends the run, the letter file holds whole letters, and every
+// password a letter announces is in the password list on the disk before
+// that letter is: the list is written out and synced before each
+// write-out of the letters.
 #include <string>
 
 #include "common/clock.h"
@@ -29,6 +36,8 @@ first in the current directory. Drive C: is the directory in DOS_DRIVE_C
 (/ when unset). Each run issues new passwords. Takes no arguments. Ctrl+C
 breaks the run, Ctrl+Z pauses it, each between two steps.
 )";
+
+constexpr std::string_view kBoardFile = "c:\\zara6\\bbssup.txt";
 
 struct BoardInfo {
   std::string board_name;
@@ -93,14 +102,24 @@ void WriteLetter(FileTable& files, ReportWriter& letters,
   TextLine(letters, board.signature_name);
   letters.Line("\f");  // each letter ends its page
 
+  letters.EndBlock();
+
   files.Close({&closing, &opening});
 }
 
 void Welcomer(FileTable& files) {
+  files.CheckDistinct({{kBoardFile, Role::kRecord},
+                       {"password.dat", Role::kAppending, true},
+                       {"usrltr.txt", Role::kAppending, true},
+                       {"board.inf", Role::kReading},
+                       {"letter.txt", Role::kReading},
+                       {"letter2.txt", Role::kReading}});
   RecordFile& board_file =
-      files.OpenRecord("c:\\zara6\\bbssup.txt", NewUserRecord::kRecordLength);
+      files.OpenRecord(kBoardFile, NewUserRecord::kRecordLength);
   ReportWriter& list = files.OpenSecretForAppending("password.dat");
   ReportWriter& letters = files.OpenSecretForAppending("usrltr.txt");
+  letters.KeepWholeBlocks();
+  letters.WriteOutAfter(list);
   TextReader& info = files.OpenForReading("board.inf");
   BoardInfo board = ReadBoardInfo(info);
 
