@@ -44,7 +44,6 @@
 #include "dupreview/review_memory.h"
 #include "dupreview/review_night.h"
 #include "dupreview/review_page.h"
-#include "dupreview/review_run.h"
 #include "dupreview/review_settings.h"
 #include "dupreview/review_text.h"
 #include "dupreview/score_pass.h"

@@ -157,6 +157,12 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
   json += ",\"fields\":" + JsonList(kFields, [](Field field) {
             return JsonString(FieldName(field));
           });
+  json += ",\"field_labels\":{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
+  }
+  json += "}";
   json +=
       ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
                                 night.groups, night.board.pairing, most_pairs);

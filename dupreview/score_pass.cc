@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "dupreview/per_worker.h"
-#include "dupreview/review_run.h"
 
 namespace bbs {
 namespace {
@@ -15,6 +14,17 @@ namespace {
 // out to be: for leaving out, among very many candidates, those that
 // cannot reach the threshold before comparing their names and streets.
 class ScoreBound {
+  // The bound counts the name and the street as the fields left out of
+  // Compare(FieldSet::kCheap): a field rule made costly or cheap needs
+  // its bound here too.
+  static_assert([] {
+    for (Field field : kFields) {
+      bool bounded = field == Field::kName || field == Field::kStreet;
+      if ((RuleOf(field).cost == Cost::kCostly) != bounded) return false;
+    }
+    return true;
+  }());
+
  public:
   explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
     for (Level level : LevelsOf(Field::kName)) {
@@ -114,12 +124,12 @@ void ScoreBounded(const CandidateSpace& space, const VerdictsTonight& verdicts,
         Comparison comparison;
         if (!sampled) {
           if (decided) return;
-          comparison = CheapLevels(fresh, old);
+          Compare(fresh, old, FieldSet::kCheap, comparison);
           if (state != VerdictsTonight::State::kChanged &&
               bound.Of(comparison, fresh, old) < threshold_score) {
             return;
           }
-          AddCostlyLevels(fresh, old, comparison);
+          Compare(fresh, old, FieldSet::kCostly, comparison);
         } else {
           comparison = Compare(fresh, old);
         }
