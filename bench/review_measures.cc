@@ -48,7 +48,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 bool ReadLabels(const std::string& path, ListMeasures::Labels& labels) {
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   std::vector<size_t> at;
   if (!reader.Next(row) ||
@@ -177,7 +177,7 @@ long ListMeasures::CountLabels(const Labels& labels) {
 }
 
 long ListMeasures::CountRanking(const std::string& path, const Labels& labels) {
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   std::vector<size_t> at;
   if (!reader.Next(row) ||
@@ -359,7 +359,7 @@ std::string ListMeasures::Figures(const std::string& mix,
 
 ListMeasures::Today ListMeasures::ReadToday(const std::string& path) {
   Today today;
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   while (reader.Next(row)) {
     if (row.size() != 4 || row[0].starts_with("#")) continue;

@@ -45,6 +45,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,7 +57,7 @@
 
 namespace {
 
-using bbs::CsvReader;
+using bbs::CsvRows;
 using Pair = std::pair<long, long>;
 
 [[noreturn]] void Die(const std::string& message) {
@@ -102,7 +103,7 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
                                       const std::string& pairing) {
   std::map<Pair, std::string> truth;
   std::string path = dir + "/truth_" + pairing + ".csv";
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
@@ -114,7 +115,7 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
   }
   std::string labels = dir + "/pairs_" + pairing + ".csv";
   if (Exists(labels)) {
-    CsvReader log(labels);
+    CsvRows log(labels);
     log.Next(row);
     auto at = Columns(row);
     size_t changes = Column(at, "changes", labels);
@@ -152,7 +153,7 @@ struct Ranking {
 Ranking ReadRanking(const std::string& path,
                     const std::map<Pair, std::string>& truth) {
   Ranking ranking;
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
