@@ -4,7 +4,9 @@
 // (only on a page it cannot drive at all).
 //
 //   node page_bench.mjs [--presses N] [--runs N] [--opens N]
-//                       LABEL=PAGE.html ...
+//                       [--layout-only] LABEL=PAGE.html ...
+//
+// --layout-only: the layout at the three widths alone, in seconds.
 //
 // For each page, in a browser of its own (verdicts stored by one page do
 // not reach another), at 1280×800:
@@ -63,6 +65,7 @@ function options() {
       presses: {type: 'string', default: '50'},
       runs: {type: 'string', default: '5'},
       opens: {type: 'string', default: '3'},
+      'layout-only': {type: 'boolean', default: false},
     },
     allowPositionals: true,
   });
@@ -73,7 +76,8 @@ function options() {
   });
   if (!pages.length) throw new Error('no page given');
   return {presses: Number(values.presses), runs: Number(values.runs),
-          opens: Number(values.opens), pages};
+          opens: Number(values.opens), layoutOnly: values['layout-only'],
+          pages};
 }
 
 // --- one measured action ---------------------------------------------------
@@ -355,7 +359,14 @@ async function measureLayout(browser, url) {
     await page.evaluate(() => new Promise((resolve) =>
       requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const detail = await page.evaluate(readDetailPlace);
-    await page.evaluate(() => window.scrollTo(0, 0));
+    // The list as it first shows: the click may have scrolled a box
+    // sideways to the clicked cell.
+    await page.evaluate(() => {
+      window.scrollTo(0, 0);
+      for (const el of document.querySelectorAll('body *')) {
+        if (el.scrollLeft) el.scrollLeft = 0;
+      }
+    });
     const layout = await page.evaluate(readLayout);
     widths.push({viewport, detail, layout});
     await page.close();
@@ -367,8 +378,11 @@ async function measurePage(entry, settings) {
   const url = pathToFileURL(fs.realpathSync(entry.file)).href;
   const browser = await launch();
   try {
-    const opening = await measureOpening(browser, url, settings.opens);
-    const figures = await measureWork(browser, url, settings);
+    const skip = settings.layoutOnly;
+    const opening = skip ? [] :
+        await measureOpening(browser, url, settings.opens);
+    const figures = skip ? Object.assign(new Map(), {notes: [], pairs: '-'}) :
+        await measureWork(browser, url, settings);
     console.error('page_bench:   layout at 390, 1024 and 1280 px');
     const widths = await measureLayout(browser, url);
     return {...entry, bytes: fs.statSync(entry.file).size,
@@ -492,17 +506,20 @@ function printResults(results, settings) {
               ' CPUs, load ' + os.loadavg().map((l) => l.toFixed(1))
                   .join(' '));
   for (const r of results) {
-    console.log(r.label + ': ' + r.file + ', ' + r.figures.pairs +
-                ' pairs listed, ' + (r.bytes / 1048576).toFixed(1) + ' MiB');
+    const listed = settings.layoutOnly ? '' :
+        r.figures.pairs + ' pairs listed, ';
+    console.log(r.label + ': ' + r.file + ', ' + listed +
+                (r.bytes / 1048576).toFixed(1) + ' MiB');
   }
-  console.log('\nAt 1280×800, in ms, median / worst: from the event to the ' +
+  if (!settings.layoutOnly) console.log('\nAt 1280×800, in ms, median / worst: from the event to the ' +
               'end of the next frame drawn (its style, layout and paint ' +
               'done); (ET n): Chrome\'s Event Timing of the worst press, to ' +
               'the frame presented, in steps of 8 ms, "< 16" where no press ' +
               'took 16 ms. A figure meets its goal when its worst press ' +
               'does by both measures.\n');
   printTable(['figure', ...labels, 'goal', 'result'],
-             [...timingRows(results, settings, labels),
+             [...(settings.layoutOnly ? [] :
+                 timingRows(results, settings, labels)),
               ...layoutRows(results, labels)]);
   for (const r of results) {
     for (const note of r.figures.notes) console.log(r.label + ': ' + note);

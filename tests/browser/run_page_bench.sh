@@ -19,7 +19,8 @@
 # Settings, from the environment: USERS (150000) and REGISTRATIONS (32000)
 # of the board, MIX (light) and SEED (1) of plantboard, LIMITS (the
 # --html-pairs of the pages, "2000 10000"), PRESSES (50), RUNS (5) and
-# OPENS (3) as page_bench.mjs takes them, SCRATCH (where the board and the
+# OPENS (3) as page_bench.mjs takes them, LAYOUT_ONLY (set: the layout
+# figures alone, page_bench.mjs --layout-only), SCRATCH (where the board and the
 # pages go; default a new temporary directory, removed at the end),
 # BBS_CHROMIUM (the browser; default chromium on PATH).
 set -euo pipefail
@@ -84,5 +85,7 @@ echo "board: plantboard $mix, seed $seed, $users users, $registrations" \
 
 export BBS_CHROMIUM=$chromium
 cd "$here"
+only=()
+[[ -n ${LAYOUT_ONLY:-} ]] && only=(--layout-only)
 node page_bench.mjs --presses "$presses" --runs "$runs" --opens "$opens" \
-  "${pages[@]}"
+  "${only[@]}" "${pages[@]}"
