@@ -406,7 +406,8 @@ int main(int argc, char** argv) {
       !WriteTruth(dir, "default", defaults, default_changes) ||
       !WriteTruth(dir, "users", users_pairs, changes) ||
       !WriteTruth(dir, "within", within, within_changes)) {
-    std::cerr << "plantboard: cannot write into " << dir << "\n";
+    std::cerr << "plantboard: cannot write into " << dir << ": "
+              << WhyNotWritten() << "\n";
     return 1;
   }
   std::cout << "plantboard " << argv[2] << " seed " << seed << ": " << users
