@@ -29,13 +29,15 @@
 #                README, "Drive mapping" and "Running it on your board").
 #   BBS_BIN      the directory the programs are taken from (signups,
 #                replies, dupfinder, crosscheck, welcomer, dupreview), such
-#                as a build's bin/; unset or empty, they are taken from PATH.
+#                as a build's bin/ (a relative one from the directory the
+#                job is started in); unset or empty, they are taken from
+#                PATH.
 # The programs' own variables (BBS_MEMORY_BUDGET) reach them as they are.
 #
 # Before the first program the job checks that every input of the night is
 # there: bbssup.txt, wgssup.txt, userid.dta, userid.dup, board.inf,
-# letter.txt and letter2.txt in the board directory, and welcomer's batch;
-# a missing one stops it with status 1, nothing run.
+# letter.txt and letter2.txt in the board directory, welcomer's batch, and
+# the programs; a missing one stops it with status 1, nothing run.
 #
 # One registration, one password: the job keeps in .nightly.last and
 # .nightly.issued (in the board directory) which registrations of the
@@ -102,6 +104,8 @@ for arg in "$@"; do
       ;;
   esac
 done
+# A relative BBS_BIN names a directory from where the job was started.
+if [[ -n ${BBS_BIN:-} && $BBS_BIN != /* ]]; then BBS_BIN=$PWD/$BBS_BIN; fi
 cd "${board:-.}" || exit 1
 
 # A signal to the job (Ctrl+C reaches the job and the running program
@@ -163,6 +167,12 @@ check_inputs() {
     [[ -n $file && -f $file && -r $file ]] || missing+="${missing:+, }$name"
   done
   [[ -z $missing ]] || problems="missing or unreadable in $(pwd): $missing; "
+  missing=''
+  for name in signups replies dupfinder crosscheck welcomer dupreview; do
+    command -v -- "${BBS_BIN:+$BBS_BIN/}$name" >/dev/null || missing+="${missing:+, }$name"
+  done
+  [[ -z $missing ]] ||
+    problems+="no program $missing in ${BBS_BIN:-PATH (BBS_BIN is not set)}; "
   if [[ -z $batch || ! -f $batch || ! -r $batch ]]; then
     local drive=${DOS_DRIVE_C:-/} where
     where="drive C: being $drive, from DOS_DRIVE_C"

@@ -115,15 +115,16 @@ grep -q "KiB free" "$scratch/full/err" || complain "full disk: $(cat "$scratch/f
 # welcomer would look for its batch under / and stop only after the four
 # reports. A name that differs only in case is found, as the programs find
 # it. Each case: its name, what is done to the board, drive C: (BOARD for
-# the board itself, none for DOS_DRIVE_C unset), the status and what the
-# line names.
-while IFS='|' read -r name change drive want named; do
+# the board itself, none for DOS_DRIVE_C unset), BBS_BIN (BIN for the
+# build's), the status and what the line names.
+while IFS='|' read -r name change drive programs want named; do
   dir=$scratch/inputs-$name
   board "$dir"
   (cd "$dir" && eval "$change")
   code=0
   drive=${drive//BOARD/$dir}
-  env -u DOS_DRIVE_C ${drive:+"DOS_DRIVE_C=$drive"} BBS_BIN="$bin" \
+  programs=${programs//BOARD/$dir}
+  env -u DOS_DRIVE_C ${drive:+"DOS_DRIVE_C=$drive"} BBS_BIN="${programs//BIN/$bin}" \
     bash "$root/examples/nightly.sh" "$dir" >"$dir/out" 2>"$dir/err" </dev/null || code=$?
   [[ $code == "$want" ]] || complain "$name: exit status $code, not $want: $(cat "$dir/err")"
   if ((want == 0)); then
@@ -138,12 +139,13 @@ while IFS='|' read -r name change drive want named; do
     complain "$name: not one line naming $named: $(cat "$dir/err")"
   fi
 done <<'CASES'
-no DOS_DRIVE_C|:||1|/zara6/bbssup.txt (drive C: being / as DOS_DRIVE_C is not set
-no batch|rm zara6/bbssup.txt|BOARD|1|c:\zara6\bbssup.txt is not there
-a drive without zara6|:|/nonexistent|1|/nonexistent/zara6/bbssup.txt
-no letter|rm letter2.txt|BOARD|1|: letter2.txt; nothing was run
-no letters or users|rm letter.txt userid.dup|BOARD|1|: userid.dup, letter.txt;
-a name in capitals|mv board.inf BOARD.INF && mv zara6 ZARA6|BOARD|0|
+no DOS_DRIVE_C|:||BIN|1|/zara6/bbssup.txt (drive C: being / as DOS_DRIVE_C is not set
+no batch|rm zara6/bbssup.txt|BOARD|BIN|1|c:\zara6\bbssup.txt is not there
+a drive without zara6|:|/nonexistent|BIN|1|/nonexistent/zara6/bbssup.txt
+no letter|rm letter2.txt|BOARD|BIN|1|: letter2.txt; nothing was run
+no letters or users|rm letter.txt userid.dup|BOARD|BIN|1|: userid.dup, letter.txt;
+no dupreview|mkdir bin && ln -s "$bin"/{signups,replies,dupfinder,crosscheck,welcomer} bin/|BOARD|BOARD/bin|1|no program dupreview in
+a name in capitals|mv board.inf BOARD.INF && mv zara6 ZARA6|BOARD|BIN|0|
 CASES
 
 # dupfinder cannot write its report: the job ends with its status, 1, and
