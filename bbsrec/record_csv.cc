@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/code_page_437.h"
+#include "common/csv_reader.h"
 #include "common/new_user_record.h"
 #include "common/user_id_record.h"
 
@@ -44,7 +45,7 @@ std::string CodePoint(char32_t c) {
 
 // A field's bytes as a quoted cell.
 std::string Cell(std::string_view bytes, CsvText text) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  bytes = FieldValue(bytes);
   std::string cell = "\"";
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = bytes[i];
@@ -71,78 +72,34 @@ bool EndOfData(std::string_view record) {
   return image.EndOfData();
 }
 
-// Reads a CSV text row by row, cells unquoted, and knows the line each row
-// started on.
-class CsvReader {
- public:
-  explicit CsvReader(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
-  }
+// The words of a sheet that is not CSV.
+constexpr CsvFaultWords kFaultWords = {"a quoted cell is never closed",
+                                       "text after a quoted cell",
+                                       "a quote inside a cell"};
 
-  // The next row; false at the end. Every line is a row (an empty one is a
-  // row of one empty cell), except empty lines at the very end.
-  bool Next(std::vector<std::string>* cells) {
-    if (text_.find_first_not_of("\r\n", pos_) == std::string_view::npos) {
+// The rows of a sheet, each cell's value; a sheet that is not CSV throws
+// CsvError.
+class SheetRows {
+ public:
+  explicit SheetRows(std::string_view csv) : reader_(csv) {}
+
+  // The next row; false at the end.
+  bool Next(std::vector<std::string>* row) {
+    if (!reader_.Next(&cells_)) {
+      if (const std::optional<CsvFaultAt>& fault = reader_.fault()) {
+        throw CsvError(fault->line,
+                       std::string(WordsOf(fault->fault, kFaultWords)));
+      }
       return false;
     }
-    row_line_ = line_;
-    cells->clear();
-    for (;;) {
-      cells->push_back(ReadCell());
-      if (pos_ >= text_.size()) return true;
-      char c = text_[pos_++];
-      if (c == ',') continue;
-      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      ++line_;
-      return true;
-    }
+    CsvValues(cells_, row);
+    return true;
   }
-
-  int row_line() const { return row_line_; }
+  int row_line() const { return reader_.row_line(); }
 
  private:
-  std::string ReadCell() {
-    std::string cell;
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      int opened = line_;
-      for (++pos_;; ++pos_) {
-        if (pos_ >= text_.size()) {
-          throw CsvError(opened, "a quoted cell is never closed");
-        }
-        char c = text_[pos_];
-        if (c == '"') {
-          if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-            cell += '"';
-            ++pos_;
-            continue;
-          }
-          ++pos_;
-          break;
-        }
-        if (c == '\n') ++line_;
-        cell += c;
-      }
-      if (pos_ < text_.size() && !EndsCell(text_[pos_])) {
-        throw CsvError(line_, "text after a quoted cell");
-      }
-      return cell;
-    }
-    while (pos_ < text_.size() && !EndsCell(text_[pos_])) {
-      if (text_[pos_] == '"') throw CsvError(line_, "a quote inside a cell");
-      cell += text_[pos_++];
-    }
-    return cell;
-  }
-
-  bool EndsCell(char c) const {
-    return c == ',' || c == '\n' ||
-           (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  int row_line_ = 1;
+  CsvReader reader_;
+  std::vector<CsvCell> cells_;
 };
 
 int HexValue(char c) {
@@ -354,7 +311,9 @@ std::string DumpCsv(std::string_view file, RecordKind kind,
 }
 
 std::string BuildFromCsv(std::string_view csv, RecordKind kind, CsvText text) {
-  CsvReader reader(csv);
+  // A byte order mark, which a spreadsheet may put first, is no cell.
+  if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
+  SheetRows reader(csv);
   std::vector<std::string> cells;
   if (!reader.Next(&cells)) {
     throw CsvError(1, "no header row (the names of the columns)");

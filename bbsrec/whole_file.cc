@@ -122,28 +122,34 @@ bool SyncDirectory(const std::string& path) {
   return synced;
 }
 
-}  // namespace
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes,
-                    bool replace, std::string* error) {
-  struct stat old {};
-  const bool exists = ::lstat(path.c_str(), &old) == 0;
-  if (exists && !replace) {
+// Whether `path` may be written: it is missing, or it is to be replaced
+// and is a regular file. `old` gets its status, when it exists.
+bool MayWrite(const std::string& path, bool replace, struct stat* old,
+              bool* exists, std::string* error) {
+  *exists = ::lstat(path.c_str(), old) == 0;
+  if (*exists && !replace) {
     *error = Exists(path);
     return false;
   }
-  if (exists && !S_ISREG(old.st_mode)) {
-    *error = path + " is " + KindOf(old.st_mode) +
+  if (*exists && !S_ISREG(old->st_mode)) {
+    *error = path + " is " + KindOf(old->st_mode) +
              "; only a regular file is replaced, and nothing was written";
     return false;
   }
-  const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-  const std::string temp = TemporaryBeside(path);
-  RemovedOnSignal removed(temp);
+  return true;
+}
+
+// Writes `bytes` to the new file `temp` and syncs it, with the owner and
+// mode of the file it replaces (`old`, nullptr for none). False, with
+// `error`, and no new file left, when that fails.
+bool WriteTemporary(const std::string& temp, const std::string& path,
+                    const std::string& bytes, const struct stat* old,
+                    RemovedOnSignal& removed, std::string* error) {
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : 0666;
   // For the owner alone until it has the owner and mode of the file it
   // replaces.
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  exists ? 0600 : mode);
+                  old != nullptr ? 0600 : mode);
   if (fd < 0) {
     *error =
         "cannot create a file beside " + path + ": " + std::strerror(errno);
@@ -152,9 +158,9 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes,
   removed.set_exists(true);
   // The owner first: a change of owner clears the set-user-ID bits. The
   // umask narrowed the mode of the new file; a replaced one keeps its own.
-  if (exists) KeepOwner(fd, old);
-  bool written = (!exists || ::fchmod(fd, mode) == 0) && WriteAll(fd, bytes) &&
-                 ::fsync(fd) == 0;
+  if (old != nullptr) KeepOwner(fd, *old);
+  bool written = (old == nullptr || ::fchmod(fd, mode) == 0) &&
+                 WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && written) {
     written = false;
@@ -164,12 +170,18 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes,
     ::unlink(temp.c_str());
     removed.set_exists(false);
     *error = "cannot write " + path + ": " + std::strerror(saved);
-    return false;
   }
+  return written;
+}
+
+// The new file takes the name `path`: in one step over the old file when
+// `replace`, else only where no file has the name meanwhile.
+bool PutInPlace(const std::string& temp, const std::string& path, bool replace,
+                RemovedOnSignal& removed, std::string* error) {
   // link() never replaces a file; rename() replaces it in one step.
   const bool put = replace ? ::rename(temp.c_str(), path.c_str()) == 0
                            : ::link(temp.c_str(), path.c_str()) == 0;
-  saved = errno;
+  int saved = errno;
   if (replace && put) removed.set_exists(false);
   if (!replace || !put) {
     ::unlink(temp.c_str());
@@ -179,6 +191,22 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes,
     *error = !replace && saved == EEXIST
                  ? Exists(path)
                  : "cannot write " + path + ": " + std::strerror(saved);
+  }
+  return put;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes,
+                    bool replace, std::string* error) {
+  struct stat old {};
+  bool exists = false;
+  if (!MayWrite(path, replace, &old, &exists, error)) return false;
+  const std::string temp = TemporaryBeside(path);
+  RemovedOnSignal removed(temp);
+  if (!WriteTemporary(temp, path, bytes, exists ? &old : nullptr, removed,
+                      error) ||
+      !PutInPlace(temp, path, replace, removed, error)) {
     return false;
   }
   if (!SyncDirectory(path)) {

@@ -13,43 +13,49 @@ constexpr int kFieldCount = 6;
 const char* const kFieldNames[] = {"name",   "birthday", "phone",
                                    "street", "line2",    "line4"};
 
+// What a kind of change is: a slip of the fingers, the same text typed
+// another way, a field left blank, or something that happened to the person.
+enum class Class { kSlip, kStyle, kBlank, kLife };
+
 struct Kind {
   Field field;
   const char* name;
-  double weight;  // within the field
-  // Acts on the pieces (and is made before the typing slips, which act on
-  // the text).
+  Class type;
+  // Acts on the pieces (and is made before the slips, which act on the
+  // text).
   bool on_pieces;
 };
 const Kind kKinds[] = {
-    {Field::kName, "key-typo", 1, false},
-    {Field::kName, "dropped-letter", 1, false},
-    {Field::kName, "doubled-letter", 1, false},
-    {Field::kName, "swapped-letters", 1, false},
-    {Field::kName, "names-swapped", 1, true},
-    {Field::kName, "nickname", 1, true},
-    {Field::kName, "case-punctuation", 1, true},
-    {Field::kBirthday, "swapped-digits", 1, false},
-    {Field::kBirthday, "digit-typo", 1, false},
-    {Field::kBirthday, "day-month-swapped", 1, true},
-    {Field::kBirthday, "year-one-off", 1, true},
-    {Field::kBirthday, "blank", 1, true},
-    {Field::kBirthday, "punctuation", 1, true},
-    {Field::kPhone, "swapped-digits", 1, false},
-    {Field::kPhone, "digit-typo", 1, false},
-    {Field::kPhone, "new-phone", 1, true},
-    {Field::kPhone, "blank", 1, true},
-    {Field::kPhone, "punctuation", 1, true},
-    {Field::kStreet, "name-typo", 1, false},
-    {Field::kStreet, "number-typo", 1, false},
-    {Field::kStreet, "abbreviation", 1, true},
-    {Field::kStreet, "new-street", 1, true},
-    {Field::kStreet, "blank", 1, true},
-    {Field::kStreet, "case-punctuation", 1, true},
-    {Field::kLine2, "case-punctuation", 1, true},
-    {Field::kLine2, "blank", 1, true},
-    {Field::kLine4, "digit-typo", 1, false},
-    {Field::kLine4, "blank", 1, true},
+    {Field::kName, "key-typo", Class::kSlip, false},
+    {Field::kName, "dropped-letter", Class::kSlip, false},
+    {Field::kName, "doubled-letter", Class::kSlip, false},
+    {Field::kName, "swapped-letters", Class::kSlip, false},
+    {Field::kName, "names-swapped", Class::kStyle, true},
+    {Field::kName, "case-punctuation", Class::kStyle, true},
+    {Field::kName, "nickname", Class::kLife, true},
+    {Field::kName, "initials", Class::kLife, true},
+    {Field::kName, "married", Class::kLife, true},
+    {Field::kBirthday, "swapped-digits", Class::kSlip, false},
+    {Field::kBirthday, "digit-typo", Class::kSlip, false},
+    {Field::kBirthday, "day-month-swapped", Class::kSlip, true},
+    {Field::kBirthday, "year-one-off", Class::kSlip, true},
+    {Field::kBirthday, "blank", Class::kBlank, true},
+    {Field::kBirthday, "punctuation", Class::kStyle, true},
+    {Field::kPhone, "swapped-digits", Class::kSlip, false},
+    {Field::kPhone, "digit-typo", Class::kSlip, false},
+    {Field::kPhone, "new-phone", Class::kLife, true},
+    {Field::kPhone, "blank", Class::kBlank, true},
+    {Field::kPhone, "punctuation", Class::kStyle, true},
+    {Field::kStreet, "name-typo", Class::kSlip, false},
+    {Field::kStreet, "number-typo", Class::kSlip, false},
+    {Field::kStreet, "abbreviation", Class::kStyle, true},
+    {Field::kStreet, "moved", Class::kLife, true},
+    {Field::kStreet, "blank", Class::kBlank, true},
+    {Field::kStreet, "case-punctuation", Class::kStyle, true},
+    {Field::kLine2, "case-punctuation", Class::kStyle, true},
+    {Field::kLine2, "blank", Class::kBlank, true},
+    {Field::kLine4, "digit-typo", Class::kSlip, false},
+    {Field::kLine4, "blank", Class::kBlank, true},
 };
 constexpr int kKindCount = int(sizeof kKinds / sizeof kKinds[0]);
 const double kFieldWeights[kFieldCount] = {30, 20, 20, 20, 5, 5};
@@ -74,6 +80,7 @@ const char* KeysBeside(char letter) {
 char DigitBeside(char digit, Random& random) {
   if (digit == '0') return '9';
   if (digit == '1') return '2';
+  if (digit == '9') return random.Chance(0.5) ? '8' : '0';
   return char(digit + (random.Chance(0.5) ? 1 : -1));
 }
 
@@ -234,6 +241,55 @@ bool Retyped(Typing& typing, const std::string& before,
   return true;
 }
 
+// The given name as its initial ("J SMITH"), or the middle initial dropped
+// or added.
+bool Initials(PlantedPerson& p, Random& random) {
+  if (p.family.empty()) return false;
+  if (!p.middle.empty() && random.Chance(0.3)) {
+    p.middle.clear();
+  } else if (p.middle.empty() && random.Chance(0.2)) {
+    p.middle = std::string(1, char('A' + random.Below(26)));
+  } else {
+    if (p.given.size() < 2) return false;
+    p.given = p.given.substr(0, 1);
+  }
+  return true;
+}
+
+// The changes of the name that act on its pieces.
+bool ChangeName(std::string_view name, PlantedPerson& p, People& people,
+                Random& random) {
+  if (name == "initials") return Initials(p, random);
+  // A handle has no family name to swap, change or go with a nickname.
+  bool handle = p.family.empty();
+  if (name == "names-swapped") {
+    if (handle) return false;
+    p.family_first = !p.family_first;
+    return true;
+  }
+  if (name == "married") {
+    if (handle) return false;
+    people.Marry(p);
+    return true;
+  }
+  if (name == "nickname") {
+    if (handle) return false;
+    std::string other = OtherFormOfName(p.given, random);
+    if (other.empty()) return false;
+    p.given = other;
+    return true;
+  }
+  // Case and punctuation: another typing, or O'BRIEN without its
+  // apostrophe.
+  std::string before = NameText(p);
+  size_t apostrophe = p.family.find('\'');
+  if (apostrophe != std::string::npos && random.Chance(0.5)) {
+    p.family.erase(apostrophe, 1);
+    return true;
+  }
+  return Retyped(p.name_typing, before, NameText, p, random);
+}
+
 // The changes that act on the pieces.
 bool ChangePieces(const Kind& kind, PlantedPerson& p, People& people,
                   Random& random) {
@@ -244,29 +300,7 @@ bool ChangePieces(const Kind& kind, PlantedPerson& p, People& people,
   }
   switch (kind.field) {
     case Field::kName:
-      if (name == "names-swapped") {
-        if (p.family.empty()) return false;
-        p.family_first = !p.family_first;
-        return true;
-      }
-      if (name == "nickname") {
-        if (p.family.empty()) return false;
-        std::string other = OtherFormOfName(p.given, random);
-        if (other.empty()) return false;
-        p.given = other;
-        return true;
-      }
-      {
-        // Case and punctuation: another typing, or O'BRIEN without its
-        // apostrophe.
-        std::string before = NameText(p);
-        size_t apostrophe = p.family.find('\'');
-        if (apostrophe != std::string::npos && random.Chance(0.5)) {
-          p.family.erase(apostrophe, 1);
-          return true;
-        }
-        return Retyped(p.name_typing, before, NameText, p, random);
-      }
+      return ChangeName(name, p, people, random);
     case Field::kBirthday:
       if (name == "day-month-swapped") {
         if (p.day > 12 || p.day == p.month) return false;
@@ -302,10 +336,9 @@ bool ChangePieces(const Kind& kind, PlantedPerson& p, People& people,
       }
       return false;
     case Field::kStreet:
-      if (name == "new-street") {
-        std::string before = StreetText(p);
-        people.NewStreet(p);
-        return StreetText(p) != before;
+      if (name == "moved") {
+        people.Move(p);
+        return true;
       }
       if (name == "abbreviation") {
         if (p.suffix < 0) return false;  // a box has none
@@ -395,21 +428,131 @@ bool ChangeText(const Kind& kind, const PlantedPerson& p, PlantedFields& f,
     }
     case Field::kLine2:
       return false;
-    case Field::kLine4:
-      return DigitTypo(f.line4, random, 0, 5);
+    case Field::kLine4: {
+      size_t zip = f.line4.find_first_of("0123456789");
+      if (zip == std::string::npos) return false;
+      return DigitTypo(f.line4, random, zip, zip + 5);
+    }
   }
   return false;
 }
 
-int DrawKind(Random& random) {
-  int field =
-      random.Weighted({kFieldWeights[0], kFieldWeights[1], kFieldWeights[2],
-                       kFieldWeights[3], kFieldWeights[4], kFieldWeights[5]});
-  std::vector<int> kinds;
+int KindNamed(Field field, std::string_view name) {
   for (int k = 0; k < kKindCount; ++k) {
-    if (int(kKinds[k].field) == field) kinds.push_back(k);
+    if (kKinds[k].field == field && name == kKinds[k].name) return k;
   }
-  return PickOf(kinds, random);
+  return -1;
+}
+
+// A kind of one of `classes`: a field by the weights, then a kind of it.
+int DrawKind(std::initializer_list<Class> classes, Random& random,
+             int field = -1) {
+  for (;;) {
+    int f = field >= 0 ? field
+                       : random.Weighted({kFieldWeights[0], kFieldWeights[1],
+                                          kFieldWeights[2], kFieldWeights[3],
+                                          kFieldWeights[4], kFieldWeights[5]});
+    std::vector<int> kinds;
+    for (int k = 0; k < kKindCount; ++k) {
+      if (int(kKinds[k].field) != f) continue;
+      for (Class c : classes) {
+        if (kKinds[k].type == c) kinds.push_back(k);
+      }
+    }
+    if (!kinds.empty()) return PickOf(kinds, random);
+  }
+}
+
+// The changes of one copy as they are drawn: each kind once, at most two
+// in a field, nothing else in a field left blank, nothing in a field
+// already blank (but a move or a new number fills it).
+class Changes {
+ public:
+  Changes(PlantedPerson& p, People& people, Random& random)
+      : p_(p), people_(people), random_(random) {}
+
+  bool Try(int k) {
+    const Kind& kind = kKinds[k];
+    int field = int(kind.field);
+    bool fills = kind.type == Class::kLife && kind.field != Field::kName;
+    if ((IsBlank(p_, kind.field) && !fills) || per_field_[field] >= 2 ||
+        std::find(drawn_.begin(), drawn_.end(), k) != drawn_.end() ||
+        (kind.type == Class::kBlank && per_field_[field] > 0) ||
+        blanked_[field]) {
+      return false;
+    }
+    if (kind.on_pieces) {
+      PlantedPerson before = p_;
+      if (!ChangePieces(kind, p_, people_, random_)) {
+        p_ = before;
+        return false;
+      }
+    }
+    drawn_.push_back(k);
+    ++per_field_[field];
+    blanked_[field] = kind.type == Class::kBlank;
+    return true;
+  }
+  // Any one of `classes` that can be made (in `field`, when given).
+  bool TryAny(std::initializer_list<Class> classes, int field = -1) {
+    for (int i = 0; i < 50; ++i) {
+      if (Try(DrawKind(classes, random_, field))) return true;
+    }
+    return false;
+  }
+  const std::vector<int>& drawn() const { return drawn_; }
+
+ private:
+  PlantedPerson& p_;
+  People& people_;
+  Random& random_;
+  std::vector<int> drawn_;
+  int per_field_[kFieldCount] = {};
+  bool blanked_[kFieldCount] = {};
+};
+
+// The kinds of the event; false where it cannot happen to this person.
+bool MakeEvent(Event event, Changes& changes, Random& random) {
+  switch (event) {
+    case Event::kRestyled:
+      return changes.TryAny({Class::kStyle});
+    case Event::kTypo:
+      return changes.TryAny({Class::kSlip});
+    case Event::kTypos: {
+      int n = 2 + (random.Chance(0.5) ? 1 : 0);
+      bool made = true;
+      for (int i = 0; i < n; ++i) made &= changes.TryAny({Class::kSlip});
+      return made;
+    }
+    case Event::kTyposEverywhere: {
+      bool made = changes.TryAny({Class::kSlip}, int(Field::kName));
+      for (Field f : {Field::kBirthday, Field::kPhone, Field::kStreet}) {
+        changes.TryAny({Class::kSlip}, int(f));  // not where blank
+      }
+      if (random.Chance(0.5)) {
+        changes.Try(KindNamed(Field::kLine4, "digit-typo"));
+      }
+      return made;
+    }
+    case Event::kNickname:
+      return changes.Try(KindNamed(Field::kName, "nickname"));
+    case Event::kInitials:
+      return changes.Try(KindNamed(Field::kName, "initials"));
+    case Event::kBlanks: {
+      bool made = changes.TryAny({Class::kBlank});
+      if (made && random.Chance(0.3)) changes.TryAny({Class::kBlank});
+      return made;
+    }
+    case Event::kNewPhone:
+      return changes.Try(KindNamed(Field::kPhone, "new-phone"));
+    case Event::kMoved:
+      return changes.Try(KindNamed(Field::kStreet, "moved"));
+    case Event::kMarried:
+      if (!changes.Try(KindNamed(Field::kName, "married"))) return false;
+      if (random.Chance(0.6)) changes.Try(KindNamed(Field::kStreet, "moved"));
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -419,71 +562,61 @@ PlantedFields FieldsOf(const PlantedPerson& p) {
           PhoneText(p), Line2Text(p),    Line4Text(p)};
 }
 
-ChangedCopy ChangedCopyOf(const PlantedPerson& original, Level level,
-                          People& people, Random& random) {
+bool ChangedCopyOf(const PlantedPerson& original, Event event,
+                   const CopyNoise& noise, People& people, Random& random,
+                   ChangedCopy& copy) {
   for (int attempt = 0;; ++attempt) {
-    ChangedCopy copy;
+    copy = ChangedCopy();
     PlantedPerson& p = copy.person;
     p = original;
     std::vector<std::string> log;
-    if (level == Level::kHeavy) {
-      for (Field field : {Field::kBirthday, Field::kStreet, Field::kPhone,
-                          Field::kLine2, Field::kLine4}) {
-        if (!IsBlank(p, field) && random.Chance(0.05)) {
-          Blank(p, field);
-          log.push_back(std::string(kFieldNames[int(field)]) + ":extra-blank");
-        }
+    for (Field field : {Field::kBirthday, Field::kStreet, Field::kPhone,
+                        Field::kLine2, Field::kLine4}) {
+      if (noise.extra_blank > 0 && !IsBlank(p, field) &&
+          random.Chance(noise.extra_blank)) {
+        Blank(p, field);
+        log.push_back(std::string(kFieldNames[int(field)]) + ":extra-blank");
       }
     }
-    // Draw the changes: kinds that act on the pieces are made first, the
-    // slips on the text after.
-    int wanted = level == Level::kLight ? 1 : 3;
-    int per_field[kFieldCount] = {};
-    std::vector<int> drawn;
-    for (int tries = 0; int(drawn.size()) < wanted && tries < 1000; ++tries) {
-      int k = DrawKind(random);
-      const Kind& kind = kKinds[k];
-      int field = int(kind.field);
-      if (IsBlank(p, kind.field) || per_field[field] >= 2 ||
-          std::find(drawn.begin(), drawn.end(), k) != drawn.end() ||
-          (std::string_view(kind.name) == "blank" && per_field[field] > 0)) {
-        continue;
-      }
-      // A field blanked takes no other change.
-      bool blanked = false;
-      for (int d : drawn) {
-        blanked |= int(kKinds[d].field) == field &&
-                   std::string_view(kKinds[d].name) == "blank";
-      }
-      if (blanked) continue;
-      if (kind.on_pieces) {
-        PlantedPerson before = p;
-        if (!ChangePieces(kind, p, people, random)) {
-          p = before;
-          continue;
-        }
-      }
-      drawn.push_back(k);
-      ++per_field[field];
+    // A junior's or senior's suffix typed one time and not the next.
+    if (!p.generation.empty() && random.Chance(0.3)) {
+      p.generation_typed = !p.generation_typed;
+      log.push_back(p.generation_typed ? "name:suffix-typed"
+                                       : "name:suffix-dropped");
+    }
+    Changes changes(p, people, random);
+    if (!MakeEvent(event, changes, random)) {
+      if (attempt < 20) continue;
+      return false;
+    }
+    int slips =
+        int(noise.extra_slips) +
+        (random.Chance(noise.extra_slips - int(noise.extra_slips)) ? 1 : 0);
+    for (int i = 0; i < slips; ++i) {
+      changes.TryAny({Class::kSlip, Class::kStyle, Class::kBlank});
     }
     copy.fields = FieldsOf(p);
-    // A record with too few fields left to change (all but the name blank)
-    // takes what it can after many tries.
-    bool made =
-        int(drawn.size()) == wanted || (attempt >= 100 && !drawn.empty());
-    for (int k : drawn) {
-      if (!kKinds[k].on_pieces)
-        made &= ChangeText(kKinds[k], p, copy.fields, random);
+    // The slips on the text; one that finds no place draws the copy again,
+    // and after many tries is left out.
+    bool made = true;
+    std::vector<int> done;
+    for (int k : changes.drawn()) {
+      if (kKinds[k].on_pieces ||
+          ChangeText(kKinds[k], p, copy.fields, random)) {
+        done.push_back(k);
+      } else {
+        made = false;
+      }
     }
-    if (!made) continue;  // a slip found no place: draw the copy again
-    for (int k : drawn) {
+    if (!made && attempt < 100) continue;
+    for (int k : done) {
       log.push_back(std::string(kFieldNames[int(kKinds[k].field)]) + ":" +
                     kKinds[k].name);
     }
     for (size_t i = 0; i < log.size(); ++i) {
       copy.changes += (i ? ";" : "") + log[i];
     }
-    return copy;
+    return true;
   }
 }
 

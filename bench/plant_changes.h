@@ -1,52 +1,59 @@
 // The changes a person or a typist makes between two records of one person,
 // for the planted-truth boards (bench/plantboard.cc).
 //
-// A copy of a person is changed at one of two levels:
+// A later record of a person is the person's pieces after one life event
+// (bench/plant_mix.h), drawn from the kinds below, with the slips of the
+// mix on top: first each of birthday, street, phone, line 2 and line 4
+// that is not blank already is left blank with the mix's chance
+// (`extra-blank`), then its number of further changes of any kind but a
+// life event's. A junior's or senior's JR or SR is typed one time in three
+// the other way (`suffix-typed`, `suffix-dropped`). Each kind is made at
+// most once, at most two in one field; a blanked field takes no other
+// change, a blank field none but a move or a new number.
 //
-//   light  exactly one change, drawn from the catalogue below.
-//   heavy  first each of birthday, street, phone, line 2 and line 4 that is
-//          not blank already is left blank with probability 0.05 (on its
-//          own, not counted as a change); then exactly three changes are
-//          drawn, at most two in one field and each kind at most once
-//          (a record whose fields but the name are all blank takes what
-//          it can).
+// The events: restyled (one kind of the style class), typo (one slip),
+// typos (two or three), typos-everywhere (a slip in each of name,
+// birthday, phone and street that is not blank, and one in two a zip
+// digit), nickname, initials, blanks (one field, one in three two),
+// new-phone, moved (street, phone and zip code; the city too two times in
+// five), married (a new family name; moved as well three times in five).
 //
-// The catalogue: a field is drawn with the weights name 30, birthday 20,
-// phone 20, street 20, line2 5, line4 5, then one of its kinds with equal
-// chance. A kind that cannot apply (a nickname for a name without one, a
-// day and month swapped when the day is over 12 or equal to the month, any
-// change to a blank field, a blank on a field already changed) is drawn
-// again.
+// The kinds, by field (slip, style, blank or life):
 //
-//   name      key-typo (a letter replaced by a key beside it),
-//             dropped-letter, doubled-letter, swapped-letters (two
-//             adjacent letters), names-swapped ("SMITH JOHN" or
-//             "SMITH, JOHN"), nickname (WILLIAM <-> BILL), case-punctuation
-//             ("John Smith", "john smith", "JOHN Q. SMITH", "OBRIEN")
-//   birthday  swapped-digits (within MM, DD or YY), digit-typo (a digit
-//             one key off), day-month-swapped, year-one-off, blank,
-//             punctuation (M/D/YY, MM-DD-YY)
-//   phone     swapped-digits, digit-typo, new-phone (another number in the
-//             same area code; the street kept), blank, punctuation (another
-//             of the typing styles, some without the area code)
-//   street    name-typo (one of key-typo, dropped, doubled or swapped
-//             letters), number-typo (a digit one key off or two swapped),
-//             abbreviation (ST <-> STREET, AVE <-> AVENUE, ...), new-street
-//             (another address in the same city; the phone kept), blank,
-//             case-punctuation
-//   line2     case-punctuation, blank          (city and state)
-//   line4     digit-typo, blank                (zip code)
+//   name      slip: key-typo (a letter replaced by a key beside it),
+//             dropped-letter, doubled-letter, swapped-letters (two adjacent
+//             letters); style: names-swapped ("SMITH JOHN" or "SMITH,
+//             JOHN"), case-punctuation ("John Smith", "JOHN Q. SMITH",
+//             "OBRIEN"); life: nickname (WILLIAM <-> BILL), initials
+//             ("J SMITH", the middle initial dropped or added), married
+//   birthday  slip: swapped-digits (within MM, DD or YY), digit-typo (a
+//             digit one key off), day-month-swapped, year-one-off; blank;
+//             style: punctuation (M/D/YY, MM-DD-YY)
+//   phone     slip: swapped-digits, digit-typo; life: new-phone (another
+//             number in the same area code); blank; style: punctuation
+//             (another typing style, some without the area code)
+//   street    slip: name-typo (a key typo, a dropped, doubled or swapped
+//             letter), number-typo (a digit one key off or two swapped);
+//             style: abbreviation (ST <-> STREET, N <-> NORTH),
+//             case-punctuation; life: moved; blank
+//   line2     style: case-punctuation; blank
+//   line4     slip: digit-typo (in the zip code); blank
 #ifndef BBS_BENCH_PLANT_CHANGES_H_
 #define BBS_BENCH_PLANT_CHANGES_H_
 
 #include <string>
 
 #include "bench/board_random.h"
+#include "bench/plant_mix.h"
 #include "bench/plant_people.h"
 
 namespace bbs {
 
-enum class Level { kLight, kHeavy };
+// The slips on top of an event (Mix::extra_blank, Mix::extra_slips).
+struct CopyNoise {
+  double extra_blank = 0;
+  double extra_slips = 0;
+};
 
 // The text of a person's compared fields, as typed into a record.
 struct PlantedFields {
@@ -63,10 +70,11 @@ struct ChangedCopy {
   std::string changes;
 };
 
-// A copy of `p` changed at `level`; `people` supplies new streets and
-// telephone numbers.
-ChangedCopy ChangedCopyOf(const PlantedPerson& p, Level level, People& people,
-                          Random& random);
+// A later record of `p` after `event`, into `copy`; false where the event
+// cannot happen to `p` (a nickname for a name that has none, a marriage for
+// a handle). `people` supplies new streets, numbers and family names.
+bool ChangedCopyOf(const PlantedPerson& p, Event event, const CopyNoise& noise,
+                   People& people, Random& random, ChangedCopy& copy);
 
 }  // namespace bbs
 

@@ -358,17 +358,20 @@ std::string OtherFormOfName(const std::string& given, Random& random) {
 
 std::string NameText(const PlantedPerson& p) {
   if (p.family.empty()) return Typed(p.given, p.name_typing);
+  bool dots = p.name_typing == Typing::kPunctuated;
   std::string middle = p.middle;
-  if (!middle.empty() && p.name_typing == Typing::kPunctuated) middle += '.';
+  if (!middle.empty() && dots) middle += '.';
   std::string text;
   if (p.family_first) {
-    text = p.family + (p.name_typing == Typing::kPunctuated ? ", " : " ") +
-           p.given;
+    text = p.family + (dots ? ", " : " ") + p.given;
     if (!middle.empty()) text += " " + middle;
   } else {
     text = p.given;
     if (!middle.empty()) text += " " + middle;
     text += " " + p.family;
+  }
+  if (p.generation_typed && !p.generation.empty()) {
+    text += (dots ? ", " : " ") + p.generation + (dots ? "." : "");
   }
   return Typed(text, p.name_typing);
 }
@@ -442,6 +445,11 @@ std::string PhoneText(const PlantedPerson& p) {
 
 std::string Line2Text(const PlantedPerson& p) {
   if (p.line2_blank) return "";
+  if (p.full_name_lines) {
+    std::string text = p.real_given;
+    if (!p.middle.empty()) text += " " + p.middle;
+    return Typed(text + " " + p.real_family, p.line2_typing);
+  }
   const City& city = kCities[p.city];
   std::string text =
       std::string(city.name) + (p.line2_comma ? ", " : " ") + city.state;
@@ -449,17 +457,27 @@ std::string Line2Text(const PlantedPerson& p) {
 }
 
 std::string Line4Text(const PlantedPerson& p) {
-  return p.line4_blank ? "" : p.zip;
+  if (p.line4_blank) return "";
+  if (!p.full_name_lines) return p.zip;
+  const City& city = kCities[p.city];
+  std::string text =
+      std::string(city.name) + (p.line2_comma ? ", " : " ") + city.state;
+  return Typed(text, p.line2_typing) + " " + p.zip;
 }
 
 void People::GivenName(PlantedPerson& p) {
   if (random_.Chance(0.04)) {
-    p.given = random_.Pick(kRareGivenNames);
+    int i = random_.Below(int(std::size(kRareGivenNames)));
+    p.given = kRareGivenNames[i];
+    p.female = i >= 30;  // the rare women's names follow the men's
   } else if (random_.Chance(0.5)) {
     p.given = ZipfPick(kMaleNames, 0.8, random_);
+    p.female = false;
   } else {
     p.given = ZipfPick(kFemaleNames, 0.8, random_);
+    p.female = true;
   }
+  p.real_given = p.given;
   // Some go by their nickname.
   if (random_.Chance(0.2)) {
     std::string other = OtherFormOfName(p.given, random_);
@@ -467,20 +485,28 @@ void People::GivenName(PlantedPerson& p) {
   }
 }
 
-void People::Name(PlantedPerson& p) {
-  if (random_.Chance(0.03)) {  // a handle
-    p.given = std::string(random_.Pick(kHandleWords1)) + " " +
-              random_.Pick(kHandleWords2);
-    return;
-  }
-  GivenName(p);
-  if (random_.Chance(0.25))
-    p.middle = std::string(1, char('A' + random_.Below(26)));
+void People::FamilyName(PlantedPerson& p) {
   if (random_.Chance(0.35)) {
     p.family = std::string(random_.Pick(kFirstSyllables)) +
                random_.Pick(kMiddleSyllables) + random_.Pick(kLastSyllables);
+    p.common_family = false;
   } else {
     p.family = ZipfPick(kFamilyNames, 0.8, random_);
+    p.common_family = true;
+  }
+}
+
+void People::Name(PlantedPerson& p) {
+  GivenName(p);
+  if (random_.Chance(0.25))
+    p.middle = std::string(1, char('A' + random_.Below(26)));
+  FamilyName(p);
+  p.real_family = p.family;
+  if (random_.Chance(0.03)) {  // a handle; line 2 may still hold the name
+    p.given = std::string(random_.Pick(kHandleWords1)) + " " +
+              random_.Pick(kHandleWords2);
+    p.middle.clear();
+    p.family.clear();
   }
 }
 
@@ -563,7 +589,7 @@ void People::NewPhone(PlantedPerson& p) {
   }
 }
 
-void People::Place(PlantedPerson& p) {
+void People::Area(PlantedPerson& p) {
   switch (random_.Weighted({70, 20, 10})) {
     case 0:
       p.area = 217;
@@ -575,6 +601,9 @@ void People::Place(PlantedPerson& p) {
       p.area = kFarAreas[random_.Below(int(std::size(kFarAreas)))];
       break;
   }
+}
+
+void People::Town(PlantedPerson& p) {
   std::vector<int> cities;
   for (size_t i = 0; i < std::size(kCities); ++i) {
     if (kCities[i].area == p.area) cities.push_back(int(i));
@@ -583,6 +612,11 @@ void People::Place(PlantedPerson& p) {
   p.city = random_.Chance(0.5)
                ? cities[0]
                : cities[size_t(random_.Below(int(cities.size())))];
+}
+
+void People::Place(PlantedPerson& p) {
+  Area(p);
+  Town(p);
   Zip(p);
   p.line2_comma = random_.Chance(0.6);
 }
@@ -601,23 +635,106 @@ PlantedPerson People::NewPerson() {
                                           Typing::kPunctuated};
   p.street_typing = kStreetTypings[random_.Weighted({70, 25, 5})];
   p.line2_typing = random_.Chance(0.2) ? Typing::kTitle : Typing::kUpper;
+  p.full_name_lines = random_.Chance(full_name_lines_);
   // Boards before mail lines were asked for have neither.
   p.line2_blank = p.line4_blank = random_.Chance(0.1);
+  p.household = ++households_;
   return p;
+}
+
+void People::SharePlace(const PlantedPerson& from, PlantedPerson& to) {
+  to.area = from.area, to.exchange = from.exchange, to.line = from.line;
+  to.phone_blank = from.phone_blank;
+  to.house = from.house, to.direction = from.direction;
+  to.street = from.street, to.suffix = from.suffix, to.unit = from.unit;
+  to.street_blank = from.street_blank;
+  to.city = from.city, to.zip = from.zip;
+  to.household = from.household;
 }
 
 PlantedPerson People::Relative(const PlantedPerson& p) {
   PlantedPerson r = NewPerson();
   if (!p.family.empty() && random_.Chance(0.85)) {
-    if (r.family.empty()) GivenName(r);
-    r.family = p.family;
+    if (r.family.empty()) GivenName(r);  // no handle: the family name shows
+    r.family = r.real_family = p.family;
+    r.common_family = p.common_family;
   }
-  r.area = p.area, r.exchange = p.exchange, r.line = p.line;
-  r.phone_blank = p.phone_blank;
-  r.house = p.house, r.direction = p.direction, r.street = p.street;
-  r.suffix = p.suffix, r.unit = p.unit, r.street_blank = p.street_blank;
-  r.city = p.city, r.zip = p.zip;
+  SharePlace(p, r);
   return r;
+}
+
+PlantedPerson People::Twin(const PlantedPerson& p) {
+  if (p.family.empty()) return Relative(p);
+  PlantedPerson r = NewPerson();
+  if (r.family.empty()) GivenName(r);  // no handle
+  for (int i = 0;
+       i < 20 && (r.given == p.given || r.real_given == p.real_given); ++i) {
+    GivenName(r);
+  }
+  r.family = r.real_family = p.family;
+  r.common_family = p.common_family;
+  r.month = p.month, r.day = p.day, r.year = p.year;
+  SharePlace(p, r);
+  return r;
+}
+
+PlantedPerson People::JuniorOrSenior(PlantedPerson& p) {
+  if (p.family.empty() || !p.generation.empty()) return Relative(p);
+  PlantedPerson r = NewPerson();
+  r.given = p.given, r.real_given = p.real_given, r.middle = p.middle;
+  r.family = p.family, r.real_family = p.real_family;
+  r.common_family = p.common_family, r.female = p.female;
+  int apart = 20 + random_.Below(16);
+  bool younger = p.year + apart <= 1983;
+  r.year = younger ? p.year + apart : std::max(1926, p.year - apart);
+  r.generation = younger ? "JR" : "SR";
+  p.generation = younger ? "SR" : "JR";
+  r.generation_typed = random_.Chance(r.generation == "JR" ? 0.6 : 0.25);
+  p.generation_typed = random_.Chance(p.generation == "JR" ? 0.6 : 0.25);
+  if (random_.Chance(2.0 / 3)) {
+    SharePlace(p, r);
+  } else {  // elsewhere in the same town
+    r.area = p.area, r.city = p.city;
+    Zip(r);
+    NewPhone(r);
+  }
+  return r;
+}
+
+PlantedPerson People::Namesake(const PlantedPerson& p) {
+  PlantedPerson r = NewPerson();
+  r.given = p.given, r.real_given = p.real_given;
+  r.family = p.family, r.real_family = p.real_family;
+  r.common_family = p.common_family, r.female = p.female;
+  r.middle.clear();
+  if (!r.family.empty() && random_.Chance(0.3))
+    r.middle = std::string(1, char('A' + random_.Below(26)));
+  return r;
+}
+
+void People::Move(PlantedPerson& p) {
+  switch (random_.Weighted({60, 30, 10})) {
+    case 0:
+      break;
+    case 1:
+      Town(p);
+      break;
+    default:
+      Area(p);
+      Town(p);
+      break;
+  }
+  std::string was = p.zip;
+  for (int i = 0; i < 4 && p.zip == was; ++i) Zip(p);
+  NewStreet(p);
+  NewPhone(p);
+}
+
+void People::Marry(PlantedPerson& p) {
+  std::string was = p.family;
+  while (p.family == was) FamilyName(p);
+  if (random_.Chance(0.1)) p.family = was + "-" + p.family;
+  p.real_family = p.family;
 }
 
 }  // namespace bbs

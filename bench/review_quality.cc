@@ -1,10 +1,14 @@
 // review_quality: how well a dupreview run found and ranked the duplicates
 // planted on plantboard's boards.
 //
-//   review_quality [--row] [--level light|heavy] --pairing P DIR...
+//   review_quality [--row] [--mix MIX] --pairing P DIR...
+//   review_quality --table T [--mix MIX] [--today FILE] [--threshold P]
+//                  --pairing P DIR...
+//   review_quality --table T --header
+//   review_quality --figures [--mix MIX] --pairing P DIR...
 //
 // Each DIR is one board (one seed) holding plantboard's truth_P.csv and
-// changes_P.csv, and the run's outputs renamed after the pairing:
+// pairs_P.csv, and the run's outputs renamed after the pairing:
 //
 //   review_P.csv   dupreview.csv of a run with --all: every candidate,
 //                  best first
@@ -23,6 +27,14 @@
 // Then, to find the causes: the changes of the true pairs that are not
 // candidates or rank below k, and the comparison levels of the other pairs
 // that rank above k. --row prints a single Markdown table row instead.
+// (--level is the old name of --mix; the light mix has the light targets,
+// every other the heavy ones.)
+//
+// --table prints the rows of one of the tables of the list at the
+// threshold (bench/review_measures.h): threshold, events, lookalikes or
+// calibration; with --header, the table's header lines alone. --today
+// FILE holds the figures of an earlier run (from --figures), which the
+// bounds on candidates and on each life event's recall are set against.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,62 +45,25 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "bench/csv_reader.h"
+#include "bench/review_measures.h"
+
 namespace {
 
+using bbs::CsvRows;
 using Pair = std::pair<long, long>;
 
 [[noreturn]] void Die(const std::string& message) {
   std::cerr << "review_quality: " << message << "\n";
   std::exit(1);
 }
-
-// Reads CSV rows one at a time: cells in double quotes may hold commas,
-// doubled quotes and line ends.
-class CsvReader {
- public:
-  explicit CsvReader(const std::string& path) : in_(path, std::ios::binary) {}
-  bool ok() const { return bool(in_) || in_.eof(); }
-  bool Next(std::vector<std::string>& cells) {
-    cells.clear();
-    std::string cell;
-    bool quoted = false, any = false;
-    for (int c; (c = in_.get()) != EOF;) {
-      any = true;
-      if (quoted) {
-        if (c == '"') {
-          if (in_.peek() == '"') {
-            cell += char(in_.get());
-          } else {
-            quoted = false;
-          }
-        } else {
-          cell += char(c);
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        cells.push_back(std::move(cell));
-        cell.clear();
-      } else if (c == '\n') {
-        cells.push_back(std::move(cell));
-        return true;
-      } else if (c != '\r') {
-        cell += char(c);
-      }
-    }
-    if (any) cells.push_back(std::move(cell));
-    return any;
-  }
-
- private:
-  std::ifstream in_;
-};
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -128,7 +103,7 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
                                       const std::string& pairing) {
   std::map<Pair, std::string> truth;
   std::string path = dir + "/truth_" + pairing + ".csv";
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
@@ -138,15 +113,16 @@ std::map<Pair, std::string> ReadTruth(const std::string& dir,
     if (row.size() <= std::max(n, o)) Die(path + ": a short row");
     truth[{Number(row[n], path), Number(row[o], path)}] = "";
   }
-  std::string changes = dir + "/changes_" + pairing + ".csv";
-  if (Exists(changes)) {
-    CsvReader log(changes);
+  std::string labels = dir + "/pairs_" + pairing + ".csv";
+  if (Exists(labels)) {
+    CsvRows log(labels);
     log.Next(row);
+    auto at = Columns(row);
+    size_t changes = Column(at, "changes", labels);
     while (log.Next(row)) {
-      if (row.size() < 3) continue;
-      auto found =
-          truth.find({Number(row[0], changes), Number(row[1], changes)});
-      if (found != truth.end()) found->second = row[2];
+      if (row.size() <= changes) continue;
+      auto found = truth.find({Number(row[0], labels), Number(row[1], labels)});
+      if (found != truth.end()) found->second = row[changes];
     }
   }
   return truth;
@@ -177,7 +153,7 @@ struct Ranking {
 Ranking ReadRanking(const std::string& path,
                     const std::map<Pair, std::string>& truth) {
   Ranking ranking;
-  CsvReader reader(path);
+  CsvRows reader(path);
   std::vector<std::string> row;
   if (!reader.Next(row)) Die("cannot read " + path);
   auto columns = Columns(row);
@@ -298,28 +274,76 @@ std::string Verdict(double value, double target, bool at_least,
 
 }  // namespace
 
+// The tables of the list at the threshold; the exit status.
+int ListTables(const std::string& table, bool header, bool figures,
+               const std::string& mix, const std::string& pairing,
+               const std::string& today_path, double threshold,
+               const std::vector<std::string>& dirs) {
+  using bbs::ListMeasures;
+  if (header) {
+    std::fputs(ListMeasures::Header(table).c_str(), stdout);
+    return 0;
+  }
+  ListMeasures measures(threshold);
+  for (const std::string& dir : dirs) {
+    std::string error;
+    if (!measures.AddBoard(dir, pairing, error)) Die(error);
+  }
+  ListMeasures::Today today;
+  if (!today_path.empty() && Exists(today_path)) {
+    today = ListMeasures::ReadToday(today_path);
+  }
+  std::string text = figures ? measures.Figures(mix, pairing)
+                             : measures.Rows(table, mix, pairing, today);
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  bool row_only = false;
-  std::string level, pairing;
+  bool row_only = false, header = false, figures = false;
+  std::string level, pairing, table, today;
+  double threshold = 0.5;
   std::vector<std::string> dirs;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--row") {
       row_only = true;
-    } else if (arg == "--level" && i + 1 < argc) {
+    } else if (arg == "--header") {
+      header = true;
+    } else if (arg == "--figures") {
+      figures = true;
+    } else if ((arg == "--level" || arg == "--mix") && i + 1 < argc) {
       level = argv[++i];
     } else if (arg == "--pairing" && i + 1 < argc) {
       pairing = argv[++i];
+    } else if (arg == "--table" && i + 1 < argc) {
+      table = argv[++i];
+    } else if (arg == "--today" && i + 1 < argc) {
+      today = argv[++i];
+    } else if (arg == "--threshold" && i + 1 < argc) {
+      threshold = std::atof(argv[++i]);
     } else {
       dirs.emplace_back(arg);
     }
   }
-  if (dirs.empty() ||
-      (pairing != "default" && pairing != "users" && pairing != "within") ||
-      (!level.empty() && level != "light" && level != "heavy")) {
-    std::cerr << "usage: review_quality [--row] [--level light|heavy] "
-                 "--pairing default|users|within DIR...\n";
+  bool tables = table == "threshold" || table == "events" ||
+                table == "lookalikes" || table == "calibration";
+  if ((!table.empty() && !tables) || (!header && dirs.empty()) ||
+      (!header && pairing != "default" && pairing != "users" &&
+       pairing != "within") ||
+      !(threshold > 0 && threshold < 1)) {
+    std::cerr << "usage: review_quality [--row] [--mix MIX] --pairing "
+                 "default|users|within DIR...\n"
+                 "       review_quality --table "
+                 "threshold|events|lookalikes|calibration [--header] [--mix "
+                 "MIX] [--today FILE] [--threshold P] --pairing P DIR...\n"
+                 "       review_quality --figures [--mix MIX] --pairing P "
+                 "DIR...\n";
     return 2;
+  }
+  if (tables || figures) {
+    return ListTables(table, header, figures, level, pairing, today, threshold,
+                      dirs);
   }
 
   long true_pairs = 0, new_records = 0, rows = 0, found = 0, top_k = 0;
@@ -386,12 +410,14 @@ int main(int argc, char** argv) {
   double expected = have_head ? head_expected : probability_sum;
   double expected_off = (expected - double(true_pairs)) / double(true_pairs);
 
-  double recall_target = level == "light" ? 0.999 : 0.97;
-  double precision_target = level == "light" ? 0.99 : ceiling - 0.03;
+  // The light mix's targets, and the heavy ones for every other mix.
+  bool light = level == "light";
+  double recall_target = light ? 0.999 : 0.97;
+  double precision_target = light ? 0.99 : ceiling - 0.03;
   std::string verdicts[4] = {
       Verdict(recall, recall_target, true, "%.4f"),
-      Verdict(level == "heavy" ? r_precision_there : r_precision,
-              precision_target, true, "%.4f"),
+      Verdict(!light ? r_precision_there : r_precision, precision_target, true,
+              "%.4f"),
       Verdict(per_new, 1000, false, "%.0f"),
       Verdict(100 * std::fabs(expected_off), 10, false, "%.1f points")};
 
@@ -424,8 +450,7 @@ int main(int argc, char** argv) {
   std::printf("\n  R-precision            %.4f", r_precision);
   if (!level.empty()) {
     std::printf("   target >= %.4f%s: %s", precision_target,
-                level == "heavy" ? " (ceiling - 0.03)" : "",
-                verdicts[1].c_str());
+                !light ? " (ceiling - 0.03)" : "", verdicts[1].c_str());
   }
   std::printf("\n  ceiling R-precision    %s",
               have_ceiling ? Format("%.4f", ceiling).c_str() : "not measured");

@@ -15,11 +15,18 @@
 #            against every core; the outputs of --threads 1, 2, 3 and every
 #            core compared byte for byte; the peak private memory of each
 #            run against BBS_MEMORY_BUDGET.
-#   QUALITY  on plantboard boards (light and heavy, seeds 1 to 3), for each
-#            pairing: candidate recall, candidates per new record,
-#            R-precision, its ceiling (a run with --truth), average
+#   QUALITY  on plantboard boards (each mix of QUALITY_MIXES, seeds 1 to
+#            3), for each pairing: candidate recall, candidates per new
+#            record, R-precision, its ceiling (a run with --truth), average
 #            precision, the expected count beside the true one, and each
-#            target met or missed by how much (bench/review_quality.cc).
+#            target met or missed by how much; then the list an operator
+#            reads, the pairs above the threshold: candidate recall and
+#            recall split by whether the person has several records,
+#            precision, the head's estimated error rates beside the
+#            measured ones, candidates per new record; recall per life
+#            event; the share of each kind of look-alike listed as one
+#            person; and a calibration table, each figure beside its goal
+#            (bench/review_quality.cc, bench/review_measures.h).
 #
 # After the tables come the details of each quality row: the changes of
 # the true pairs the run missed or ranked low, and the comparison levels of
@@ -35,12 +42,19 @@
 #   QUALITY_REGISTRATIONS  registrations, and records of userid.dup
 #                   (default 1500)
 #   QUALITY_SEEDS   the quality boards' seeds (default "1 2 3");
-#                   QUALITY_SEEDS=none skips the quality table
-#   CEILING         the boards the ceiling is measured on: "all" (the
-#                   default), "first" (the first seed's) or "none". A
+#                   QUALITY_SEEDS=none skips the quality tables
+#   QUALITY_MIXES   plantboard's mixes (default "light heavy realistic";
+#                   also movers, lookalikes)
+#   CEILING         the boards the ceiling is measured on: "first" (the
+#                   default: the first seed's), "all" or "none". A
 #                   ceiling run scores every pair (450 million for --within
 #                   on 30,000 users, about 20 s); the run's R-precision is
 #                   compared with it on the same boards.
+#   TODAY           an earlier run's figures, which the bounds on candidates
+#                   a new record and on each life event's recall are set
+#                   against (default bench/review_today.csv)
+#   FIGURES         where to write this run's figures, in TODAY's format
+#                   (default: not written)
 #   SCRATCH         where the boards go (default: a new temporary directory,
 #                   removed at the end; a directory given here is kept)
 set -euo pipefail
@@ -52,7 +66,10 @@ seed=${SEED:-1996}
 quality_users=${QUALITY_USERS:-30000}
 quality_registrations=${QUALITY_REGISTRATIONS:-1500}
 quality_seeds=${QUALITY_SEEDS:-1 2 3}
-ceiling=${CEILING:-all}
+quality_mixes=${QUALITY_MIXES:-light heavy realistic}
+ceiling=${CEILING:-first}
+today=${TODAY:-$root/bench/review_today.csv}
+figures=${FIGURES:-}
 budget=${BBS_MEMORY_BUDGET:-256M}
 threads=$(nproc)
 
@@ -223,16 +240,31 @@ fi
 
 quality_rows=()
 details=()
+list_tables=(threshold events lookalikes calibration)
+declare -A list_rows
+figure_lines=()
+# TODAY's figures are of boards of given seeds and sizes: the bounds are
+# set against them only on the same boards.
+boards="seeds $quality_seeds, $quality_users users, $quality_registrations registrations"
+today_flag=()
+today_note="bounds against $today"
+if [[ -f $today ]] && head -1 "$today" | grep -qF -- "$boards"; then
+  today_flag=(--today "$today")
+elif [[ -f $today ]]; then
+  today_note="$today is of other boards ($(head -1 "$today" | sed 's/.*, [0-9-]*, //')): no bounds measured"
+else
+  today_note="no $today: no bounds measured"
+fi
 if [[ $quality_seeds != none ]]; then
   echo
-  echo "QUALITY boards: $quality_users users, $quality_registrations registrations, seeds $quality_seeds (plantboard)"
+  echo "QUALITY boards: $quality_users users, $quality_registrations registrations, mixes $quality_mixes, seeds $quality_seeds (plantboard)"
   start=$(date +%s.%N)
-  for level in light heavy; do
+  for mix in $quality_mixes; do
     dirs=()
     for s in $quality_seeds; do
-      dir=$scratch/$level-$s
+      dir=$scratch/$mix-$s
       mkdir -p "$dir"
-      "$bench_bin/plantboard" "$dir" "$level" "$s" "$quality_users" \
+      "$bench_bin/plantboard" "$dir" "$mix" "$s" "$quality_users" \
         "$quality_registrations" | sed 's/^/  /'
       dirs+=("$dir")
       for pairing in default users within; do
@@ -261,14 +293,23 @@ if [[ $quality_seeds != none ]]; then
     done
     for pairing in default users within; do
       if [[ -f ${dirs[0]}/review_$pairing.csv ]]; then
-        quality_rows+=("$("$bench_bin/review_quality" --row --level "$level" --pairing "$pairing" "${dirs[@]}")")
-        details+=("$("$bench_bin/review_quality" --level "$level" --pairing "$pairing" "${dirs[@]}")")
+        quality_rows+=("$("$bench_bin/review_quality" --row --mix "$mix" --pairing "$pairing" "${dirs[@]}")")
+        details+=("$("$bench_bin/review_quality" --mix "$mix" --pairing "$pairing" "${dirs[@]}")")
+        for table in "${list_tables[@]}"; do
+          list_rows[$table]+=$("$bench_bin/review_quality" --table "$table" \
+            --mix "$mix" "${today_flag[@]}" --pairing "$pairing" "${dirs[@]}")$'\n'
+        done
+        figure_lines+=("$("$bench_bin/review_quality" --figures --mix "$mix" --pairing "$pairing" "${dirs[@]}")")
       else
-        quality_rows+=("| $level | $pairing | dupreview failed |")
+        quality_rows+=("| $mix | $pairing | dupreview failed |")
       fi
     done
   done
   quality_seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", e - s }')
+  if [[ -n $figures ]]; then
+    { echo "# mix,pairing,figure,value: bash bench/run_review_bench.sh, $(date -u +%Y-%m-%d), $boards"
+      printf '%s\n' "${figure_lines[@]}"; } >"$figures"
+  fi
 fi
 
 echo
@@ -281,15 +322,34 @@ if ((${#speed_rows[@]})); then
   echo
 fi
 if ((${#quality_rows[@]})); then
-  echo "QUALITY (seeds $quality_seeds, $quality_users users and $quality_registrations registrations each; $quality_seconds s in all)"
+  echo "QUALITY (mixes $quality_mixes, seeds $quality_seeds, $quality_users users and $quality_registrations registrations each; $quality_seconds s in all)"
   echo
-  echo "| level | pairing | true pairs | candidate recall | candidates a new record | R-precision | ceiling | average precision | expected / true | recall target | R-precision target | candidates target | expected target |"
+  echo "| mix | pairing | true pairs | candidate recall | candidates a new record | R-precision | ceiling | average precision | expected / true | recall target | R-precision target | candidates target | expected target |"
   echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${quality_rows[@]}"
   echo
-  echo "Targets: light recall >= 0.999, R-precision >= 0.99; heavy recall >= 0.97,"
-  echo "R-precision >= ceiling - 0.03; <= 1000 candidates a new record; expected"
-  echo "count within 10% of the true count."
+  echo "Targets: light recall >= 0.999, R-precision >= 0.99; other mixes recall"
+  echo ">= 0.97, R-precision >= ceiling - 0.03; <= 1000 candidates a new record;"
+  echo "expected count within 10% of the true count."
+  echo
+  titles=("AT THE THRESHOLD (the listed pairs: probability above 0.5)"
+    "LIFE EVENTS (recall at the threshold; a pair counts under each event of its later records)"
+    "LOOK-ALIKES (pairs of different people; the share listed as one person)"
+    "CALIBRATION (the listed pairs by probability: the share of true pairs)")
+  for i in "${!list_tables[@]}"; do
+    echo "${titles[i]}"
+    echo
+    "$bench_bin/review_quality" --table "${list_tables[i]}" --header
+    printf '%s' "${list_rows[${list_tables[i]}]}"
+    echo
+  done
+  echo "Goals: candidate recall >= 0.99 (>= 0.97 with several records a person);"
+  echo "at the threshold recall >= 0.95 at precision >= 0.99 (>= 0.85 with several"
+  echo "records), a realistic board precision >= 0.95 and recall >= 0.90; movers"
+  echo ">= 0.85; each look-alike kind <= 5% listed; the head's error rates within"
+  echo "the larger of a quarter of the measured rate and half a point; against"
+  echo "TODAY's figures, candidates a new record at most 10% more and no life"
+  echo "event's recall more than 0.02 lower ($today_note)."
   echo
   printf '%s\n\n' "${details[@]}"
 fi

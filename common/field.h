@@ -27,6 +27,14 @@ constexpr bool FieldsTile(std::span<const FieldLayout> fields,
   return end == record_length;
 }
 
+// A field's value: its bytes without the blanks that fill it out to its
+// width. What a sheet or a verdict file writes of a field, and what a value
+// given to be stored is filled out from.
+constexpr std::string_view FieldValue(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  return bytes;
+}
+
 // The field's bytes within a record image.
 inline std::string_view FieldOf(const char* image, const FieldLayout& field) {
   return {image + field.offset, field.width};

@@ -103,17 +103,7 @@ void Create(const std::string& path, Role role, mode_t mode,
 // What is known of an open descriptor once it is known to be a disk file.
 Opened RequireDiskFile(int fd, const std::string& path,
                        const std::string& place) {
-  struct stat st;
-  if (os().Fstat(fd, &st) != 0) {
-    int err = errno;
-    os().Close(fd);
-    Fail(ErrorMessage(err, Action::kRead), place);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    os().Close(fd);
-    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
-         place);
-  }
+  struct stat st = RegularFileStatus(fd, place);
   FileIdentity id{AbsolutePath(path), st.st_dev, st.st_ino, true};
   return Opened{fd, std::move(id), st.st_size, st};
 }
@@ -151,6 +141,21 @@ void KeepSecret(const Opened& opened, const std::string& place) {
 }
 
 }  // namespace
+
+struct stat RegularFileStatus(int fd, const std::string& place) {
+  struct stat st;
+  if (os().Fstat(fd, &st) != 0) {
+    int err = errno;
+    os().Close(fd);
+    Fail(ErrorMessage(err, Action::kRead), place);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    os().Close(fd);
+    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
+         place);
+  }
+  return st;
+}
 
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
                   const std::string& place, bool secret) {

@@ -50,6 +50,12 @@ struct Opened {
 Opened OpenInRole(const std::string& host_path, Role role, mode_t create_mode,
                   const std::string& place, bool secret = false);
 
+// The status of the open descriptor `fd`, which must be a regular file.
+// Otherwise `fd` is closed and the run fails, `place` naming the operation:
+// "Path/File access error" for a directory, "Device unavailable" for a
+// device, a pipe or a socket, the read's message when there is no status.
+struct stat RegularFileStatus(int fd, const std::string& place);
+
 // The identity of the file at `host_path`, whether it exists or not; with
 // `follow_link` false, that of a symbolic link itself.
 FileIdentity IdentityOf(const std::string& host_path, bool follow_link = true);

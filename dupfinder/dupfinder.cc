@@ -14,11 +14,11 @@
 #include "common/clock.h"
 #include "common/memory_budget.h"
 #include "common/new_user_record.h"
+#include "common/phone4.h"
 #include "common/program.h"
 #include "common/record_map.h"
 #include "common/user_id_record.h"
 #include "common/user_key_index.h"
-#include "dupfinder/phone4.h"
 
 namespace bbs {
 namespace {

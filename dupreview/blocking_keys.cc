@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dupfinder/phone4.h"
+#include "common/fnv1a.h"
+#include "common/phone4.h"
 
 namespace bbs {
 namespace {
@@ -24,11 +25,7 @@ uint64_t KeyValue(KeyKind kind, uint64_t payload) {
   return uint64_t(kind) << 60 | (payload & ((uint64_t(1) << 60) - 1));
 }
 
-uint64_t TextHash(std::string_view text) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
-  return hash;
-}
+uint64_t TextHash(std::string_view text) { return Fnv1a64(text); }
 
 uint64_t DateValue(int month, int day, int year) {
   return uint64_t(month) << 16 | uint64_t(day) << 8 | uint64_t(year);
@@ -138,12 +135,9 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
     if (count > 1) {
       std::array<std::string_view, 8> sorted = words;
       std::sort(sorted.begin(), sorted.begin() + count);
-      uint64_t hash = 14695981039346656037ULL;
-      for (int i = 0; i < count; ++i) {
-        if (i > 0) hash = (hash ^ ' ') * 1099511628211ULL;
-        for (unsigned char c : sorted[size_t(i)]) {
-          hash = (hash ^ c) * 1099511628211ULL;
-        }
+      uint64_t hash = Fnv1a64(sorted[0]);
+      for (int i = 1; i < count; ++i) {
+        hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
       }
       emit(KeyKind::kNameTokens, hash, [=] {
         std::string joined;
@@ -189,11 +183,10 @@ void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
     // With the zip code: where the name is misspelt and the birthday,
     // street and phone all changed, the town usually stayed.
     if (count > 0 && !person.line4.blank()) {
-      uint64_t hash = 14695981039346656037ULL ^ person.line4.hash;
+      uint64_t hash = kFnv1a64Basis ^ person.line4.hash;
       for (int i = 0; i < count; ++i) {
-        for (char c : codes[size_t(i)]) {
-          hash = (hash ^ uint8_t(c)) * 1099511628211ULL;
-        }
+        const std::array<char, 4>& code = codes[size_t(i)];
+        hash = Fnv1a64(std::string_view(code.data(), code.size()), hash);
       }
       std::string_view zip = raw.line4;
       emit(KeyKind::kNameSound, hash, [=] {

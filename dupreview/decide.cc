@@ -4,7 +4,9 @@
 
 #include "common/clock.h"
 #include "common/failure.h"
-#include "dupreview/replaced_file.h"
+#include "common/field.h"
+#include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/review_lock.h"
 
 namespace bbs {
@@ -23,11 +25,6 @@ std::string ShownIds(std::string_view new_user_id,
 
 std::string Records(uint64_t count) {
   return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
-std::string Trimmed(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
-  return std::string(bytes);
 }
 
 // dupreview.dec replaced by the book, whole.
@@ -104,8 +101,8 @@ std::vector<std::string> Decide(PairFacts& facts, Pairing pairing,
   PairDescription pair = facts.Describe(pairing, new_record, old_record);
   VerdictLine line;
   line.key = {pairing, new_record, old_record};
-  line.new_user_id = Trimmed(pair.new_user_id);
-  line.old_user_id = Trimmed(pair.old_user_id);
+  line.new_user_id = FieldValue(pair.new_user_id);
+  line.old_user_id = FieldValue(pair.old_user_id);
   line.fingerprint = pair.fingerprint;
   line.levels = pair.levels;
   line.verdict = verdict;

@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "common/failure.h"
+#include "common/fnv1a.h"
 #include "dupreview/review_lock.h"
 #include "testing/failure_of.h"
 #include "testing/faulty_os.h"
@@ -56,12 +57,11 @@ class TableFacts : public PairFacts {
     EXPECT_LE(old_record, users.size());
     const Record& a = NewSide(pairing).at(new_record - 1);
     const Record& b = users.at(old_record - 1);
-    PairDescription pair{a.user_id, b.user_id, 0xcbf29ce484222325u, {}};
+    PairDescription pair{a.user_id, b.user_id, kFnv1a64Basis, {}};
     for (const Record* record : {&a, &b}) {
       for (const std::string& field : record->fields) {
-        for (char c : char(field.size()) + field) {
-          pair.fingerprint = (pair.fingerprint ^ uint8_t(c)) * 0x100000001b3u;
-        }
+        pair.fingerprint =
+            Fnv1a64(char(field.size()) + field, pair.fingerprint);
       }
     }
     for (size_t i = 0; i < 6; ++i) {

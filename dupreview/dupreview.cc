@@ -22,21 +22,24 @@
 #include "common/console.h"
 #include "common/dos_path.h"
 #include "common/failure.h"
+#include "common/fnv1a.h"
 #include "common/keyboard_watch.h"
 #include "common/memory_budget.h"
 #include "common/program.h"
+#include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"
 #include "dupreview/explain_pair.h"
 #include "dupreview/model_file.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_board.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_lock.h"
 #include "dupreview/review_outputs.h"
 #include "dupreview/review_page.h"
 #include "dupreview/review_run.h"
+#include "dupreview/truth_file.h"
 #include "dupreview/verdict_file.h"
 #include "dupreview/work_pool.h"
 
@@ -151,7 +154,7 @@ std::optional<ModelFile> ReadOwnModelFile() {
 // A key of the board (its directory) and one of this run (its time and the
 // inputs' sizes), under which the page keeps the reviewer's marks.
 void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
-  facts.board_key = FingerprintText(Fnv1a(AbsolutePath(".")));
+  facts.board_key = FingerprintText(Fnv1a64(AbsolutePath(".")));
   ClockReading now = ReadClock();
   char moment[96];
   std::snprintf(moment, sizeof moment,
@@ -159,7 +162,7 @@ void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
                 now.month, now.day, now.hour, now.minute, now.second,
                 now.hundredths, static_cast<long long>(board.new_bytes()),
                 static_cast<long long>(board.old_bytes()));
-  facts.run_key = FingerprintText(Fnv1a(moment));
+  facts.run_key = FingerprintText(Fnv1a64(moment));
 }
 
 // Groups of tenths, best first, each holding at most `most` of the scores

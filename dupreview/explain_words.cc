@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kNameColumn = 10;  // "birthday  "
 
-std::string_view Trimmed(std::string_view bytes) {
+// A field's bytes as an explanation quotes them: without the blanks and
+// zero bytes at either end.
+std::string_view BareBytes(std::string_view bytes) {
   auto blank = [](char c) { return c == ' ' || c == '\0'; };
   while (!bytes.empty() && blank(bytes.front())) bytes.remove_prefix(1);
   while (!bytes.empty() && blank(bytes.back())) bytes.remove_suffix(1);
@@ -73,20 +75,20 @@ std::string Shown(Field field, const RawFields& raw, std::string_view between) {
   std::string shown;
   switch (field) {
     case Field::kName:
-      shown = Cp437ToUtf8(Trimmed(raw.name));
+      shown = Cp437ToUtf8(BareBytes(raw.name));
       break;
     case Field::kBirthday:
-      shown = Cp437ToUtf8(Trimmed(raw.birthday));
+      shown = Cp437ToUtf8(BareBytes(raw.birthday));
       break;
     case Field::kStreet:
-      shown = Cp437ToUtf8(Trimmed(raw.street));
+      shown = Cp437ToUtf8(BareBytes(raw.street));
       break;
     case Field::kPhone:
       if (raw.registration) {
         std::array<std::string_view, 3> listed{};
         size_t count = 0;
         for (std::string_view phone : raw.phones) {
-          phone = Trimmed(phone);
+          phone = BareBytes(phone);
           // A number typed twice is shown once.
           if (phone.empty() ||
               std::find(listed.begin(), listed.begin() + ptrdiff_t(count),
@@ -95,22 +97,22 @@ std::string Shown(Field field, const RawFields& raw, std::string_view between) {
           }
           listed[count++] = phone;
           if (!shown.empty()) shown += between;
-          shown += Cp437ToUtf8(Trimmed(phone));
+          shown += Cp437ToUtf8(BareBytes(phone));
         }
       } else {
-        shown = Cp437ToUtf8(Trimmed(raw.phones[0]));
+        shown = Cp437ToUtf8(BareBytes(raw.phones[0]));
         // The stored last four stand in for a phone without a digit.
         if (PhoneDigitsOf(raw.phones[0]).blank() &&
-            !Trimmed(raw.phones[1]).empty()) {
-          shown = Cp437ToUtf8(Trimmed(raw.phones[1]));
+            !BareBytes(raw.phones[1]).empty()) {
+          shown = Cp437ToUtf8(BareBytes(raw.phones[1]));
         }
       }
       break;
     case Field::kLine2:
-      shown = Cp437ToUtf8(Trimmed(raw.line2));
+      shown = Cp437ToUtf8(BareBytes(raw.line2));
       break;
     case Field::kLine4:
-      shown = Cp437ToUtf8(Trimmed(raw.line4));
+      shown = Cp437ToUtf8(BareBytes(raw.line4));
       break;
   }
   return shown.empty() ? "(blank)" : shown;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/fnv1a.h"
+
 namespace bbs {
 namespace {
 
@@ -530,11 +532,7 @@ ModelParameters Counted(const PatternCounts& true_pairs,
 
 namespace {
 
-uint64_t NameHash(std::string_view name) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
-  return hash;
-}
+uint64_t NameHash(std::string_view name) { return Fnv1a64(name); }
 
 size_t BirthdayIndex(const Birthday& b) {
   return (size_t(b.month) * 32 + b.day) * 101 + b.year;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/fnv1a.h"
+
 namespace bbs {
 namespace {
 
@@ -219,18 +221,12 @@ void NormaliseStreet(std::string_view bytes, Person& person) {
   person.house_number_size = uint8_t(number);
 }
 
-uint32_t Fnv32(std::string_view text) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-  return hash;
-}
-
 LineSketch SketchOf(std::string_view bytes) {
   std::array<char, 64> buffer;
   std::string_view text(buffer.data(), NormaliseInto(bytes, buffer));
   LineSketch sketch;
   if (text.empty()) return sketch;
-  sketch.hash = std::max<uint32_t>(Fnv32(text), 1);
+  sketch.hash = std::max<uint32_t>(Fnv1a32(text), 1);
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     uint32_t pair = uint32_t(uint8_t(text[i])) << 8 | uint8_t(text[i + 1]);
     sketch.bigrams |= uint64_t(1) << ((pair * 2654435761u) >> 26);
@@ -258,9 +254,7 @@ int DaysIn(int month) {
 }
 
 void AppendField(uint64_t& hash, std::string_view bytes) {
-  constexpr uint64_t kPrime = 1099511628211ULL;
-  hash = (hash ^ uint8_t(bytes.size())) * kPrime;
-  for (unsigned char c : bytes) hash = (hash ^ c) * kPrime;
+  hash = Fnv1a64(bytes, Fnv1a64Step(hash, uint8_t(bytes.size())));
 }
 
 void AppendFields(uint64_t& hash, const RawFields& raw) {
@@ -438,7 +432,7 @@ RawFields RawFieldsOf(const UserIdRecord& record) {
 }
 
 uint64_t Fingerprint(const RawFields& fresh, const RawFields& old) {
-  uint64_t hash = 14695981039346656037ULL;
+  uint64_t hash = kFnv1a64Basis;
   AppendFields(hash, fresh);
   AppendFields(hash, old);
   return hash;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/fnv1a.h"
+
 namespace bbs {
 namespace {
 
@@ -199,9 +201,7 @@ TEST(PersonTest, FingerprintIsFnv1aOverLengthPrefixedFields) {
     bytes += field;
   }
   bytes += bytes;
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ULL;
-  EXPECT_EQ(Fingerprint(RawFieldsOf(a), RawFieldsOf(a)), hash);
+  EXPECT_EQ(Fingerprint(RawFieldsOf(a), RawFieldsOf(a)), Fnv1a64(bytes));
 }
 
 }  // namespace

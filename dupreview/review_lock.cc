@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "common/failure.h"
+#include "common/opening.h"
 #include "common/os.h"
 #include "common/os_error.h"
-#include "dupreview/replaced_file.h"
+#include "common/replaced_file.h"
 
 namespace bbs {
 
@@ -25,17 +25,7 @@ ReviewLock::ReviewLock(const std::string& directory) {
     if (err == ENOENT) Fail(msg::kPathNotFound, place);
     Fail(ErrorMessage(err, Action::kOpenWriting), place);
   }
-  struct stat st;
-  if (os().Fstat(fd_, &st) != 0) {
-    int err = errno;
-    os().Close(fd_);
-    Fail(ErrorMessage(err, Action::kRead), place);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    os().Close(fd_);
-    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
-         place);
-  }
+  RegularFileStatus(fd_, place);
   if (os().Flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     RemoveLeftTemporaries(directory, "dupreview.");
     return;

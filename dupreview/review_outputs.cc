@@ -95,14 +95,6 @@ std::vector<std::vector<size_t>> ByNewRecord(
 
 }  // namespace
 
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 std::string ProbabilityText(double probability) {
   std::string text = Fixed(probability, 4);
   if (text == "1.0000" || text == "0.0000") return Fixed(probability, 6);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/replaced_file.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/compare.h"
 #include "dupreview/model.h"
-#include "dupreview/replaced_file.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_run.h"
 
@@ -53,7 +53,7 @@ struct ReviewFacts {
   // When there were too many to keep: the least score of those listed.
   std::optional<int32_t> listed_from;
   uint64_t listed = 0;
-  long new_with_pair = 0;           // new records with one
+  long new_with_pair = 0;  // new records with one
   long groups = 0, contradictory_groups = 0;
 };
 
@@ -85,9 +85,6 @@ void WriteCsvRows(ReplacedFile& out, const CandidateSpace& space,
 std::string PageData(const ReviewFacts& facts, const CandidateSpace& space,
                      const Scorer& scorer, const std::vector<KeptPair>& kept,
                      const ReviewGroups& groups, long most_pairs);
-
-// FNV-1a 64 of `bytes`, for the page's keys of the board and the run.
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ULL);
 
 }  // namespace bbs
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -221,39 +220,6 @@ VerdictsTonight::VerdictsTonight(const VerdictBook& book,
       different_.push_back({n, m});
     }
   }
-}
-
-std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path) {
-  std::optional<std::string> text = ReadTextFile(path, false);
-  std::vector<std::pair<long, long>> pairs;
-  std::string_view rest = *text;
-  int line_number = 0;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || (line_number == 1 && line.starts_with("new_record"))) {
-      continue;
-    }
-    size_t comma = line.find(',');
-    long n = 0, m = 0;
-    auto number = [](std::string_view cell, long& value) {
-      auto [at, error] =
-          std::from_chars(cell.data(), cell.data() + cell.size(), value);
-      return error == std::errc() && at == cell.data() + cell.size() &&
-             value >= 1;
-    };
-    if (comma == std::string_view::npos || !number(line.substr(0, comma), n) ||
-        !number(line.substr(comma + 1), m)) {
-      Fail(msg::kAccessError, "reading " + path + ": line " +
-                                  std::to_string(line_number) +
-                                  ": not new_record,old_record");
-    }
-    pairs.push_back({n, m});
-  }
-  return pairs;
 }
 
 ModelParameters LearnTonight(const CandidateSpace& space,

@@ -107,10 +107,6 @@ struct ReviewResult {
 Comparison CheapLevels(const Person& fresh, const Person& old);
 void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c);
 
-// The true pairs of `path`: a CSV of new_record,old_record lines (a header
-// line of those names first, if any).
-std::vector<std::pair<long, long>> ReadTruthFile(const std::string& path);
-
 // A candidate as the first pass compared it.
 struct ComparedPair {
   uint32_t new_record;

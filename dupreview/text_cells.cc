@@ -6,14 +6,14 @@
 
 namespace bbs {
 
-std::string_view TrimmedField(std::string_view bytes) {
+std::string_view ShownBytes(std::string_view bytes) {
   size_t end = bytes.size();
   while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
   return bytes.substr(0, end);
 }
 
 std::string FieldText(std::string_view bytes) {
-  return Cp437ToUtf8(TrimmedField(bytes));
+  return Cp437ToUtf8(ShownBytes(bytes));
 }
 
 std::string CsvCell(std::string_view text) {

@@ -12,9 +12,9 @@
 
 namespace bbs {
 
-// The field's bytes without trailing blanks (and zero bytes, which a record
-// cut short ends with).
-std::string_view TrimmedField(std::string_view bytes);
+// A field's bytes as an output shows them: its value (common/field.h)
+// without the zero bytes, too, that a record cut short is filled out with.
+std::string_view ShownBytes(std::string_view bytes);
 
 // The field as UTF-8 text, trailing blanks dropped.
 std::string FieldText(std::string_view bytes);

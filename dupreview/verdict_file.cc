@@ -1,16 +1,13 @@
 #include "dupreview/verdict_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 
+#include "common/csv_reader.h"
 #include "common/failure.h"
-#include "common/os.h"
-#include "common/os_error.h"
+#include "common/field.h"
+#include "common/replaced_file.h"
+#include "common/text_file.h"
 #include "dupreview/compare.h"
-#include "dupreview/replaced_file.h"
 
 namespace bbs {
 namespace {
@@ -69,48 +66,23 @@ std::string Shown(std::string_view value) {
                               std::string(field) + ": " + what);
 }
 
+// The words of a line that is not CSV.
+constexpr CsvFaultWords kFaultWords = {
+    "a quoted value is never closed", "text after a quoted value",
+    "a double quote inside a value that is not quoted"};
+
 // Splits a line into its cells as they stand (a quoted cell keeps its
 // quotes). False with `bad_cell` and `why` on a cell that is not CSV.
 bool SplitCells(std::string_view line, std::vector<std::string_view>* cells,
                 size_t* bad_cell, std::string* why) {
+  std::vector<CsvCell> split;
+  std::optional<CsvFaultAt> fault = SplitCsvLine(line, &split);
   cells->clear();
-  size_t pos = 0;
-  for (;;) {
-    size_t start = pos;
-    if (pos < line.size() && line[pos] == '"') {
-      for (++pos;; ++pos) {
-        if (pos >= line.size()) {
-          *bad_cell = cells->size();
-          *why = "a quoted value is never closed";
-          return false;
-        }
-        if (line[pos] != '"') continue;
-        if (pos + 1 < line.size() && line[pos + 1] == '"') {
-          ++pos;
-          continue;
-        }
-        ++pos;
-        break;
-      }
-      if (pos < line.size() && line[pos] != ',') {
-        *bad_cell = cells->size();
-        *why = "text after a quoted value";
-        return false;
-      }
-    } else {
-      while (pos < line.size() && line[pos] != ',') {
-        if (line[pos] == '"') {
-          *bad_cell = cells->size();
-          *why = "a double quote inside a value that is not quoted";
-          return false;
-        }
-        ++pos;
-      }
-    }
-    cells->push_back(line.substr(start, pos - start));
-    if (pos >= line.size()) return true;
-    ++pos;  // the comma
-  }
+  for (const CsvCell& cell : split) cells->push_back(cell.text);
+  if (!fault) return true;
+  *bad_cell = fault->cell;
+  *why = WordsOf(fault->fault, kFaultWords);
+  return false;
 }
 
 bool ParseLevels(std::string_view text, VerdictLevels* levels,
@@ -153,12 +125,19 @@ bool ParseLevels(std::string_view text, VerdictLevels* levels,
   return true;
 }
 
-// One verdict line, every cell checked.
-VerdictLine ParseLine(std::string_view text, std::string_view file_name,
-                      int line_number) {
-  auto bad = [&](Cell cell, const std::string& what) {
+// A malformed cell of one line: the read fails as a whole.
+struct BadCell {
+  std::string_view file_name;
+  int line_number;
+  [[noreturn]] void operator()(Cell cell, const std::string& what) const {
     Malformed(file_name, line_number, kCells[cell], what);
-  };
+  }
+};
+
+// The line's nine cells as they stand: CSV, no carriage return, no more and
+// no fewer.
+std::vector<std::string_view> LineCells(std::string_view text,
+                                        const BadCell& bad) {
   if (text.empty()) bad(kPairing, "an empty line");
   std::vector<std::string_view> cells;
   size_t bad_cell = 0;
@@ -180,29 +159,43 @@ VerdictLine ParseLine(std::string_view text, std::string_view file_name,
     bad(kDate, "more values after it (the line has " +
                    std::to_string(cells.size()) + " of the 9)");
   }
+  return cells;
+}
 
-  VerdictLine line;
+// The pairing and the two record numbers.
+VerdictKey KeyOf(const std::vector<std::string_view>& cells,
+                 const BadCell& bad) {
+  VerdictKey key;
   std::optional<Pairing> pairing = PairingNamed(cells[kPairing]);
   if (!pairing) {
     bad(kPairing, Shown(cells[kPairing]) +
                       " is not a pairing (default, users or within)");
   }
-  line.key.pairing = *pairing;
+  key.pairing = *pairing;
   for (Cell cell : {kNewRecord, kOldRecord}) {
     std::optional<uint64_t> record = ParseRecordNumber(cells[cell]);
     if (!record) {
       bad(cell,
           Shown(cells[cell]) + " is not a record number (decimal, from 1)");
     }
-    (cell == kNewRecord ? line.key.new_record : line.key.old_record) = *record;
+    (cell == kNewRecord ? key.new_record : key.old_record) = *record;
   }
-  if (line.key.pairing == Pairing::kWithin &&
-      line.key.old_record >= line.key.new_record) {
+  if (key.pairing == Pairing::kWithin && key.old_record >= key.new_record) {
     bad(kOldRecord, "within pairs a record with an earlier one, and " +
-                        std::to_string(line.key.old_record) +
-                        " is not before " +
-                        std::to_string(line.key.new_record));
+                        std::to_string(key.old_record) + " is not before " +
+                        std::to_string(key.new_record));
   }
+  return key;
+}
+
+// One verdict line, every cell checked.
+VerdictLine ParseLine(std::string_view text, std::string_view file_name,
+                      int line_number) {
+  const BadCell bad{file_name, line_number};
+  const std::vector<std::string_view> cells = LineCells(text, bad);
+  VerdictLine line;
+  line.key = KeyOf(cells, bad);
+  std::string why;
   for (Cell cell : {kNewUserId, kOldUserId}) {
     std::string* bytes =
         cell == kNewUserId ? &line.new_user_id : &line.old_user_id;
@@ -272,69 +265,38 @@ std::string ShownIds(const VerdictLine& line) {
          UserIdCell(line.old_user_id) + ")";
 }
 
-}  // namespace
-
-std::string_view VerdictName(Verdict verdict) {
-  return verdict == Verdict::kSame ? "same" : "different";
-}
-
-std::optional<Verdict> VerdictNamed(std::string_view name) {
-  if (name == "same") return Verdict::kSame;
-  if (name == "different") return Verdict::kDifferent;
-  return std::nullopt;
-}
-
-std::string UserIdCell(std::string_view field_bytes) {
-  while (!field_bytes.empty() && field_bytes.back() == ' ') {
-    field_bytes.remove_suffix(1);
-  }
-  std::string escaped;
-  bool needs_quotes = false;
-  for (size_t i = 0; i < field_bytes.size(); ++i) {
-    unsigned char c = field_bytes[i];
-    bool formula = i == 0 && (c == '=' || c == '+' || c == '-' || c == '@');
-    if (!Printable(c) || c == '\\' || formula) {
-      escaped += Hex(c);
-    } else {
-      needs_quotes = needs_quotes || c == ',' || c == '"';
-      escaped += char(c);
-    }
-  }
-  if (!needs_quotes) return escaped;
-  std::string cell = "\"";
-  for (char c : escaped) {
-    cell += c;
-    if (c == '"') cell += '"';
-  }
-  return cell + "\"";
-}
-
-bool UserIdFromCell(std::string_view cell, std::string* bytes,
-                    std::string* why) {
-  std::string value;
-  if (cell.starts_with('"')) {
-    if (cell.size() < 2 || !cell.ends_with('"')) {
-      *why = "a quoted value is never closed";
-      return false;
-    }
-    std::string_view inner = cell.substr(1, cell.size() - 2);
-    for (size_t i = 0; i < inner.size(); ++i) {
-      if (inner[i] == '"') {
-        if (i + 1 >= inner.size() || inner[i + 1] != '"') {
-          *why = "a double quote inside a quoted value that is not doubled";
-          return false;
-        }
-        ++i;
-      }
-      value += inner[i];
-    }
-  } else {
+// A user ID cell without its quotes, if it has them, and with its doubled
+// quotes single.
+bool Unquoted(std::string_view cell, std::string* value, std::string* why) {
+  if (!cell.starts_with('"')) {
     if (cell.find('"') != std::string_view::npos) {
       *why = "a double quote inside a value that is not quoted";
       return false;
     }
-    value = std::string(cell);
+    *value = std::string(cell);
+    return true;
   }
+  if (cell.size() < 2 || !cell.ends_with('"')) {
+    *why = "a quoted value is never closed";
+    return false;
+  }
+  std::string_view inner = cell.substr(1, cell.size() - 2);
+  value->clear();
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '"') {
+      if (i + 1 >= inner.size() || inner[i + 1] != '"') {
+        *why = "a double quote inside a quoted value that is not doubled";
+        return false;
+      }
+      ++i;
+    }
+    *value += inner[i];
+  }
+  return true;
+}
+
+// The bytes of an unquoted user ID cell: printable ASCII, \xHH and \\.
+bool Unescaped(std::string_view value, std::string* bytes, std::string* why) {
   bytes->clear();
   for (size_t i = 0; i < value.size(); ++i) {
     unsigned char c = value[i];
@@ -361,6 +323,50 @@ bool UserIdFromCell(std::string_view cell, std::string* bytes,
     }
     *bytes += char(hi * 16 + lo);
     i += 3;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view VerdictName(Verdict verdict) {
+  return verdict == Verdict::kSame ? "same" : "different";
+}
+
+std::optional<Verdict> VerdictNamed(std::string_view name) {
+  if (name == "same") return Verdict::kSame;
+  if (name == "different") return Verdict::kDifferent;
+  return std::nullopt;
+}
+
+std::string UserIdCell(std::string_view field_bytes) {
+  field_bytes = FieldValue(field_bytes);
+  std::string escaped;
+  bool needs_quotes = false;
+  for (size_t i = 0; i < field_bytes.size(); ++i) {
+    unsigned char c = field_bytes[i];
+    bool formula = i == 0 && (c == '=' || c == '+' || c == '-' || c == '@');
+    if (!Printable(c) || c == '\\' || formula) {
+      escaped += Hex(c);
+    } else {
+      needs_quotes = needs_quotes || c == ',' || c == '"';
+      escaped += char(c);
+    }
+  }
+  if (!needs_quotes) return escaped;
+  std::string cell = "\"";
+  for (char c : escaped) {
+    cell += c;
+    if (c == '"') cell += '"';
+  }
+  return cell + "\"";
+}
+
+bool UserIdFromCell(std::string_view cell, std::string* bytes,
+                    std::string* why) {
+  std::string value;
+  if (!Unquoted(cell, &value, why) || !Unescaped(value, bytes, why)) {
+    return false;
   }
   if (bytes->size() > kUserIdWidth) {
     *why = std::to_string(bytes->size()) +
@@ -479,43 +485,6 @@ VerdictBook ParseVerdictBook(std::string_view text,
     book.emplace(key, std::move(read.line));
   }
   return book;
-}
-
-std::optional<std::string> ReadTextFile(const std::string& path,
-                                        bool missing_ok) {
-  const std::string opening = "opening " + path;
-  int fd = os().Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) {
-    if (errno == ENOENT && missing_ok) return std::nullopt;
-    Fail(ErrorMessage(errno, Action::kOpenReading), opening);
-  }
-  struct stat st;
-  if (os().Fstat(fd, &st) != 0) {
-    int err = errno;
-    os().Close(fd);
-    Fail(ErrorMessage(err, Action::kRead), opening);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    os().Close(fd);
-    Fail(S_ISDIR(st.st_mode) ? msg::kAccessError : msg::kDeviceUnavailable,
-         opening);
-  }
-  std::string text;
-  constexpr size_t kChunk = 64 * 1024;
-  for (;;) {
-    size_t had = text.size();
-    text.resize(had + kChunk);
-    ssize_t n = os().Pread(fd, text.data() + had, kChunk, off_t(had));
-    if (n < 0) {
-      int err = errno;
-      os().Close(fd);
-      Fail(ErrorMessage(err, Action::kRead), "reading " + path);
-    }
-    text.resize(had + size_t(n));
-    if (n == 0) break;
-  }
-  os().Close(fd);
-  return text;
 }
 
 VerdictBook ReadVerdictBook(const std::string& path) {

@@ -137,11 +137,6 @@ std::vector<NumberedVerdict> ParseVerdicts(std::string_view text,
 // on its second line (field new_record).
 VerdictBook ParseVerdictBook(std::string_view text, std::string_view file_name);
 
-// The bytes of a file, read through os(). A missing file fails with
-// "File not found", unless `missing_ok`, when it reads as nullopt.
-std::optional<std::string> ReadTextFile(const std::string& path,
-                                        bool missing_ok);
-
 // dupreview.dec of the current directory; a missing file holds no verdicts.
 VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 

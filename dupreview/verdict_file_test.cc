@@ -8,9 +8,9 @@
 
 #include "bbsrec/record_csv.h"
 #include "common/failure.h"
+#include "common/replaced_file.h"
 #include "common/user_id_record.h"
 #include "dupreview/compare.h"
-#include "dupreview/replaced_file.h"
 #include "testing/scratch_dir.h"
 
 namespace bbs {
@@ -216,102 +216,37 @@ TEST(VerdictFileTest, MissingFileHoldsNoVerdicts) {
   EXPECT_FALSE(dir.Exists(kVerdictFileName));
 }
 
-TEST(VerdictFileTest, MalformedLinesNameTheirLineAndField) {
-  const std::string good =
-      "default,12,40577,JOHN SMITH,JON SMITH,"
-      "9f3a1c0d5e6b7a81," +
-      std::string(kLevels) + ",same,2026-12-24";
-  // `good` with one cell replaced.
-  auto with = [&](int cell, std::string value) {
-    std::vector<std::string> cells;
-    size_t start = 0;
-    for (size_t comma; (comma = good.find(',', start)) != std::string::npos;
-         start = comma + 1) {
-      cells.push_back(good.substr(start, comma - start));
-    }
-    cells.push_back(good.substr(start));
-    cells[cell] = std::move(value);
-    std::string line;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      line += (i ? "," : "") + cells[i];
-    }
-    return line;
-  };
-  struct Case {
-    std::string text;
-    std::string
-        where;  // the start of the place after "reading dupreview.dec: "
-  };
-  const Case cases[] = {
-      {"", "line 1, field pairing"},
-      {good + "\n", "line 1, field pairing"},
-      {"pairing,new_record,old,new_user_id\n", "line 1, field old_record"},
-      {std::string(kVerdictHeader) + ",note\n" + good + "\n",
-       "line 1, field date"},
-      {std::string(kVerdictHeader) + "\r\n" + good + "\n",
-       "line 1, field date"},
-      {FileOf({good, ""}), "line 3, field pairing"},
-      {FileOf({good, with(0, "Default")}), "line 3, field pairing"},
-      {FileOf({with(1, "0")}), "line 2, field new_record"},
-      {FileOf({with(1, "012")}), "line 2, field new_record"},
-      {FileOf({with(1, "+12")}), "line 2, field new_record"},
-      {FileOf({with(2, "-1")}), "line 2, field old_record"},
-      {FileOf({with(2, "")}), "line 2, field old_record"},
-      {FileOf({with(2, "99999999999999999999")}), "line 2, field old_record"},
-      {FileOf({"within,5,9" + with(0, "").substr(9)}),
-       "line 2, field old_record"},
-      {FileOf({"within,5,5" + with(0, "").substr(9)}),
-       "line 2, field old_record"},
-      {FileOf({with(3, "BAD\\q")}), "line 2, field new_user_id"},
-      {FileOf({with(3, "BAD\\x4")}), "line 2, field new_user_id"},
-      {FileOf({with(3, "RAW\x80")}), "line 2, field new_user_id"},
-      {FileOf({with(3, "RAW\tTAB")}), "line 2, field new_user_id"},
-      {FileOf({with(3, "BLANK ")}), "line 2, field new_user_id"},
-      {FileOf({with(3, "BLANK\\x20")}), "line 2, field new_user_id"},
-      {FileOf({with(3, std::string(30, 'X'))}), "line 2, field new_user_id"},
-      {FileOf({with(4, "\"OPEN")}), "line 2, field old_user_id"},
-      {FileOf({with(4, "\"A\"B\"")}), "line 2, field old_user_id"},
-      {FileOf({with(4, "MID\"QUOTE")}), "line 2, field old_user_id"},
-      {FileOf({with(5, "9f3a1c0d5e6b7a8")}), "line 2, field fingerprint"},
-      {FileOf({with(5, "9F3A1C0D5E6B7A81")}), "line 2, field fingerprint"},
-      {FileOf({with(5, "9f3a1c0d5e6b7a8g")}), "line 2, field fingerprint"},
-      {FileOf({with(6, "name=close")}), "line 2, field levels"},
-      {FileOf({with(6,
-                    "birthday=exact;name=close;street=blank;phone=last7;"
-                    "line2=blank;line4=blank")}),
-       "line 2, field levels"},
-      {FileOf({with(6, std::string(kLevels) + ";extra=1")}),
-       "line 2, field levels"},
-      {FileOf({with(6,
-                    "name=Close;birthday=exact;street=blank;phone=last7;"
-                    "line2=blank;line4=blank")}),
-       "line 2, field levels"},
-      {FileOf({with(6,
-                    "name=;birthday=exact;street=blank;phone=last7;"
-                    "line2=blank;line4=blank")}),
-       "line 2, field levels"},
-      {FileOf({with(6,
-                    "name=exact;birthday=close;street=blank;phone=last7;"
-                    "line2=blank;line4=blank")}),
-       "line 2, field levels"},
-      {FileOf({with(6,
-                    "name=exact;birthday=exact;street=blank;phone=last8;"
-                    "line2=blank;line4=blank")}),
-       "line 2, field levels"},
-      {FileOf({with(7, "Same")}), "line 2, field verdict"},
-      {FileOf({with(7, "")}), "line 2, field verdict"},
-      {FileOf({with(8, "2026-02-29")}), "line 2, field date"},
-      {FileOf({with(8, "2026-13-01")}), "line 2, field date"},
-      {FileOf({with(8, "2026-1-01")}), "line 2, field date"},
-      {FileOf({with(8, "24.12.2026")}), "line 2, field date"},
-      {FileOf({with(8, "0000-01-01")}), "line 2, field date"},
-      {FileOf({good + "\r"}), "line 2, field date"},
-      {FileOf({good + ",extra"}), "line 2, field date"},
-      {FileOf({good.substr(0, good.rfind(','))}), "line 2, field date"},
-      {FileOf({"default,12"}), "line 2, field old_record"},
-      {FileOf({good, with(3, "OTHER")}), "line 3, field new_record"},
-  };
-  for (const Case& c : cases) {
+// A well-formed line, which the cases below spoil.
+std::string GoodLine() {
+  return "default,12,40577,JOHN SMITH,JON SMITH,9f3a1c0d5e6b7a81," +
+         std::string(kLevels) + ",same,2026-12-24";
+}
+
+// GoodLine() with one cell replaced.
+std::string GoodLineWith(size_t cell, const std::string& value) {
+  const std::string good = GoodLine();
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (size_t comma; (comma = good.find(',', start)) != std::string::npos;
+       start = comma + 1) {
+    cells.push_back(good.substr(start, comma - start));
+  }
+  cells.push_back(good.substr(start));
+  cells[cell] = value;
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
+  return line;
+}
+
+// A text whose read fails, and where: the start of the place after
+// "reading dupreview.dec: ".
+struct MalformedCase {
+  std::string text;
+  std::string where;
+};
+
+void ExpectFailuresWhere(const std::vector<MalformedCase>& cases) {
+  for (const MalformedCase& c : cases) {
     std::string place = PlaceOfFailure(c.text);
     EXPECT_TRUE(place.starts_with("reading dupreview.dec: " + c.where + ": "))
         << place << "\nfor\n"
@@ -319,11 +254,98 @@ TEST(VerdictFileTest, MalformedLinesNameTheirLineAndField) {
   }
 }
 
+TEST(VerdictFileTest, AMissingOrWrongHeaderFailsOnLineOne) {
+  const std::string header(kVerdictHeader);
+  ExpectFailuresWhere({
+      {"", "line 1, field pairing"},
+      {GoodLine() + "\n", "line 1, field pairing"},
+      {"pairing,new_record,old,new_user_id\n", "line 1, field old_record"},
+      {header + ",note\n" + GoodLine() + "\n", "line 1, field date"},
+      {header + "\r\n" + GoodLine() + "\n", "line 1, field date"},
+  });
+}
+
+// Each cell's value checked on its own: the failure names the cell.
+TEST(VerdictFileTest, ABadValueNamesItsField) {
+  struct Case {
+    size_t cell;
+    std::string value;
+  };
+  const Case cases[] = {
+      {1, "0"},
+      {1, "012"},
+      {1, "+12"},
+      {2, "-1"},
+      {2, ""},
+      {2, "99999999999999999999"},
+      {3, "BAD\\q"},
+      {3, "BAD\\x4"},
+      {3, "RAW\x80"},
+      {3, "RAW\tTAB"},
+      {3, "BLANK "},
+      {3, "BLANK\\x20"},
+      {3, std::string(30, 'X')},
+      {4, "\"OPEN"},
+      {4, "\"A\"B\""},
+      {4, "MID\"QUOTE"},
+      {5, "9f3a1c0d5e6b7a8"},
+      {5, "9F3A1C0D5E6B7A81"},
+      {5, "9f3a1c0d5e6b7a8g"},
+      {6, "name=close"},
+      {6,
+       "birthday=exact;name=close;street=blank;phone=last7;line2=blank;"
+       "line4=blank"},
+      {6, std::string(kLevels) + ";extra=1"},
+      {6,
+       "name=Close;birthday=exact;street=blank;phone=last7;line2=blank;"
+       "line4=blank"},
+      {6,
+       "name=;birthday=exact;street=blank;phone=last7;line2=blank;"
+       "line4=blank"},
+      {6,
+       "name=exact;birthday=close;street=blank;phone=last7;line2=blank;"
+       "line4=blank"},
+      {6,
+       "name=exact;birthday=exact;street=blank;phone=last8;line2=blank;"
+       "line4=blank"},
+      {7, "Same"},
+      {7, ""},
+      {8, "2026-02-29"},
+      {8, "2026-13-01"},
+      {8, "2026-1-01"},
+      {8, "24.12.2026"},
+      {8, "0000-01-01"},
+  };
+  constexpr std::string_view kFields[] = {
+      "pairing",     "new_record", "old_record", "new_user_id", "old_user_id",
+      "fingerprint", "levels",     "verdict",    "date"};
+  std::vector<MalformedCase> malformed;
+  for (const Case& c : cases) {
+    malformed.push_back({FileOf({GoodLineWith(c.cell, c.value)}),
+                         "line 2, field " + std::string(kFields[c.cell])});
+  }
+  ExpectFailuresWhere(malformed);
+}
+
+// A line empty, cut short, run on or out of place among the others.
+TEST(VerdictFileTest, ALineOfTheWrongShapeNamesWhereItGoesWrong) {
+  const std::string good = GoodLine();
+  const std::string after_records = GoodLineWith(0, "").substr(9);
+  ExpectFailuresWhere({
+      {FileOf({good, ""}), "line 3, field pairing"},
+      {FileOf({good, GoodLineWith(0, "Default")}), "line 3, field pairing"},
+      {FileOf({"within,5,9" + after_records}), "line 2, field old_record"},
+      {FileOf({"within,5,5" + after_records}), "line 2, field old_record"},
+      {FileOf({good + "\r"}), "line 2, field date"},
+      {FileOf({good + ",extra"}), "line 2, field date"},
+      {FileOf({good.substr(0, good.rfind(','))}), "line 2, field date"},
+      {FileOf({"default,12"}), "line 2, field old_record"},
+      {FileOf({good, GoodLineWith(3, "OTHER")}), "line 3, field new_record"},
+  });
+}
+
 TEST(VerdictFileTest, WellFormedEdges) {
-  const std::string good =
-      "default,12,40577,JOHN SMITH,JON SMITH,"
-      "9f3a1c0d5e6b7a81," +
-      std::string(kLevels) + ",same,2026-12-24";
+  const std::string good = GoodLine();
   struct Case {
     std::string text;
     size_t verdicts;

@@ -23,7 +23,7 @@ namespace {
 const std::vector<std::string> kOutputs = {"dupreview.txt", "dupreview.csv",
                                            "dupreview.html", "dupreview.model"};
 
-// The size of a write-out of an output (dupreview/replaced_file.h).
+// The size of a write-out of an output (common/replaced_file.h).
 constexpr size_t kWriteOut = 64 * 1024;
 
 // `users` users and `registrations` registrations, every third of them a

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/new_user_record.h"
+#include "common/phone4.h"
 #include "common/user_id_record.h"
-#include "dupfinder/phone4.h"
 #include "testing/scratch_dir.h"
 #include "tests/harness.h"
 

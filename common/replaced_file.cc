@@ -1,4 +1,4 @@
-#include "dupreview/replaced_file.h"
+#include "common/replaced_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The four characters of a new user's telephone number that dupfinder
 // compares with the `phone4` of every existing user.
-#ifndef BBS_DUPFINDER_PHONE4_H_
-#define BBS_DUPFINDER_PHONE4_H_
+#ifndef BBS_COMMON_PHONE4_H_
+#define BBS_COMMON_PHONE4_H_
 
 #include <string>
 #include <string_view>
@@ -18,4 +18,4 @@ std::string DerivePhone4(std::string_view phone);
 
 }  // namespace bbs
 
-#endif  // BBS_DUPFINDER_PHONE4_H_
+#endif  // BBS_COMMON_PHONE4_H_

@@ -1,4 +1,4 @@
-#include "dupfinder/phone4.h"
+#include "common/phone4.h"
 
 #include <algorithm>
 #include <cassert>

@@ -19,8 +19,8 @@
 // "Permission denied", ...) and the place "writing NAME" ("opening NAME"
 // when the temporary file cannot be made). An object is written from one
 // thread: a write-out may end the run for a break or a kill signal.
-#ifndef BBS_DUPREVIEW_REPLACED_FILE_H_
-#define BBS_DUPREVIEW_REPLACED_FILE_H_
+#ifndef BBS_COMMON_REPLACED_FILE_H_
+#define BBS_COMMON_REPLACED_FILE_H_
 
 #include <sys/types.h>
 
@@ -82,9 +82,10 @@ class ReplacedFile {
 // Commits `files` as a set: each is written out, synced and closed first;
 // only then are they renamed into place, in the order given, and their
 // directories synced. A break or kill signal that came before the renames
-// ends the run there, with every old file in place. A failure before the renames leaves every old file in
-// place; a rename that fails (rare: the names are in one directory already
-// holding the temporary files) leaves the files before it replaced.
+// ends the run there, with every old file in place. A failure before the
+// renames leaves every old file in place; a rename that fails (rare: the names
+// are in one directory already holding the temporary files) leaves the files
+// before it replaced.
 void CommitTogether(std::initializer_list<ReplacedFile*> files);
 
 // Removes from `directory` the temporary files that runs stopped outright
@@ -98,4 +99,4 @@ void RemoveLeftTemporaries(const std::string& directory,
 
 }  // namespace bbs
 
-#endif  // BBS_DUPREVIEW_REPLACED_FILE_H_
+#endif  // BBS_COMMON_REPLACED_FILE_H_

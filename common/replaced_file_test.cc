@@ -1,4 +1,4 @@
-#include "dupreview/replaced_file.h"
+#include "common/replaced_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
