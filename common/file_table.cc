@@ -118,9 +118,11 @@ RecordFile& FileTable::OpenRecord(std::string_view name, int record_length) {
   }
   std::string path = Prepare(name, Role::kRecord, place);
   Opened opened = OpenInRole(path, Role::kRecord, kNormalMode, place);
-  return Keep(std::make_unique<RecordFile>(
+  RecordFile& file = Keep(std::make_unique<RecordFile>(
       std::string(name), opened.fd, std::move(opened.identity), record_length,
       opened.status, inputs_));
+  file.TakeOpeningSum();
+  return file;
 }
 
 ReportWriter& FileTable::OpenForWriting(std::string_view name,

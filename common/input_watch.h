@@ -4,7 +4,11 @@
 // A file counts as changed when its size, its modification time or its
 // change time is no longer what it was at opening. A change time that moved
 // together with the link count is the name being renamed over or removed,
-// not the bytes: the run goes on reading the file it opened.
+// which leaves the bytes, or that after a rewrite in place whose
+// modification time was put back: the file's bytes are then compared with
+// the checksum taken at opening (RecordFile::TakeOpeningSum), once for each
+// change time met, and only the same bytes let the run go on reading the
+// file it opened.
 //
 // The report writers look before each write-out and at closing, and a
 // record file looks at its own closing, so no byte made from a changed

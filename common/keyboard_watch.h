@@ -2,7 +2,8 @@
 //
 //   Ctrl+C (SIGINT)   break: the run ends before its next step ("*Break*")
 //   Ctrl+Z (SIGTSTP)  pause: the run halts before its next step, stopped as
-//                     a job until it is continued (fg, bg, kill -CONT)
+//                     a job until it is continued (fg, bg, kill -CONT); a
+//                     continue that comes before the halt takes it back
 //   SIGTERM, SIGHUP   kill: the run ends before its next step, silently
 //                     (shutdown, a closed terminal, systemctl stop, kill)
 //
@@ -16,6 +17,8 @@
 // a line; the check is a load of one flag, with no system call.
 #ifndef BBS_COMMON_KEYBOARD_WATCH_H_
 #define BBS_COMMON_KEYBOARD_WATCH_H_
+
+#include <signal.h>
 
 #include <csignal>
 
@@ -58,6 +61,22 @@ void ActOnKeys();
 inline void WatchKeyboard() {
   if (keyboard_internal::keys_pending) keyboard_internal::ActOnKeys();
 }
+
+// Held while threads are started that never watch the keyboard: they
+// start with the run's signals blocked, so every one of them is taken by
+// the thread that watches and acts on them. A continue can then end the
+// halt of the thread that halts, however close to the stop it comes.
+class SignalsHeldFromNewThreads {
+ public:
+  SignalsHeldFromNewThreads();
+  ~SignalsHeldFromNewThreads();
+  SignalsHeldFromNewThreads(const SignalsHeldFromNewThreads&) = delete;
+  SignalsHeldFromNewThreads& operator=(const SignalsHeldFromNewThreads&) =
+      delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Whether a SIGTERM or SIGHUP has come and not been acted on yet.
 bool KillSignalPending();

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/failure.h"
 #include "common/input_watch.h"
@@ -34,7 +37,80 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The bytes the checksum reads at a time.
+constexpr size_t kSumBlock = 256 * 1024;
+// How often the opening's checksum is taken again for a file that changed
+// while it was read.
+constexpr int kOpeningSumAttempts = 3;
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_nlink == b.st_nlink &&
+         SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+}
+
 }  // namespace
+
+std::optional<uint64_t> RecordFile::SumOfBytes(off_t size) {
+  std::vector<char> bytes(kSumBlock);
+  uint64_t sum = uint64_t(size);
+  for (off_t at = 0; at < size;) {
+    // Whole blocks, however the reads come, so that the same bytes always
+    // give the same sum.
+    size_t want = size_t(std::min<off_t>(size - at, off_t(bytes.size())));
+    size_t got = 0;
+    while (got < want) {
+      ssize_t k =
+          os().Pread(fd(), bytes.data() + got, want - got, at + off_t(got));
+      if (k < 0) return std::nullopt;
+      if (k == 0) return ~sum;  // cut short: not the bytes of the opening
+      got += size_t(k);
+    }
+    uint64_t block = std::hash<std::string_view>{}({bytes.data(), got});
+    sum = (sum ^ block) * 0x9e3779b97f4a7c15u + uint64_t(at);
+    at += off_t(got);
+  }
+  return sum;
+}
+
+void RecordFile::TakeOpeningSum() {
+  for (int attempt = 1; attempt <= kOpeningSumAttempts; ++attempt) {
+    std::optional<uint64_t> sum = SumOfBytes(opened_.st_size);
+    struct stat after;
+    // A file that cannot be read (opened with write access alone) or
+    // looked at fails at the run's own read of it; until then it is
+    // watched without the sum.
+    if (!sum || os().Fstat(fd(), &after) != 0) return;
+    if (SameStatus(after, opened_)) {
+      opening_sum_ = *sum;
+      have_opening_sum_ = true;
+      bytes_checked_at_ = opened_.st_ctim;
+      return;
+    }
+    // Nothing of it has been read yet: the run reads the file as it is
+    // once it holds still.
+    opened_ = after;
+  }
+  // Told through the watch, so that the closing does not tell it again.
+  InputCheck check = watch_.Check();
+  throw check.to_raise ? *check.to_raise : ChangeFailure();
+}
+
+bool RecordFile::SameBytesAsOpened(const struct stat& now) {
+  // Without the opening's checksum (a read of it failed), as before it.
+  if (!have_opening_sum_) return true;
+  if (SameTime(now.st_ctim, bytes_checked_at_)) return true;
+  std::optional<uint64_t> sum = SumOfBytes(opened_.st_size);
+  if (!sum) Fail(ErrorMessage(errno, Action::kRead), Place("reading"));
+  if (*sum != opening_sum_) return false;
+  struct stat after;
+  if (os().Fstat(fd(), &after) != 0) {
+    Fail(ErrorMessage(errno, Action::kRead), Place("reading"));
+  }
+  // Found as opened at this change time; one that moved during the read
+  // is looked at again next time.
+  if (SameStatus(after, now)) bytes_checked_at_ = now.st_ctim;
+  return true;
+}
 
 bool RecordFile::ChangedSinceOpening() {
   struct stat now;
@@ -45,10 +121,14 @@ bool RecordFile::ChangedSinceOpening() {
       !SameTime(now.st_mtim, opened_.st_mtim)) {
     return true;
   }
-  // Renaming another file over the name, or removing it, moves the change
-  // time and the link count of this one and leaves its bytes.
-  return !SameTime(now.st_ctim, opened_.st_ctim) &&
-         now.st_nlink == opened_.st_nlink;
+  if (SameTime(now.st_ctim, opened_.st_ctim)) return false;
+  // The change time moved: a change of the file's mode or name, or of its
+  // bytes with the modification time put back afterwards...
+  if (now.st_nlink == opened_.st_nlink) return true;
+  // ...or with the link count, by another file renamed over the name or
+  // the name removed, which leave the bytes as they were; after a rewrite
+  // they are not, whatever the times say.
+  return !SameBytesAsOpened(now);
 }
 
 Failure RecordFile::ChangeFailure() const {

@@ -17,6 +17,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,6 +60,13 @@ class RecordFile : public OpenFile {
   bool eof() const { return eof_; }
   int record_length() const { return record_length_; }
 
+  // Takes the checksum of the bytes as opened, which tells a name removed
+  // or renamed over from a change of the bytes (input_watch.h): called
+  // once, right after opening. A file that changes meanwhile is taken as
+  // it is once it holds still; one that never does ends the run with the
+  // change.
+  void TakeOpeningSum();
+
   // Whether the file has changed since it was opened (input_watch.h); fails
   // when the file cannot be looked at.
   bool ChangedSinceOpening();
@@ -82,9 +91,20 @@ class RecordFile : public OpenFile {
   // Reads the block that starts with record n.
   void ReadBlock(long n, const std::string& place);
 
+  // The checksum of the file's first `size` bytes as they are now, read apart
+  // from the block of records; none when a read fails (errno tells).
+  std::optional<uint64_t> SumOfBytes(off_t size);
+  // Whether the bytes are still those of the opening, when the change time
+  // moved with the link count.
+  bool SameBytesAsOpened(const struct stat& now);
+
   int record_length_;
   struct stat opened_;
   InputWatch& watch_;
+  bool have_opening_sum_ = false;
+  uint64_t opening_sum_ = 0;
+  // The last change time at which the bytes were found as opened.
+  struct timespec bytes_checked_at_ = {};
   bool eof_ = false;
   size_t block_records_;
   std::vector<char> block_;

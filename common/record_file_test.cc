@@ -1,6 +1,9 @@
 #include "common/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -151,6 +154,59 @@ TEST(RecordFileTest, MissingFileIsCreatedEmpty) {
   EXPECT_TRUE(file.eof());
   files.CloseAll();
   EXPECT_EQ(dir.ReadFile("missing.dat"), "");
+}
+
+// What the watch makes of a change time that moved with the link count:
+// the name removed or another file renamed over it leave the bytes and are
+// no change; a rewrite first, whose times were then put back, is one,
+// unless it wrote the bytes that were there.
+TEST(RecordFileTest, ALinkCountChangeIsForgivenOnlyWithTheSameBytes) {
+  struct Case {
+    const char* what;
+    const char* rewrite;  // written over the first bytes; nullptr for none
+    bool rename_over;     // else the name is removed
+    bool changed;
+  };
+  const Case cases[] = {
+      {"removed", nullptr, false, false},
+      {"renamed over", nullptr, true, false},
+      {"rewritten, times put back, removed", "XYZ", false, true},
+      {"rewritten, times put back, renamed over", "XYZ", true, true},
+      {"the same bytes written, times put back, removed", "ABC", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.WriteFile("in.dat", Pattern(3 * kLength));
+    const struct timespec old[2] = {{820454400, 0}, {820454400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.PathOf("in.dat").c_str(), old, 0), 0);
+    FileTable files;
+    RecordFile& file = files.OpenRecord("in.dat", kLength);
+    EXPECT_FALSE(file.ChangedSinceOpening());
+    if (c.rewrite != nullptr) {
+      int fd = ::open(dir.PathOf("in.dat").c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, c.rewrite, 3, 0), 3);
+      ::close(fd);
+      ASSERT_EQ(::utimensat(AT_FDCWD, dir.PathOf("in.dat").c_str(), old, 0), 0);
+    }
+    if (c.rename_over) {
+      dir.WriteFile("new.dat", "other");
+      ASSERT_EQ(
+          ::rename(dir.PathOf("new.dat").c_str(), dir.PathOf("in.dat").c_str()),
+          0);
+    } else {
+      ASSERT_EQ(::unlink(dir.PathOf("in.dat").c_str()), 0);
+    }
+    EXPECT_EQ(file.ChangedSinceOpening(), c.changed);
+    // Asked again at the same change time, the answer stands.
+    EXPECT_EQ(file.ChangedSinceOpening(), c.changed);
+    if (c.changed) {
+      EXPECT_EQ(FailureOf([&] { files.CloseAll(); }), "Path/File access error");
+    } else {
+      files.CloseAll();
+    }
+  }
 }
 
 }  // namespace

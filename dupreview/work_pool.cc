@@ -60,11 +60,14 @@ void ForEachChunk(size_t chunks, int threads,
   int helpers = int(std::min<size_t>(size_t(std::max(threads, 1)), chunks)) - 1;
   std::vector<std::thread> pool;
   pool.reserve(size_t(std::max(helpers, 0)));
-  for (int worker = 1; worker <= helpers; ++worker) {
-    try {
-      pool.emplace_back(run, worker);
-    } catch (const std::system_error&) {
-      break;  // fewer threads than asked: the ones started do the work
+  {
+    SignalsHeldFromNewThreads held;  // this thread takes them all
+    for (int worker = 1; worker <= helpers; ++worker) {
+      try {
+        pool.emplace_back(run, worker);
+      } catch (const std::system_error&) {
+        break;  // fewer threads than asked: the ones started do the work
+      }
     }
   }
   run(0);

@@ -8,6 +8,8 @@
 // stops every thread before its next chunk and then ends the run as
 // usual. A failure in any chunk does the same; of the chunks that failed
 // before every thread stopped, the lowest one's failure ends the run.
+// The other threads start with the run's signals blocked, so that the
+// calling thread takes every one of them.
 #ifndef BBS_DUPREVIEW_WORK_POOL_H_
 #define BBS_DUPREVIEW_WORK_POOL_H_
 

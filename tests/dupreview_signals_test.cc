@@ -5,6 +5,7 @@
 // it rewrites dupreview.dec, leaves the old file or the new one, never
 // half of one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/user_id_record.h"
 #include "testing/scratch_dir.h"
 #include "tests/harness.h"
 
@@ -346,6 +348,69 @@ TEST(DupreviewSignalsTest, DecideStoppedMidWriteLeavesTheVerdictFileWhole) {
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_TRUE(dir.ReadFile("dupreview.dec") == new_dec);
     EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// userid.dta changed under the run at its first write-out, all of it after
+// the run opened the file: rewritten in place with its times put back (as
+// a copy tool that keeps times does) and then removed ends the run as any
+// rewrite does; removed alone, the run reads on in the file it opened.
+TEST(DupreviewSignalsTest, AnInputRewrittenWithItsTimesPutBackThenRemoved) {
+  struct Case {
+    const char* name;
+    bool rewrite;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"rewritten, its times put back, removed", true, 1, kChanged},
+      {"removed", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    LayLastNight(dir);
+    RunOptions options = Tonight();
+    options.hold_before_writes = {1};
+    bool held = false;
+    options.while_running = [&](pid_t pid) {
+      Hold hold(pid, 1);
+      held = hold.held();
+      if (!held) return;
+      const std::string path = dir.PathOf("userid.dta");
+      struct stat st;
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      if (c.rewrite) {
+        std::string bytes = dir.ReadFile("userid.dta");
+        for (size_t at = 0; at + UserIdRecord::kRecordLength <= bytes.size();
+             at += UserIdRecord::kRecordLength) {
+          bytes.replace(at + UserIdRecord::kBirthday.offset, 8, "11/11/11");
+        }
+        int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0),
+                  ssize_t(bytes.size()));
+        ::close(fd);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      }
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+    };
+    RunResult result = RunProgram("dupreview", dir.path(), options);
+    ASSERT_TRUE(held) << "the run ended before its first write-out";
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_EQ(result.out, c.shown);
+    if (c.status != 0) {
+      ExpectLastNightsOutputs(dir);
+      continue;
+    }
+    const Nights& nights = TheNights();
+    for (size_t i = 0; i < kOutputs.size(); ++i) {
+      // The page carries a key of the board's directory, which is another.
+      if (kOutputs[i] == "dupreview.html") continue;
+      EXPECT_TRUE(dir.ReadFile(kOutputs[i]) == nights.tonight[i])
+          << kOutputs[i];
+    }
   }
 }
 

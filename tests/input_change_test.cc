@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/report_writer.h"
-#include "testing/scratch_dir.h"
 #include "common/user_id_record.h"
+#include "testing/scratch_dir.h"
 #include "tests/board_records.h"
 #include "tests/harness.h"
 
@@ -68,6 +68,28 @@ void WriteAt(const std::string& path, off_t at, const std::string& bytes) {
   ::close(fd);
 }
 
+// Every birthday of the file at `path` rewritten in place, by the bytes.
+void RewriteBirthdays(const std::string& path) {
+  std::string bytes = ReadAll(path);
+  for (size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) {
+    bytes.replace(at + UserIdRecord::kBirthday.offset, 8, "11/11/11");
+  }
+  WriteAt(path, 0, bytes);
+}
+
+// The rewrite above with the file's times put back afterwards, as a copy
+// tool that keeps times does, and then the name removed: its size and
+// modification time are those of the opening, and the change time moved
+// with the link count.
+void RewriteKeepingTimesThenRemove(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  RewriteBirthdays(path);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+}
+
 const Change kChanges[] = {
     // Inside the last page of a mapping, which then reads as zero bytes.
     {"cut short by 900 bytes",
@@ -86,15 +108,9 @@ const Change kChanges[] = {
        WriteAt(path, st.st_size, Users(100, "NEW"));
      },
      true},
-    {"every birthday rewritten in place",
-     [](const std::string& path) {
-       std::string bytes = ReadAll(path);
-       for (size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) {
-         bytes.replace(at + UserIdRecord::kBirthday.offset, 8, "11/11/11");
-       }
-       WriteAt(path, 0, bytes);
-     },
-     true},
+    {"every birthday rewritten in place", RewriteBirthdays, true},
+    {"rewritten in place, its times put back, then removed",
+     RewriteKeepingTimesThenRemove, true},
     // The run reads on in the file it opened.
     {"replaced under its name",
      [](const std::string& path) {
@@ -107,6 +123,9 @@ const Change kChanges[] = {
        ::close(fd);
        ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
      },
+     false},
+    {"removed",
+     [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); },
      false},
 };
 
