@@ -101,6 +101,16 @@ std::string LevelsJson(const Comparison& comparison) {
   return json + "}";
 }
 
+// Each field's name and the label the page shows for it.
+std::string FieldLabelsJson() {
+  std::string json = "{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
+  }
+  return json + "}";
+}
+
 std::string StepJson(const WaterfallStep& step) {
   return "{\"label\":" + JsonString(step.label) +
          ",\"weight\":" + Tenths(step.tenths) + "}";
@@ -158,6 +168,7 @@ std::string PageData(const ReviewFacts& facts, const ReviewBoard& board,
   json += ",\"fields\":" + JsonList(kFields, [](Field field) {
             return JsonString(FieldName(field));
           });
+  json += ",\"field_labels\":" + FieldLabelsJson();
   json += ",\"pairs\":" +
           PairsJson(board, scorer, kept, groups, facts.pairing, most_pairs);
   return json + "}";

@@ -66,6 +66,17 @@ uint64_t SampleEvery(const CandidateSpace& space) {
 // out to be: for leaving out, among very many candidates, those that
 // cannot reach the threshold before comparing their names and streets.
 class ScoreBound {
+  // The bound counts the name and the street as the fields left out of
+  // Compare(FieldSet::kCheap): a field rule made costly or cheap needs
+  // its bound here too.
+  static_assert([] {
+    for (Field field : kFields) {
+      bool bounded = field == Field::kName || field == Field::kStreet;
+      if ((RuleOf(field).cost == Cost::kCostly) != bounded) return false;
+    }
+    return true;
+  }());
+
  public:
   explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
     for (Level level : LevelsOf(Field::kName)) {
@@ -163,24 +174,6 @@ PatternCounts PatternsOf(const CandidateSpace& space,
 }
 
 }  // namespace
-
-Comparison CheapLevels(const Person& fresh, const Person& old) {
-  Comparison c;
-  c[Field::kName] = Level::kBlank;
-  c[Field::kStreet] = Level::kBlank;
-  c[Field::kBirthday] = CompareBirthdays(fresh.birthday, old.birthday);
-  c[Field::kPhone] =
-      ComparePhones(std::span(fresh.phones).first(fresh.phone_count),
-                    std::span(old.phones).first(old.phone_count));
-  c[Field::kLine2] = CompareLines(fresh.line2, old.line2);
-  c[Field::kLine4] = CompareLines(fresh.line4, old.line4);
-  return c;
-}
-
-void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c) {
-  c[Field::kName] = CompareNames(fresh.name.view(), old.name.view());
-  c[Field::kStreet] = CompareStreets(fresh, old);
-}
 
 VerdictsTonight::VerdictsTonight(const VerdictBook& book,
                                  const CandidateSpace& space) {
@@ -389,12 +382,12 @@ ReviewResult RunReview(const CandidateSpace& space,
         Comparison comparison;
         if (!sampled) {
           if (decided) return;
-          comparison = CheapLevels(fresh, old);
+          Compare(fresh, old, FieldSet::kCheap, comparison);
           if (!changed &&
               bound.Of(comparison, fresh, old) < result.threshold_score) {
             return;
           }
-          AddCostlyLevels(fresh, old, comparison);
+          Compare(fresh, old, FieldSet::kCostly, comparison);
         } else {
           comparison = Compare(fresh, old);
         }

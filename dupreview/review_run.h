@@ -102,11 +102,6 @@ struct ReviewResult {
   std::vector<KeptPair> kept;  // above the threshold or changed, best first
 };
 
-// Compare() in two steps: the fields that are cheap to compare (name and
-// street left blank), then the name and the street.
-Comparison CheapLevels(const Person& fresh, const Person& old);
-void AddCostlyLevels(const Person& fresh, const Person& old, Comparison& c);
-
 // A candidate as the first pass compared it.
 struct ComparedPair {
   uint32_t new_record;
