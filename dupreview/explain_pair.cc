@@ -75,58 +75,49 @@ void KindsWithoutKey(Lines& lines, const BlockingKeys& fresh_keys,
   }
 }
 
-// Whether the pair is a candidate: the keys it shares, each with how many
-// old records hold its value and whether the cap skipped it, the kinds
-// without a key, and the answer.
+std::string CandidateLine(const CandidateReason& reason, Pairing pairing) {
+  if (reason.left_out) {
+    return "Not a candidate: the pairing leaves it out (" +
+           std::string(pairing == Pairing::kUsers
+                           ? "the same user ID"
+                           : "the old record must come first") +
+           ").";
+  }
+  if (reason.candidate()) return "A candidate: it shares a key under the cap.";
+  if (!reason.shared.empty()) {
+    return "Not a candidate: every key it shares is over the cap.";
+  }
+  return "Not a candidate: it shares no key.";
+}
+
+// Whether the pair is a candidate, by the candidate space's rule
+// (WhyCandidate): the keys it shares, each with how many old records hold
+// its value and whether the cap skipped it, the kinds without a key, and
+// the answer.
 void CandidateLines(Lines& lines, const CandidateSpace& space,
                     const PairView& pair, long block_cap) {
-  const ReviewBoard& board = space.board();
-  const Pairing pairing = board.pairing();
-  BlockingKeys fresh_keys =
-      BlockingKeysOf(pair.fresh_person, pair.fresh_raw, pairing);
-  BlockingKeys old_keys =
-      BlockingKeysOf(pair.old_person, pair.old_raw, pairing);
-  bool candidate = false;
-  bool shared_any = false;
+  const Pairing pairing = space.board().pairing();
+  const CandidateReason reason =
+      space.WhyCandidate(pair.new_record, pair.old_record);
   lines.push_back("Keys shared:");
-  for (const BlockingKey& key : fresh_keys.view()) {
-    if (std::find(old_keys.keys.begin(), old_keys.keys.begin() + old_keys.count,
-                  key) == old_keys.keys.begin() + old_keys.count) {
-      continue;
-    }
-    shared_any = true;
-    uint32_t id = space.index().Find(key.value);
-    long holders =
-        id == CandidateIndex::kNone ? 0 : space.index().old_count(id);
-    std::string text = Cp437ToUtf8(
-        BlockingKeyText(pair.fresh_person, pair.fresh_raw, pairing, key));
+  for (const SharedKey& shared : reason.shared) {
+    std::string text = Cp437ToUtf8(BlockingKeyText(
+        pair.fresh_person, pair.fresh_raw, pairing, shared.key));
     if (TextColumns(text) > 30)
       text = std::string(FirstColumns(text, 29)) + "~";
-    std::string words = "  " + std::string(KeyKindName(key.kind)) + " \"" +
-                        text + "\": held by " + std::to_string(holders) +
-                        " old records";
-    if (id != CandidateIndex::kNone && space.index().capped(id)) {
+    std::string words = "  " + std::string(KeyKindName(shared.key.kind)) +
+                        " \"" + text + "\": held by " +
+                        std::to_string(shared.holders) + " old records";
+    if (shared.capped) {
       words += ", over the cap of " + std::to_string(block_cap) + ": skipped";
-    } else {
-      candidate = true;
     }
     lines.push_back(words);
   }
-  if (!shared_any) lines.push_back("  none");
-  KindsWithoutKey(lines, fresh_keys, old_keys);
-  if (board.LeftOut(pair.new_record, pair.fresh, pair.old_record, pair.old)) {
-    lines.push_back("Not a candidate: the pairing leaves it out (" +
-                    std::string(pairing == Pairing::kUsers
-                                    ? "the same user ID"
-                                    : "the old record must come first") +
-                    ").");
-  } else if (candidate) {
-    lines.push_back("A candidate: it shares a key under the cap.");
-  } else if (shared_any) {
-    lines.push_back("Not a candidate: every key it shares is over the cap.");
-  } else {
-    lines.push_back("Not a candidate: it shares no key.");
-  }
+  if (reason.shared.empty()) lines.push_back("  none");
+  KindsWithoutKey(lines,
+                  BlockingKeysOf(pair.fresh_person, pair.fresh_raw, pairing),
+                  BlockingKeysOf(pair.old_person, pair.old_raw, pairing));
+  lines.push_back(CandidateLine(reason, pairing));
 }
 
 void VerdictLines(Lines& lines, VerdictsTonight::State state) {

@@ -42,22 +42,22 @@ std::string JsonList(const Items& items, const JsonOf& json_of) {
   return json + "]";
 }
 
-std::string HeadJson(const ReviewFacts& facts) {
-  const ScoreTally& tally = *facts.tally;
+std::string HeadJson(const ReviewNight& night) {
+  const ScoreTally& tally = night.scores.tally;
   std::string json = "{";
-  json += "\"new_records\":" + std::to_string(facts.new_records);
-  json += ",\"old_records\":" + std::to_string(facts.old_records);
-  json += ",\"candidates\":" + std::to_string(facts.candidates);
-  json += ",\"scored\":" + std::to_string(facts.scored);
-  json += ",\"decided\":" + std::to_string(facts.decided);
-  json += ",\"changed\":" + std::to_string(facts.changed);
-  json += ",\"capped_values\":" + std::to_string(facts.capped_values);
-  json += ",\"above\":" + std::to_string(facts.above);
+  json += "\"new_records\":" + std::to_string(night.board.new_records);
+  json += ",\"old_records\":" + std::to_string(night.board.old_records);
+  json += ",\"candidates\":" + std::to_string(night.scores.candidates);
+  json += ",\"scored\":" + std::to_string(night.scores.scored);
+  json += ",\"decided\":" + std::to_string(night.decided);
+  json += ",\"changed\":" + std::to_string(night.changed);
+  json += ",\"capped_values\":" + std::to_string(night.blocking.capped_values);
+  json += ",\"above\":" + std::to_string(night.scores.kept.above);
   json += ",\"expected_true\":" + JsonNumber(tally.ExpectedTrue(), 1);
   json +=
-      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(facts.threshold), 4);
-  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(facts.threshold), 4);
-  json += ",\"model\":" + JsonString(ModelName(facts.model.source));
+      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(night.threshold), 4);
+  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(night.threshold), 4);
+  json += ",\"model\":" + JsonString(ModelName(night.model.source));
   return json + "}";
 }
 
@@ -152,25 +152,25 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
 
 }  // namespace
 
-std::string PageData(const ReviewFacts& facts, const ReviewBoard& board,
-                     const Scorer& scorer, const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups, long most_pairs) {
+std::string PageData(const ReviewNight& night, const ReviewBoard& board,
+                     const Scorer& scorer, long most_pairs) {
   std::string json = "{\"version\":1";
-  json += ",\"board\":" + JsonString(facts.board_key);
-  json += ",\"run\":" + JsonString(facts.run_key);
-  json += ",\"pairing\":" + JsonString(PairingName(facts.pairing));
-  json += ",\"date\":" + JsonString(facts.date);
-  json += ",\"threshold\":" + JsonNumber(facts.threshold, 6);
-  json += ",\"threshold_score\":" + Tenths(facts.threshold_score);
-  json += ",\"head\":" + HeadJson(facts);
-  json += ",\"capped\":" + JsonList(facts.capped, CappedJson);
-  json += ",\"histogram\":" + JsonList(Histogram(*facts.tally), BinJson);
+  json += ",\"board\":" + JsonString(night.stamp.board_key);
+  json += ",\"run\":" + JsonString(night.stamp.run_key);
+  json += ",\"pairing\":" + JsonString(PairingName(night.board.pairing));
+  json += ",\"date\":" + JsonString(night.stamp.date);
+  json += ",\"threshold\":" + JsonNumber(night.threshold, 6);
+  json += ",\"threshold_score\":" + Tenths(night.scores.threshold_score);
+  json += ",\"head\":" + HeadJson(night);
+  json += ",\"capped\":" + JsonList(night.blocking.capped, CappedJson);
+  json += ",\"histogram\":" + JsonList(Histogram(night.scores.tally), BinJson);
   json += ",\"fields\":" + JsonList(kFields, [](Field field) {
             return JsonString(FieldName(field));
           });
   json += ",\"field_labels\":" + FieldLabelsJson();
-  json += ",\"pairs\":" +
-          PairsJson(board, scorer, kept, groups, facts.pairing, most_pairs);
+  json +=
+      ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
+                                night.groups, night.board.pairing, most_pairs);
   return json + "}";
 }
 

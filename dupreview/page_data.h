@@ -14,17 +14,14 @@
 
 #include "dupreview/model.h"
 #include "dupreview/review_board.h"
-#include "dupreview/review_facts.h"
-#include "dupreview/review_groups.h"
-#include "dupreview/review_run.h"
+#include "dupreview/review_night.h"
 
 namespace bbs {
 
-// The JSON, with at most `most_pairs` of the `kept` pairs (best first),
-// each read through its pair view.
-std::string PageData(const ReviewFacts& facts, const ReviewBoard& board,
-                     const Scorer& scorer, const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups, long most_pairs);
+// The JSON of the `night`, with at most `most_pairs` of its kept pairs
+// (best first), each read through its pair view.
+std::string PageData(const ReviewNight& night, const ReviewBoard& board,
+                     const Scorer& scorer, long most_pairs);
 
 }  // namespace bbs
 

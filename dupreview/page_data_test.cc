@@ -57,25 +57,22 @@ struct Night {
       "JOHN SMITH,04/12/61,12 OAK STREET,217-555-0142,JOHN Q SMITH\n"
       "M JONES,11/30/58,,,\n",
       "user_id\nA\n"};
-  ScoreTally tally;
-  ReviewFacts facts;
-  ReviewGroups groups;
-  std::vector<KeptPair> kept{{243, 1, 1, false}, {12, 2, 2, true}};
+  ReviewNight facts;
 
   Night() {
-    for (int32_t score : {-190, -120, 5, 243}) tally.Add(score);
-    facts.date = "2026-12-24";
-    facts.board_key = "0123456789abcdef";
-    facts.run_key = "fedcba9876543210";
-    facts.tally = &tally;
-    facts.capped = {{KeyKind(0), "01/01/70", 1204}};
-    groups.of_pair = {0, 3};
+    for (int32_t score : {-190, -120, 5, 243}) facts.scores.tally.Add(score);
+    facts.stamp.date = "2026-12-24";
+    facts.stamp.board_key = "0123456789abcdef";
+    facts.stamp.run_key = "fedcba9876543210";
+    facts.blocking.capped = {{KeyKind(0), "01/01/70", 1204}};
+    facts.scores.kept.pairs = {{243, 1, 1, false}, {12, 2, 2, true}};
+    facts.groups.of_pair = {0, 3};
   }
 
   json Data(long most_pairs) {
     const ReviewBoard& side = board.Board(Pairing::kDefault);
     const Scorer scorer = TestBoard::DefaultScorer(side);
-    return json::parse(PageData(facts, side, scorer, kept, groups, most_pairs));
+    return json::parse(PageData(facts, side, scorer, most_pairs));
   }
 };
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/replaced_file.h"
+#include "dupreview/kept_pairs.h"
 #include "dupreview/model.h"
 #include "dupreview/review_board.h"
-#include "dupreview/review_run.h"
 
 namespace bbs {
 

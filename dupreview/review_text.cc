@@ -59,47 +59,50 @@ std::string ShownId(std::string_view user_id, size_t columns) {
   return text;
 }
 
-std::string CandidatesText(const ReviewFacts& facts) {
-  if (facts.every_pair) return "every pair (true pairs given)";
+std::string CandidatesText(const ReviewNight& night) {
+  if (night.every_pair) return "every pair (true pairs given)";
   std::string per;
-  if (facts.new_records > 0) {
-    per = " (" +
-          Fixed(double(facts.candidates) / double(facts.new_records), 1) +
-          " a new record)";
+  if (night.board.new_records > 0) {
+    per =
+        " (" +
+        Fixed(double(night.scores.candidates) / double(night.board.new_records),
+              1) +
+        " a new record)";
   }
-  return Grouped(facts.candidates) + per;
+  return Grouped(night.scores.candidates) + per;
 }
 
 // What was read, paired and left out.
-void HeadCounts(Text& text, const ReviewFacts& facts) {
-  text.Line(HeadLine("Pairing", std::string(PairingName(facts.pairing)) + ": " +
-                                    facts.new_file + " against " +
-                                    facts.old_file));
-  text.Line(HeadLine("Records read", Grouped(uint64_t(facts.new_records)) +
-                                         " in " + facts.new_file + ", " +
-                                         Grouped(uint64_t(facts.old_records)) +
-                                         " in " + facts.old_file));
-  if (facts.new_records == 0) {
-    text.Line("  " + facts.new_file + " holds no record.");
+void HeadCounts(Text& text, const ReviewNight& night) {
+  text.Line(HeadLine("Pairing", std::string(PairingName(night.board.pairing)) +
+                                    ": " + night.board.new_file + " against " +
+                                    night.board.old_file));
+  text.Line(
+      HeadLine("Records read", Grouped(uint64_t(night.board.new_records)) +
+                                   " in " + night.board.new_file + ", " +
+                                   Grouped(uint64_t(night.board.old_records)) +
+                                   " in " + night.board.old_file));
+  if (night.board.new_records == 0) {
+    text.Line("  " + night.board.new_file + " holds no record.");
   }
-  if (facts.old_records == 0 && facts.pairing != Pairing::kWithin) {
-    text.Line("  " + facts.old_file + " holds no record.");
+  if (night.board.old_records == 0 && night.board.pairing != Pairing::kWithin) {
+    text.Line("  " + night.board.old_file + " holds no record.");
   }
-  text.Line(HeadLine("Candidates", CandidatesText(facts)));
-  text.Line(HeadLine("Pairs scored", Grouped(facts.scored)));
+  text.Line(HeadLine("Candidates", CandidatesText(night)));
+  text.Line(HeadLine("Pairs scored", Grouped(night.scores.scored)));
   text.Line(HeadLine("Decided pairs",
-                     Grouped(uint64_t(facts.decided)) + " left out, " +
-                         Grouped(uint64_t(facts.changed)) +
+                     Grouped(uint64_t(night.decided)) + " left out, " +
+                         Grouped(uint64_t(night.changed)) +
                          " changed since (back in the review)"));
 }
 
 // The values the cap skipped, the largest by name.
-void CappedLines(Text& text, const ReviewFacts& facts) {
-  text.Line(HeadLine("Values skipped", Grouped(uint64_t(facts.capped_values)) +
-                                           " held by more than " +
-                                           Grouped(uint64_t(facts.block_cap)) +
-                                           " old records"));
-  for (const CappedValue& capped : facts.capped) {
+void CappedLines(Text& text, const ReviewNight& night) {
+  text.Line(HeadLine(
+      "Values skipped",
+      Grouped(uint64_t(night.blocking.capped_values)) + " held by more than " +
+          Grouped(uint64_t(night.blocking.block_cap)) + " old records"));
+  for (const CappedValue& capped : night.blocking.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
     std::string count = Grouped(uint64_t(capped.records)) + " records";
@@ -116,48 +119,49 @@ void CappedLines(Text& text, const ReviewFacts& facts) {
 }
 
 // The model, the threshold and what lies above it.
-void HeadModel(Text& text, const ReviewFacts& facts) {
+void HeadModel(Text& text, const ReviewNight& night) {
   text.Line(HeadLine(
-      "Model", facts.every_pair ? "m counted from the true pairs given"
-                                : std::string(ModelWords(facts.model.source))));
+      "Model", night.every_pair ? "m counted from the true pairs given"
+                                : std::string(ModelWords(night.model.source))));
   char threshold[32];
-  std::snprintf(threshold, sizeof threshold, "%g", facts.threshold);
+  std::snprintf(threshold, sizeof threshold, "%g", night.threshold);
   text.Line(HeadLine("Threshold",
                      "probability " + std::string(threshold) + " (score " +
-                         Tenths(facts.threshold_score) + " and above)"));
+                         Tenths(night.scores.threshold_score) + " and above)"));
   text.Line(
-      HeadLine("Pairs above it", Grouped(facts.above) + " (" +
-                                     Grouped(uint64_t(facts.new_with_pair)) +
+      HeadLine("Pairs above it", Grouped(night.scores.kept.above) + " (" +
+                                     Grouped(uint64_t(night.NewWithPair())) +
                                      " new records)"));
-  if (facts.listed_from) {
-    text.Line(HeadLine("Listed", "the best " + Grouped(facts.listed) +
-                                     " (score " + Tenths(*facts.listed_from) +
-                                     " and above):"));
+  if (night.scores.kept.listed_from) {
+    text.Line(HeadLine("Listed",
+                       "the best " + Grouped(night.scores.kept.pairs.size()) +
+                           " (score " + Tenths(*night.scores.kept.listed_from) +
+                           " and above):"));
     text.Line(HeadLine("", "too many to keep; raise --threshold for fewer"));
   }
-  if (facts.pairing == Pairing::kWithin) {
-    text.Line(
-        HeadLine("Groups", Grouped(uint64_t(facts.groups)) + " (" +
-                               Grouped(uint64_t(facts.contradictory_groups)) +
-                               " with verdicts that disagree)"));
+  if (night.board.pairing == Pairing::kWithin) {
+    text.Line(HeadLine("Groups",
+                       Grouped(uint64_t(night.groups.groups.size())) + " (" +
+                           Grouped(uint64_t(night.groups.contradictory())) +
+                           " with verdicts that disagree)"));
   }
 }
 
 // The label-free estimates, and how the tally was sampled.
-void HeadEstimates(Text& text, const ReviewFacts& facts) {
-  const ScoreTally& tally = *facts.tally;
+void HeadEstimates(Text& text, const ReviewNight& night) {
+  const ScoreTally& tally = night.scores.tally;
   text.Line(HeadLine("Expected true pairs", Fixed(tally.ExpectedTrue(), 1) +
                                                 " among the pairs scored"));
   text.Line(HeadLine("At the threshold",
                      "false discovery rate " +
-                         Percent(tally.FalseDiscoveryRate(facts.threshold)) +
+                         Percent(tally.FalseDiscoveryRate(night.threshold)) +
                          ", false negatives " +
-                         Percent(tally.FalseNegativeRate(facts.threshold))));
-  if (facts.tally_sample_every > 1) {
+                         Percent(tally.FalseNegativeRate(night.threshold))));
+  if (night.scores.tally_sample_every > 1) {
     text.Line(
         "  (the estimates and the histogram from the candidates of one old");
-    text.Line("  record in " + Grouped(facts.tally_sample_every) +
-              ", each counted " + Grouped(facts.tally_sample_every) +
+    text.Line("  record in " + Grouped(night.scores.tally_sample_every) +
+              ", each counted " + Grouped(night.scores.tally_sample_every) +
               " times)");
   }
 }
@@ -182,13 +186,13 @@ std::string BinRow(const HistogramBin& bin, int32_t threshold_score,
   return row + " " + Grouped(bin.count);
 }
 
-void HistogramLines(Text& text, const ReviewFacts& facts) {
+void HistogramLines(Text& text, const ReviewNight& night) {
   text.Line("Scores of the pairs scored (bars on a logarithmic scale):");
-  std::vector<HistogramBin> bins = Histogram(*facts.tally);
+  std::vector<HistogramBin> bins = Histogram(night.scores.tally);
   uint64_t most = 0;
   for (const HistogramBin& bin : bins) most = std::max(most, bin.count);
   for (const HistogramBin& bin : bins) {
-    text.Line(BinRow(bin, facts.threshold_score, most));
+    text.Line(BinRow(bin, night.scores.threshold_score, most));
   }
   text.Line(bins.empty() ? "  (no pair scored)"
                          : "  ('>' marks the bin of the threshold)");
@@ -278,27 +282,27 @@ void ContradictionLines(Text& text, const ReviewGroups& groups) {
   }
 }
 
-void WriteHead(ReplacedFile& out, const ReviewFacts& facts) {
+void WriteHead(ReplacedFile& out, const ReviewNight& night) {
   Text text;
-  text.Line("DUPLICATE REVIEW FOR " + facts.date);
+  text.Line("DUPLICATE REVIEW FOR " + night.stamp.date);
   text.Line("");
-  HeadCounts(text, facts);
-  CappedLines(text, facts);
-  HeadModel(text, facts);
-  HeadEstimates(text, facts);
+  HeadCounts(text, night);
+  CappedLines(text, night);
+  HeadModel(text, night);
+  HeadEstimates(text, night);
   text.Line("");
-  HistogramLines(text, facts);
+  HistogramLines(text, night);
   text.Line("");
   out.Write(text.bytes);
 }
 
 }  // namespace
 
-void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
-                     const ReviewBoard& board, const Scorer& scorer,
-                     const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups) {
-  WriteHead(out, facts);
+void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
+                     const ReviewBoard& board, const Scorer& scorer) {
+  const std::vector<KeptPair>& kept = night.scores.kept.pairs;
+  const ReviewGroups& groups = night.groups;
+  WriteHead(out, night);
   Text text;
   if (kept.empty()) {
     text.Line("No pair above the threshold.");

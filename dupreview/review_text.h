@@ -10,18 +10,14 @@
 #include "common/replaced_file.h"
 #include "dupreview/model.h"
 #include "dupreview/review_board.h"
-#include "dupreview/review_facts.h"
-#include "dupreview/review_groups.h"
-#include "dupreview/review_run.h"
+#include "dupreview/review_night.h"
 
 namespace bbs {
 
-// The report of the night's `facts` and its `kept` pairs (best first),
-// each read through its pair view.
-void WriteReviewText(ReplacedFile& out, const ReviewFacts& facts,
-                     const ReviewBoard& board, const Scorer& scorer,
-                     const std::vector<KeptPair>& kept,
-                     const ReviewGroups& groups);
+// The report of the `night` and its kept pairs (best first), each read
+// through its pair view.
+void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
+                     const ReviewBoard& board, const Scorer& scorer);
 
 }  // namespace bbs
 

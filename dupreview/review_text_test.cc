@@ -23,25 +23,23 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 struct Night {
-  ScoreTally tally;
-  ReviewFacts facts;
-  ReviewGroups groups;
-  std::vector<KeptPair> kept;
+  ReviewNight facts;
+  std::vector<KeptPair>& kept = facts.scores.kept.pairs;
+  ReviewGroups& groups = facts.groups;
 
   explicit Night(Pairing pairing) {
-    for (int32_t score : {-120, -40, 35, 90}) tally.Add(score);
-    facts.date = "2026-12-24";
-    facts.pairing = pairing;
-    facts.new_file = std::string(NewSideFile(pairing));
-    facts.old_file = std::string(OldSideFile(pairing));
-    facts.tally = &tally;
+    for (int32_t score : {-120, -40, 35, 90}) facts.scores.tally.Add(score);
+    facts.stamp.date = "2026-12-24";
+    facts.board.pairing = pairing;
+    facts.board.new_file = std::string(NewSideFile(pairing));
+    facts.board.old_file = std::string(OldSideFile(pairing));
   }
 
   std::string Text(const ReviewBoard& board) const {
     const Scorer scorer = TestBoard::DefaultScorer(board);
     {
       ReplacedFile out("dupreview.txt");
-      WriteReviewText(out, facts, board, scorer, kept, groups);
+      WriteReviewText(out, facts, board, scorer);
       out.Commit();
     }
     return ReadWholeFile("dupreview.txt");
@@ -95,9 +93,10 @@ TEST(ReviewTextTest, EveryLineFitsEightyColumns) {
       "user_id\nA\n");
   Night night(Pairing::kWithin);
   // A key's value is at most a field's 29 bytes.
-  night.facts.capped = {{KeyKind(0), std::string(29, '\x8E'), 123456789}};
-  night.facts.capped_values = 1;
-  night.facts.listed_from = 25;
+  night.facts.blocking.capped = {
+      {KeyKind(0), std::string(29, '\x8E'), 123456789}};
+  night.facts.blocking.capped_values = 1;
+  night.facts.scores.kept.listed_from = 25;
   night.kept = {{90, 2, 1, true}};
   night.groups.of_pair = {12345};
   ReviewGroup group;
