@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/arguments.h"
+#include "dupreview/review_memory.h"
 
 namespace bbs {
 namespace {
@@ -79,8 +80,10 @@ std::optional<UsageError> TakeValue(std::string_view name,
     command.threshold = *p;
   } else if (name == "--threads") {
     auto n = WholeNumber(value, 1);
-    if (!n || *n > 4096) {
-      return BadValue(name, value, "a number of threads from 1 to 4096");
+    if (!n || *n > kMostThreads) {
+      return BadValue(
+          name, value,
+          "a number of threads from 1 to " + std::to_string(kMostThreads));
     }
     command.threads = int(*n);
   } else if (name == "--block-cap") {

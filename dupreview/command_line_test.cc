@@ -66,6 +66,7 @@ TEST(CommandLineTest, RefusedLines) {
       {"--threshold", "nan"},
       {"--threshold"},
       {"--threads", "0"},
+      {"--threads", "257"},
       {"--block-cap", "-4"},
       {"--block-cap", "12x"},
       {"--users", "--within"},

@@ -73,7 +73,8 @@ constexpr std::string_view kHelp =
     "\n"
     "  --threshold P   list pairs whose probability exceeds P (default 0.5)\n"
     "  --all           every candidate into dupreview.csv\n"
-    "  --threads N     threads to use (default: one for each core)\n"
+    "  --threads N     threads to use, 1 to 256 (default: one for each core;\n"
+    "                  fewer when BBS_MEMORY_BUDGET is small)\n"
     "  --block-cap N   skip a key value held by more than N old records\n"
     "                  (default 1000)\n"
     "  --model FILE    score with the model in FILE; learn nothing\n"
@@ -139,7 +140,7 @@ ReviewSettings SettingsOf(const ReviewCommand& command,
   settings.pairing = command.pairing;
   settings.threshold = command.threshold;
   settings.block_cap = command.block_cap;
-  settings.threads = ThreadsToUse(command.threads);
+  settings.threads = memory.ThreadsFor(ThreadsToUse(command.threads));
   settings.all = command.all;
   settings.html_pairs = command.html_pairs;
   settings.memory = memory;
@@ -262,7 +263,8 @@ void Explain(FileTable& files, const ReviewCommand& command,
              std::to_string(command.new_record) + " " +
              std::to_string(command.old_record) + ": " + why);
   }
-  CandidateSpace space(board, command.block_cap, ThreadsToUse(0), memory);
+  CandidateSpace space(board, command.block_cap,
+                       memory.ThreadsFor(ThreadsToUse(0)), memory);
   VerdictsTonight verdicts(book, board);
   // The model the last run wrote for this pairing, else tonight's.
   ModelParameters model;

@@ -143,6 +143,8 @@ constexpr double kPriorSameStreetPairs = 20;
 
 PatternCounts::PatternCounts() : counts_(kPatterns) {}
 
+size_t PatternCounts::HeldBytes() { return kPatterns * sizeof(uint64_t); }
+
 void PatternCounts::Add(const Comparison& comparison, uint64_t times) {
   counts_[PatternOf(comparison)] += times;
   total_ += times;

@@ -55,6 +55,8 @@ inline constexpr double kMostTermBits = 10.0;
 class PatternCounts {
  public:
   PatternCounts();
+  // The bytes one holds, whatever it counted: a count for every pattern.
+  static size_t HeldBytes();
   void Add(const Comparison& comparison, uint64_t times = 1);
   void Merge(const PatternCounts& other);
   uint64_t total() const { return total_; }

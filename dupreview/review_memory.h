@@ -20,6 +20,16 @@
 //   batch_pairs      --all writes every candidate in batches of scores,
 //                    each holding no more pairs than fit a quarter of the
 //                    budget.
+//   threads          the most threads the run uses, whatever --threads
+//                    asks (at most kMostThreads): as many as fit a quarter
+//                    of the budget, and never fewer than one. Each thread
+//                    holds its own counts of the comparison patterns
+//                    (1 MiB), its rows of dupreview.csv before they are
+//                    written (about 1 MiB), its stack and tallies, and its
+//                    list of kept pairs (up to a quarter more than
+//                    kept_pairs): 3.4 MiB a thread at the default 256 MiB
+//                    (19 threads), 2.4 MiB at 64 MiB (6), 2.2 MiB at 16 MiB
+//                    (1).
 #ifndef BBS_DUPREVIEW_REVIEW_MEMORY_H_
 #define BBS_DUPREVIEW_REVIEW_MEMORY_H_
 
@@ -29,17 +39,24 @@
 
 namespace bbs {
 
+// The most threads --threads may ask for.
+inline constexpr int kMostThreads = 256;
+
 struct ReviewMemory {
   size_t budget = 0;  // bytes, all of it
   size_t held_new_bytes = 0;
   uint64_t index_entries = 0;
   uint64_t kept_pairs = 0;
   uint64_t batch_pairs = 0;
+  int threads = 1;
 
   // The budget divided as above.
   static ReviewMemory Of(size_t budget);
   // The budget of this run (MemoryBudget()) divided.
   static ReviewMemory OfThisRun();
+
+  // The threads to use when `asked` (from 1) are asked for.
+  int ThreadsFor(int asked) const { return std::min(asked, threads); }
 
   // The bytes the first pass's comparisons may take once `held_bytes` are
   // held by the new records' Persons.

@@ -56,6 +56,9 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;  // standard output
   std::string err;  // standard error
+  // The run's peak resident set (wait4's ru_maxrss): its private memory
+  // and the pages of the files it mapped, the program's own among them.
+  long peak_kib = 0;
 };
 
 // Runs the program `program` of this build with `dir` as its current
