@@ -226,7 +226,7 @@ void Review(FileTable& files, const ReviewCommand& command,
             const ReviewMemory& memory) {
   ReviewLock lock;
   // Everything that can be refused is read before the work begins.
-  VerdictBook book = ReadVerdictBook();
+  const HeldVerdicts book = ReadHeldVerdicts();
   std::optional<ModelFile> models = ReadOwnModelFile();
   const ReviewSettings settings = SettingsOf(command, memory);
 
@@ -253,7 +253,7 @@ void Review(FileTable& files, const ReviewCommand& command,
 
 void Explain(FileTable& files, const ReviewCommand& command,
              const ReviewMemory& memory) {
-  VerdictBook book = ReadVerdictBook();
+  const HeldVerdicts book = ReadHeldVerdicts();
   std::optional<ModelFile> models = ReadOwnModelFile();
   ReviewBoard board(files, command.pairing);
   if (std::string why = board.WhyNoPair(command.new_record, command.old_record);

@@ -33,7 +33,7 @@ VerdictsTonight Verdicts(const ReviewBoard& board, const RecordPairs& same,
   };
   add(same, Verdict::kSame);
   add(different, Verdict::kDifferent);
-  return VerdictsTonight(book, board);
+  return VerdictsTonight(HeldVerdictsOf(book), board);
 }
 
 struct Group {

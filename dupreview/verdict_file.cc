@@ -1,5 +1,6 @@
 #include "dupreview/verdict_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/csv_reader.h"
@@ -491,6 +492,63 @@ VerdictBook ReadVerdictBook(const std::string& path) {
   std::optional<std::string> text = ReadTextFile(path, /*missing_ok=*/true);
   if (!text) return {};
   return ParseVerdictBook(*text, path);
+}
+
+HeldVerdicts ParseHeldVerdicts(std::string_view text,
+                               std::string_view file_name) {
+  HeldVerdicts held;
+  int line_number = 0;
+  size_t pos = 0;
+  // Each line is checked whole and only what a review needs of it kept.
+  while (pos < text.size() || line_number == 0) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_number;
+    if (line_number == 1) {
+      CheckHeader(line, file_name);
+      continue;
+    }
+    VerdictLine read = ParseLine(line, file_name, line_number);
+    held.push_back({read.key, read.fingerprint, read.verdict, line_number});
+  }
+  // In key order, each key's lines in file order; the key whose second line
+  // comes first in the file is the one refused.
+  std::stable_sort(
+      held.begin(), held.end(),
+      [](const HeldVerdict& a, const HeldVerdict& b) { return a.key < b.key; });
+  const HeldVerdict* second = nullptr;
+  for (size_t i = 1; i < held.size(); ++i) {
+    if (held[i].key == held[i - 1].key &&
+        (second == nullptr || held[i].line_number < second->line_number)) {
+      second = &held[i];
+    }
+  }
+  if (second != nullptr) {
+    const HeldVerdict& first = *(second - 1);
+    Malformed(file_name, second->line_number, kCells[kNewRecord],
+              "a second verdict on " + ShownPair(second->key) +
+                  " (the first is on line " +
+                  std::to_string(first.line_number) + ")");
+  }
+  held.shrink_to_fit();
+  return held;
+}
+
+HeldVerdicts ReadHeldVerdicts(const std::string& path) {
+  std::optional<std::string> text = ReadTextFile(path, /*missing_ok=*/true);
+  if (!text) return {};
+  return ParseHeldVerdicts(*text, path);
+}
+
+HeldVerdicts HeldVerdictsOf(const VerdictBook& book) {
+  HeldVerdicts held;
+  held.reserve(book.size());
+  for (const auto& [key, line] : book) {
+    held.push_back({key, line.fingerprint, line.verdict, 0});
+  }
+  return held;
 }
 
 std::string VerdictBookText(const VerdictBook& book) {

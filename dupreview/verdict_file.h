@@ -144,6 +144,27 @@ VerdictBook ParseVerdictBook(std::string_view text, std::string_view file_name);
 // dupreview.dec of the current directory; a missing file holds no verdicts.
 VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 
+// A verdict as a review holds it: what a review needs of its line, and the
+// line's number, in 40 bytes (a VerdictLine takes ten times that), so that
+// a file of many verdicts fits the memory budget.
+struct HeldVerdict {
+  VerdictKey key;
+  uint64_t fingerprint = 0;
+  Verdict verdict = Verdict::kSame;
+  int line_number = 0;
+};
+using HeldVerdicts = std::vector<HeldVerdict>;
+
+// The verdicts of the text, checked as ParseVerdictBook checks them (the
+// same failures, a key twice among them), held as HeldVerdicts in key
+// order.
+HeldVerdicts ParseHeldVerdicts(std::string_view text,
+                               std::string_view file_name);
+// dupreview.dec of the current directory so; a missing file holds none.
+HeldVerdicts ReadHeldVerdicts(const std::string& path = kVerdictFileName);
+// The verdicts of a book so.
+HeldVerdicts HeldVerdictsOf(const VerdictBook& book);
+
 // The header and every line, in key order.
 std::string VerdictBookText(const VerdictBook& book);
 void WriteVerdictBook(const VerdictBook& book, ReplacedFile& out);

@@ -46,15 +46,21 @@ std::string FileOf(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The place of the failure reading `text`, or "(no failure)".
+// The place of the failure reading `text` as a book, or "(no failure)";
+// a review's compact read of it fails in the same place.
 std::string PlaceOfFailure(std::string_view text) {
-  try {
-    ParseVerdictBook(text, "dupreview.dec");
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message, msg::kAccessError);
-    return failure.place;
-  }
-  return "(no failure)";
+  auto place = [text](auto read) -> std::string {
+    try {
+      read(text, "dupreview.dec");
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message, msg::kAccessError);
+      return failure.place;
+    }
+    return "(no failure)";
+  };
+  std::string book = place(ParseVerdictBook);
+  EXPECT_EQ(place(ParseHeldVerdicts), book) << text;
+  return book;
 }
 
 // User IDs a registrant may choose or a damaged file may hold.
@@ -191,6 +197,15 @@ TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
           ",same,2026-12-24",
   });
   EXPECT_EQ(VerdictBookText(book), expected);
+  // A review holds what it needs of each line, in the same order.
+  const HeldVerdicts held = ParseHeldVerdicts(expected, "x");
+  ASSERT_EQ(held.size(), book.size());
+  auto in_book = book.begin();
+  for (size_t i = 0; i < held.size(); ++i, ++in_book) {
+    EXPECT_TRUE(held[i].key == in_book->first) << i;
+    EXPECT_EQ(held[i].fingerprint, in_book->second.fingerprint) << i;
+    EXPECT_EQ(held[i].verdict, in_book->second.verdict) << i;
+  }
 
   ScratchDir dir;
   {
@@ -364,6 +379,11 @@ TEST(VerdictFileTest, WellFormedEdges) {
     EXPECT_EQ(PlaceOfFailure(c.text), "(no failure)") << c.text;
     EXPECT_EQ(ParseVerdictBook(c.text, "x").size(), c.verdicts) << c.text;
   }
+  // The first key given a second time is named, with its first line.
+  const std::string other = "users" + good.substr(7);
+  EXPECT_EQ(PlaceOfFailure(FileOf({other, good, good, other, good})),
+            "reading dupreview.dec: line 4, field new_record: a second "
+            "verdict on default 12 40577 (the first is on line 3)");
   // A key twice is an error in dupreview.dec, but a file to merge may hold
   // it: the merge decides.
   EXPECT_EQ(ParseVerdicts(FileOf({good, good}), "x").size(), 2u);

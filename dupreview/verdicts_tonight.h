@@ -4,8 +4,8 @@
 #ifndef BBS_DUPREVIEW_VERDICTS_TONIGHT_H_
 #define BBS_DUPREVIEW_VERDICTS_TONIGHT_H_
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,12 +21,15 @@ class VerdictsTonight {
   // Each verdict of the board's pairing whose records exist tonight:
   // holding when its fingerprint is that of tonight's records, else
   // changed.
-  VerdictsTonight(const VerdictBook& book, const ReviewBoard& board);
+  VerdictsTonight(const HeldVerdicts& verdicts, const ReviewBoard& board);
 
   State Of(long n, long m) const {
     if (states_.empty()) return State::kNone;
-    auto it = states_.find(Key(n, m));
-    return it == states_.end() ? State::kNone : it->second;
+    const uint64_t key = Key(n, m);
+    auto it = std::lower_bound(
+        states_.begin(), states_.end(), key,
+        [](const KeyState& a, uint64_t b) { return a.key < b; });
+    return it == states_.end() || it->key != key ? State::kNone : it->state;
   }
   // Whether a verdict on the pair holds: the pair is out of the review.
   static bool Holds(State state) {
@@ -46,7 +49,12 @@ class VerdictsTonight {
   static uint64_t Key(long n, long m) {
     return uint64_t(n) << 32 | uint64_t(m);
   }
-  std::unordered_map<uint64_t, State> states_;
+  // By key, ascending: 16 bytes a verdict.
+  struct KeyState {
+    uint64_t key;
+    State state;
+  };
+  std::vector<KeyState> states_;
   std::vector<std::pair<long, long>> same_, different_;
   long holding_ = 0, changed_ = 0;
 };

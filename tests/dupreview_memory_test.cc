@@ -60,6 +60,33 @@ TEST(DupreviewMemoryTest, ManyThreadsKeepToASmallBudget) {
   }
 }
 
+// A dupreview.dec of 40,000 verdicts (on pairs this board does not have)
+// is held in a few dozen bytes a verdict, not in whole lines.
+TEST(DupreviewMemoryTest, ManyVerdictsKeepToASmallBudget) {
+  ScratchDir dir;
+  WriteTinyBoard(dir);
+  std::string verdicts =
+      "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
+      "levels,verdict,date\n";
+  for (int n = 1; n <= 200; ++n) {
+    for (int m = 1; m <= 200; ++m) {
+      verdicts += "default," + std::to_string(n) + "," + std::to_string(m) +
+                  ",JON SMITH,JOHN SMITH,9f3a1c0d5e6b7a81,name=close;"
+                  "birthday=exact;street=blank;phone=last7;line2=blank;"
+                  "line4=blank,same,2026-12-24\n";
+    }
+  }
+  dir.WriteFile("dupreview.dec", verdicts);
+  RunOptions options;
+  options.env = {"BBS_MEMORY_BUDGET=16M"};
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_LE(run.peak_kib, (16 + 8) * 1024);
+  // Each of the board's 6 pairs has a verdict, made on other records.
+  const std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("0 left out, 6 changed"), std::string::npos) << text;
+}
+
 TEST(DupreviewMemoryTest, MoreThreadsThanTheMostAreRefused) {
   ScratchDir dir;
   WriteTinyBoard(dir);
