@@ -3,8 +3,10 @@
 #ifndef BBS_COMMON_TEXT_FILE_H_
 #define BBS_COMMON_TEXT_FILE_H_
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bbs {
 
@@ -15,6 +17,12 @@ namespace bbs {
 // failure is "opening PATH" or "reading PATH".
 std::optional<std::string> ReadTextFile(const std::string& path,
                                         bool missing_ok);
+
+// The same file handed to `take` a piece at a time, in order, for a file
+// too large to hold whole: the same failures; false for a missing file
+// when `missing_ok`.
+bool ReadTextFileInPieces(const std::string& path, bool missing_ok,
+                          const std::function<void(std::string_view)>& take);
 
 }  // namespace bbs
 

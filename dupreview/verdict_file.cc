@@ -494,52 +494,88 @@ VerdictBook ReadVerdictBook(const std::string& path) {
   return ParseVerdictBook(*text, path);
 }
 
+namespace {
+
+// A verdict file read a piece at a time, as ParseVerdicts splits it: each
+// line checked whole as it completes, and only what a review needs of it
+// kept. A line feed ends a line; a last line without one is a line too.
+class HeldVerdictReader {
+ public:
+  explicit HeldVerdictReader(std::string_view file_name)
+      : file_name_(file_name) {}
+
+  void Take(std::string_view piece) {
+    pending_ += piece;
+    size_t pos = 0;
+    for (size_t end; (end = pending_.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
+      Line(std::string_view(pending_).substr(pos, end - pos));
+    }
+    pending_.erase(0, pos);
+  }
+
+  HeldVerdicts Finish() {
+    if (!pending_.empty() || line_number_ == 0) Line(pending_);
+    return RefuseASecondKey(std::move(held_));
+  }
+
+ private:
+  void Line(std::string_view line) {
+    if (++line_number_ == 1) {
+      CheckHeader(line, file_name_);
+      return;
+    }
+    VerdictLine read = ParseLine(line, file_name_, line_number_);
+    held_.push_back({read.key, read.fingerprint, read.verdict, line_number_});
+  }
+
+  // In key order, each key's lines in file order; the key whose second
+  // line comes first in the file is refused, as ParseVerdictBook does.
+  HeldVerdicts RefuseASecondKey(HeldVerdicts held) const {
+    std::stable_sort(held.begin(), held.end(),
+                     [](const HeldVerdict& a, const HeldVerdict& b) {
+                       return a.key < b.key;
+                     });
+    const HeldVerdict* second = nullptr;
+    for (size_t i = 1; i < held.size(); ++i) {
+      if (held[i].key == held[i - 1].key &&
+          (second == nullptr || held[i].line_number < second->line_number)) {
+        second = &held[i];
+      }
+    }
+    if (second != nullptr) {
+      Malformed(file_name_, second->line_number, kCells[kNewRecord],
+                "a second verdict on " + ShownPair(second->key) +
+                    " (the first is on line " +
+                    std::to_string((second - 1)->line_number) + ")");
+    }
+    held.shrink_to_fit();
+    return held;
+  }
+
+  std::string_view file_name_;
+  std::string pending_;
+  int line_number_ = 0;
+  HeldVerdicts held_;
+};
+
+}  // namespace
+
 HeldVerdicts ParseHeldVerdicts(std::string_view text,
                                std::string_view file_name) {
-  HeldVerdicts held;
-  int line_number = 0;
-  size_t pos = 0;
-  // Each line is checked whole and only what a review needs of it kept.
-  while (pos < text.size() || line_number == 0) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line_number;
-    if (line_number == 1) {
-      CheckHeader(line, file_name);
-      continue;
-    }
-    VerdictLine read = ParseLine(line, file_name, line_number);
-    held.push_back({read.key, read.fingerprint, read.verdict, line_number});
-  }
-  // In key order, each key's lines in file order; the key whose second line
-  // comes first in the file is the one refused.
-  std::stable_sort(
-      held.begin(), held.end(),
-      [](const HeldVerdict& a, const HeldVerdict& b) { return a.key < b.key; });
-  const HeldVerdict* second = nullptr;
-  for (size_t i = 1; i < held.size(); ++i) {
-    if (held[i].key == held[i - 1].key &&
-        (second == nullptr || held[i].line_number < second->line_number)) {
-      second = &held[i];
-    }
-  }
-  if (second != nullptr) {
-    const HeldVerdict& first = *(second - 1);
-    Malformed(file_name, second->line_number, kCells[kNewRecord],
-              "a second verdict on " + ShownPair(second->key) +
-                  " (the first is on line " +
-                  std::to_string(first.line_number) + ")");
-  }
-  held.shrink_to_fit();
-  return held;
+  HeldVerdictReader reader(file_name);
+  reader.Take(text);
+  return reader.Finish();
 }
 
 HeldVerdicts ReadHeldVerdicts(const std::string& path) {
-  std::optional<std::string> text = ReadTextFile(path, /*missing_ok=*/true);
-  if (!text) return {};
-  return ParseHeldVerdicts(*text, path);
+  HeldVerdictReader reader(path);
+  if (!ReadTextFileInPieces(
+          path, /*missing_ok=*/true,
+          [&reader](std::string_view piece) { reader.Take(piece); })) {
+    return {};
+  }
+  return reader.Finish();
 }
 
 HeldVerdicts HeldVerdictsOf(const VerdictBook& book) {
