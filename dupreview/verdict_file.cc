@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "common/csv_reader.h"
 #include "common/failure.h"
@@ -529,27 +530,30 @@ class HeldVerdictReader {
     held_.push_back({read.key, read.fingerprint, read.verdict, line_number_});
   }
 
-  // In key order, each key's lines in file order; the key whose second
-  // line comes first in the file is refused, as ParseVerdictBook does.
+  // In key order, each key's lines in file order (sorted in place, and
+  // only when the file is not in key order already, as its writer leaves
+  // it); the key whose second line comes first in the file is refused, as
+  // ParseVerdictBook does.
   HeldVerdicts RefuseASecondKey(HeldVerdicts held) const {
-    std::stable_sort(held.begin(), held.end(),
-                     [](const HeldVerdict& a, const HeldVerdict& b) {
-                       return a.key < b.key;
-                     });
-    const HeldVerdict* second = nullptr;
+    auto before = [](const HeldVerdict& a, const HeldVerdict& b) {
+      return std::tie(a.key, a.line_number) < std::tie(b.key, b.line_number);
+    };
+    if (!std::is_sorted(held.begin(), held.end(), before)) {
+      std::sort(held.begin(), held.end(), before);
+    }
+    size_t second = 0;  // none
     for (size_t i = 1; i < held.size(); ++i) {
       if (held[i].key == held[i - 1].key &&
-          (second == nullptr || held[i].line_number < second->line_number)) {
-        second = &held[i];
+          (second == 0 || held[i].line_number < held[second].line_number)) {
+        second = i;
       }
     }
-    if (second != nullptr) {
-      Malformed(file_name_, second->line_number, kCells[kNewRecord],
-                "a second verdict on " + ShownPair(second->key) +
+    if (second != 0) {
+      Malformed(file_name_, held[second].line_number, kCells[kNewRecord],
+                "a second verdict on " + ShownPair(held[second].key) +
                     " (the first is on line " +
-                    std::to_string((second - 1)->line_number) + ")");
+                    std::to_string(held[second - 1].line_number) + ")");
     }
-    held.shrink_to_fit();
     return held;
   }
 
@@ -580,7 +584,6 @@ HeldVerdicts ReadHeldVerdicts(const std::string& path) {
 
 HeldVerdicts HeldVerdictsOf(const VerdictBook& book) {
   HeldVerdicts held;
-  held.reserve(book.size());
   for (const auto& [key, line] : book) {
     held.push_back({key, line.fingerprint, line.verdict, 0});
   }

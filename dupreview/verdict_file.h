@@ -31,6 +31,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -153,7 +154,8 @@ struct HeldVerdict {
   Verdict verdict = Verdict::kSame;
   int line_number = 0;
 };
-using HeldVerdicts = std::vector<HeldVerdict>;
+// In blocks, so that growing never holds the verdicts twice.
+using HeldVerdicts = std::deque<HeldVerdict>;
 
 // The verdicts of the text, checked as ParseVerdictBook checks them (the
 // same failures, a key twice among them), held as HeldVerdicts in key
