@@ -38,16 +38,22 @@ std::string ShownArgument(std::string_view argument) {
 
 std::string_view Version() { return BBS_VERSION; }
 
+int ShowHelp(std::string_view name, std::string_view help) {
+  return Print(name, help);
+}
+
+int ShowVersion(std::string_view name) {
+  return Print(
+      name, std::string(name) + " (bbstools) " + std::string(Version()) + "\n");
+}
+
 std::optional<int> AnswerArguments(int argc, const char* const* argv,
                                    std::string_view name,
                                    std::string_view help) {
   if (argc <= 1) return std::nullopt;
   std::string_view first = argv[1];
-  if (argc == 2 && first == "--help") return Print(name, help);
-  if (argc == 2 && first == "--version") {
-    return Print(name, std::string(name) + " (bbstools) " +
-                           std::string(Version()) + "\n");
-  }
+  if (argc == 2 && first == "--help") return ShowHelp(name, help);
+  if (argc == 2 && first == "--version") return ShowVersion(name);
   std::string_view bad = (first == "--help" || first == "--version") && argc > 2
                              ? std::string_view(argv[2])
                              : first;

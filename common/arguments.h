@@ -29,6 +29,11 @@ constexpr int kExitUsage = 2;
 // ASCII as \xHH, so that no argument can send control sequences.
 std::string ShownArgument(std::string_view argument);
 
+// What --help and --version answer: `help`, or the name and version, on
+// standard output. Returns the exit status as AnswerArguments does.
+int ShowHelp(std::string_view name, std::string_view help);
+int ShowVersion(std::string_view name);
+
 std::optional<int> AnswerArguments(int argc, const char* const* argv,
                                    std::string_view name,
                                    std::string_view help);

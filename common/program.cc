@@ -79,7 +79,7 @@ int KillSignalEnd(std::string_view program, int signal, FileTable& files) {
   return clean ? 128 + signal : kExitStopOnError;
 }
 
-int Run(std::string_view program, void (*procedure)(FileTable& files)) {
+int Run(std::string_view program, const Procedure& procedure) {
   FileTable files;
   SetBeforeHalt(
       [](void* table) { static_cast<FileTable*>(table)->WriteOutAll(); },
@@ -113,8 +113,8 @@ int Run(std::string_view program, void (*procedure)(FileTable& files)) {
 
 }  // namespace
 
-int RunProgram(std::string_view program_name,
-               void (*procedure)(FileTable& files), Keys keys) {
+int RunProgram(std::string_view program_name, const Procedure& procedure,
+               Keys keys) {
   SecureStandardDescriptors();
   // A file-size limit makes a write fail ("Disk full") instead of killing
   // the run; a screen that went away makes a message go nowhere.
@@ -128,8 +128,7 @@ int RunProgram(std::string_view program_name,
 }
 
 int RunProgram(int argc, char** argv, std::string_view program_name,
-               std::string_view help, void (*procedure)(FileTable& files),
-               Keys keys) {
+               std::string_view help, const Procedure& procedure, Keys keys) {
   if (auto status = AnswerArguments(argc, argv, program_name,
                                     FullHelp(program_name, help, keys))) {
     return *status;

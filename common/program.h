@@ -10,12 +10,17 @@
 #ifndef BBS_COMMON_PROGRAM_H_
 #define BBS_COMMON_PROGRAM_H_
 
+#include <functional>
 #include <string_view>
 
 #include "common/file_table.h"
 #include "common/keyboard_watch.h"
 
 namespace bbs {
+
+// What a run does between its two ends: a plain function, or one that
+// carries what it needs (a parsed command line) with it.
+using Procedure = std::function<void(FileTable& files)>;
 
 constexpr int kExitNormal = 0;
 // A stop on error reports failure to the shell and to cron.
@@ -54,15 +59,15 @@ constexpr int kExitBreak = 128 + SIGINT;
 // Before anything else the run gets standard descriptors (console.h) and
 // ignores SIGPIPE, so a screen that is closed or gone costs only the
 // messages shown on it.
-int RunProgram(std::string_view program_name,
-               void (*procedure)(FileTable& files), Keys keys = Keys::kWatched);
+int RunProgram(std::string_view program_name, const Procedure& procedure,
+               Keys keys = Keys::kWatched);
 
 // The entry from main: the command line is answered first (--help,
 // --version, a bad argument: see arguments.h), before any file is touched;
 // with no arguments the run goes on as above. `help` is the program's own
 // usage text; --help adds the exit statuses and the manual page's name.
 int RunProgram(int argc, char** argv, std::string_view program_name,
-               std::string_view help, void (*procedure)(FileTable& files),
+               std::string_view help, const Procedure& procedure,
                Keys keys = Keys::kWatched);
 
 }  // namespace bbs

@@ -1,18 +1,19 @@
 #include "dupreview/blocking_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "common/fnv1a.h"
 #include "common/phone4.h"
+#include "dupreview/fields/name.h"
 
 namespace bbs {
 namespace {
-
-constexpr std::string_view kKindNames[kKeyKinds] = {
-    "birthday",     "phone4",        "street-prefix", "name",
-    "name-tokens",  "family-year",   "name-sound",    "phone7",
-    "house-street", "birthday-swap", "birthday-year"};
 
 // A key's value: its kind in the top four bits, a hash of what it holds in
 // the rest, so that kinds never share a value.
@@ -75,234 +76,333 @@ std::string FourText(uint64_t four) {
   return out;
 }
 
-// Calls emit(kind, payload, text) for every key of the record, where text()
-// gives its readable form; the same key may come more than once.
-template <typename Emit>
-void ForEachKey(const Person& person, const RawFields& raw, Pairing pairing,
-                Emit&& emit) {
-  const Birthday& b = person.birthday;
-  if (!b.blank()) {
-    emit(KeyKind::kBirthday, DateValue(b.month, b.day, b.year),
-         [&] { return b.text(); });
+// What a kind's keys are made from: the record normalised and as stored.
+struct KeySource {
+  const Person& person;
+  const RawFields& raw;
+  Pairing pairing;
+};
+
+// Where a kind's keys go: into the record's keys, each (kind, value) once
+// and at most kMostBlockingKeys; or, when one key's readable form is asked
+// for, only that key's text (made only for it).
+class KeySink {
+ public:
+  explicit KeySink(BlockingKeys& keys) : keys_(&keys) {}
+  KeySink(BlockingKey wanted, std::string& text)
+      : wanted_(wanted), text_(&text) {}
+
+  void set_kind(KeyKind kind) { kind_ = kind; }
+
+  template <typename Text>
+  void Add(uint64_t payload, Text&& text) {
+    BlockingKey key{kind_, KeyValue(kind_, payload)};
+    if (text_ != nullptr) {
+      if (text_->empty() && key == wanted_) *text_ = text();
+      return;
+    }
+    for (int i = 0; i < keys_->count; ++i) {
+      if (keys_->keys[size_t(i)] == key) return;
+    }
+    if (keys_->count < kMostBlockingKeys) {
+      keys_->keys[size_t(keys_->count++)] = key;
+    }
   }
 
-  auto phones = std::span(person.phones).first(person.phone_count);
-  for (const PhoneDigits& phone : phones) {
+ private:
+  KeyKind kind_ = KeyKind::kBirthday;
+  BlockingKeys* keys_ = nullptr;
+  BlockingKey wanted_{};
+  std::string* text_ = nullptr;
+};
+
+void BirthdayKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  if (b.blank()) return;
+  out.Add(DateValue(b.month, b.day, b.year), [&] { return b.text(); });
+}
+
+void Phone4Keys(const KeySource& s, KeySink& out) {
+  for (const PhoneDigits& phone :
+       std::span(s.person.phones).first(s.person.phone_count)) {
     if (phone.size() < 4) continue;
     uint64_t four = phone.Last(4);
     if (four % 1111 == 0) continue;  // 0000, 1111, ...: junk
-    emit(KeyKind::kPhone4, four, [=] { return FourText(four); });
+    out.Add(four, [=] { return FourText(four); });
   }
   // The four characters the duplicate reports compare, where they are four
   // digits: dupfinder's cut of a registration's phone, a user's stored
   // phone4.
-  std::string_view stored = raw.phones[1];
+  std::string_view stored = s.raw.phones[1];
   std::string derived;
-  if (raw.registration) {
-    derived = DerivePhone4(raw.phones[0]);
+  if (s.raw.registration) {
+    derived = DerivePhone4(s.raw.phones[0]);
     stored = derived;
   }
   if (GoodFour(stored)) {
     uint64_t four = uint64_t(std::stoul(std::string(stored)));
-    emit(KeyKind::kPhone4, four, [=] { return FourText(four); });
+    out.Add(four, [=] { return FourText(four); });
   }
+}
 
-  size_t prefix = pairing == Pairing::kDefault ? 3 : 4;
+void StreetPrefixKeys(const KeySource& s, KeySink& out) {
+  size_t prefix = s.pairing == Pairing::kDefault ? 3 : 4;
   std::string_view cut =
-      raw.street.substr(0, std::min(prefix, raw.street.size()));
-  if (std::any_of(cut.begin(), cut.end(), [](char c) {
+      s.raw.street.substr(0, std::min(prefix, s.raw.street.size()));
+  if (std::none_of(cut.begin(), cut.end(), [](char c) {
         unsigned char u = static_cast<unsigned char>(c);
         return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
                (u >= 'a' && u <= 'z') || u >= 0x80;
       })) {
-    std::string upper(cut);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    emit(KeyKind::kStreetPrefix, TextHash(upper), [=] { return upper; });
+    return;
   }
-
-  std::string_view name = person.name.view();
-  if (!name.empty()) {
-    emit(KeyKind::kName, TextHash(name), [=] { return std::string(name); });
-    std::array<std::string_view, 8> words;
-    int count = 0;
-    for (size_t at = 0; at < name.size() && count < 8;) {
-      size_t end = std::min(name.find(' ', at), name.size());
-      words[size_t(count++)] = name.substr(at, end - at);
-      at = end + 1;
-    }
-    if (count > 1) {
-      std::array<std::string_view, 8> sorted = words;
-      std::sort(sorted.begin(), sorted.begin() + count);
-      uint64_t hash = Fnv1a64(sorted[0]);
-      for (int i = 1; i < count; ++i) {
-        hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
-      }
-      emit(KeyKind::kNameTokens, hash, [=] {
-        std::string joined;
-        for (int i = 0; i < count; ++i) {
-          if (i > 0) joined += ' ';
-          joined += sorted[size_t(i)];
-        }
-        return joined;
-      });
-    }
-    if (!b.blank()) {
-      // The sound of the family name, the given name's initial and the
-      // year of birth, for either end of the name as the family name.
-      std::string_view first = words[0], last = words[size_t(count - 1)];
-      for (int end = 0; end < (count > 1 ? 2 : 1); ++end) {
-        std::string_view family = end == 0 ? last : first;
-        std::string_view given = end == 0 ? first : last;
-        std::array<char, 4> code = Soundex(family);
-        if (code[0] == 0) continue;
-        char initial = count > 1 ? given[0] : ' ';
-        uint64_t payload = uint64_t(code[0]) << 40 | uint64_t(code[1]) << 32 |
-                           uint64_t(code[2]) << 24 | uint64_t(code[3]) << 16 |
-                           uint64_t(uint8_t(initial)) << 8 | b.year;
-        emit(KeyKind::kFamilyYear, payload, [=] {
-          return std::string(code.data(), 4) + " " + initial + " " +
-                 DateText(0, 0, b.yy()).substr(6);
-        });
-      }
-    }
+  std::string upper(cut);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
+  out.Add(TextHash(upper), [=] { return upper; });
+}
 
-  if (!name.empty()) {
-    std::array<std::array<char, 4>, 8> codes{};
-    int count = 0;
-    for (size_t at = 0; at < name.size() && count < 8;) {
-      size_t end = std::min(name.find(' ', at), name.size());
-      std::array<char, 4> code = Soundex(name.substr(at, end - at));
-      // Initials and numbers carry no sound worth keying on.
-      if (code[0] != 0 && end - at > 1) codes[size_t(count++)] = code;
-      at = end + 1;
-    }
-    std::sort(codes.begin(), codes.begin() + count);
-    // With the zip code: where the name is misspelt and the birthday,
-    // street and phone all changed, the town usually stayed.
-    if (count > 0 && !person.line4.blank()) {
-      uint64_t hash = kFnv1a64Basis ^ person.line4.hash;
-      for (int i = 0; i < count; ++i) {
-        const std::array<char, 4>& code = codes[size_t(i)];
-        hash = Fnv1a64(std::string_view(code.data(), code.size()), hash);
-      }
-      std::string_view zip = raw.line4;
-      emit(KeyKind::kNameSound, hash, [=] {
-        std::string text;
-        for (int i = 0; i < count; ++i) {
-          if (i > 0) text += ' ';
-          text.append(codes[size_t(i)].data(), 4);
-        }
-        return text + " " + NormalisedText(zip);
-      });
-    }
+void NameKeys(const KeySource& s, KeySink& out) {
+  std::string_view name = s.person.name.view();
+  if (name.empty()) return;
+  out.Add(TextHash(name), [=] { return std::string(name); });
+}
+
+void NameTokensKeys(const KeySource& s, KeySink& out) {
+  NameWords name = NameWordsOf(s.person.name.view());
+  if (name.count <= 1) return;
+  std::array<std::string_view, 8> sorted = name.words;
+  std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  uint64_t hash = Fnv1a64(sorted[0]);
+  for (int i = 1; i < name.count; ++i) {
+    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
   }
+  out.Add(hash, [&] {
+    std::string joined;
+    for (int i = 0; i < name.count; ++i) {
+      if (i > 0) joined += ' ';
+      joined += sorted[size_t(i)];
+    }
+    return joined;
+  });
+}
 
-  for (const PhoneDigits& phone : phones) {
-    if (phone.size() < 7) continue;
-    uint64_t seven = phone.Last(7);
-    if (seven % 1111111 == 0) continue;  // all one digit: junk
-    emit(KeyKind::kPhone7, seven, [=] {
-      char out[24];
-      std::snprintf(out, sizeof out, "%07llu",
-                    static_cast<unsigned long long>(seven));
-      return std::string(out);
+// The sound of the family name, the given name's initial and the year of
+// birth, for either end of the name as the family name.
+void FamilyYearKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  NameWords name = NameWordsOf(s.person.name.view());
+  if (name.count == 0 || b.blank()) return;
+  std::string_view first = name.words[0];
+  std::string_view last = name.words[size_t(name.count - 1)];
+  for (int end = 0; end < (name.count > 1 ? 2 : 1); ++end) {
+    std::string_view family = end == 0 ? last : first;
+    std::string_view given = end == 0 ? first : last;
+    std::array<char, 4> code = Soundex(family);
+    if (code[0] == 0) continue;
+    char initial = name.count > 1 ? given[0] : ' ';
+    uint64_t payload = uint64_t(code[0]) << 40 | uint64_t(code[1]) << 32 |
+                       uint64_t(code[2]) << 24 | uint64_t(code[3]) << 16 |
+                       uint64_t(uint8_t(initial)) << 8 | b.year;
+    out.Add(payload, [=] {
+      return std::string(code.data(), 4) + " " + initial + " " +
+             DateText(0, 0, b.yy()).substr(6);
     });
-  }
-
-  std::string_view number = person.house_number();
-  std::string_view street_name = person.street_name();
-  if (!number.empty() && !street_name.empty()) {
-    // The first four letters of the street's name, past a direction.
-    size_t at = 0;
-    size_t space = street_name.find(' ');
-    if (space != std::string_view::npos && space <= 2 &&
-        std::string_view("N S E W NE NW SE SW")
-                .find(street_name.substr(0, space)) != std::string_view::npos) {
-      at = space + 1;
-    }
-    std::string key(number);
-    key += ' ';
-    for (size_t i = at;
-         i < street_name.size() && key.size() < number.size() + 5; ++i) {
-      if (street_name[i] != ' ') key += street_name[i];
-    }
-    emit(KeyKind::kHouseStreet, TextHash(key), [=] { return key; });
-  }
-
-  // The variants of the birthday go with the initials of the name's first
-  // and last words, in either order: on their own they would bring in
-  // everyone born within a year of the day.
-  std::string_view words = person.name.view();
-  if (b.blank() || words.empty()) return;
-  char first = words.front();
-  char last = words[std::min(words.rfind(' ') + 1, words.size() - 1)];
-  if (first > last) std::swap(first, last);
-  uint64_t initials = uint64_t(uint8_t(first)) << 32 | uint64_t(uint8_t(last))
-                                                           << 40;
-  auto with_initials = [=](std::string text) {
-    return text + " " + first + " " + last;
-  };
-  if (b.day <= 12 && b.day != b.month) {
-    int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
-    emit(KeyKind::kBirthdaySwap, DateValue(low, high, b.year) | initials,
-         [=] { return with_initials(DateText(low, high, b.yy())); });
-  }
-  // Two years a key, overlapping: any two years one apart share one.
-  for (int shift = 0; shift < 2; ++shift) {
-    int pair = (b.yy() + shift) / 2;
-    int from = pair * 2 - shift;
-    emit(KeyKind::kBirthdayYear,
-         DateValue(b.month, b.day, pair) | uint64_t(shift) << 24 | initials,
-         [=] {
-           char out[32];
-           std::snprintf(out, sizeof out, "%02d/%02d/%02d-%02d", b.month, b.day,
-                         (from + 100) % 100, (from + 1) % 100);
-           return with_initials(out);
-         });
   }
 }
 
+// The sound keys of a name's words, in sorted order.
+struct NameSounds {
+  std::array<std::array<char, 4>, 8> codes{};
+  int count = 0;
+};
+NameSounds SoundsOf(std::string_view name) {
+  NameSounds out;
+  for (size_t at = 0; at < name.size() && out.count < 8;) {
+    size_t end = std::min(name.find(' ', at), name.size());
+    std::array<char, 4> code = Soundex(name.substr(at, end - at));
+    // Initials and numbers carry no sound worth keying on.
+    if (code[0] != 0 && end - at > 1) out.codes[size_t(out.count++)] = code;
+    at = end + 1;
+  }
+  std::sort(out.codes.begin(), out.codes.begin() + std::min(out.count, 8));
+  return out;
+}
+
+// With the zip code: where the name is misspelt and the birthday, street
+// and phone all changed, the town usually stayed.
+void NameSoundKeys(const KeySource& s, KeySink& out) {
+  std::string_view name = s.person.name.view();
+  if (name.empty() || s.person.line4.blank()) return;
+  NameSounds sounds = SoundsOf(name);
+  const auto& codes = sounds.codes;
+  const int count = sounds.count;
+  if (count == 0) return;
+  uint64_t hash = kFnv1a64Basis ^ s.person.line4.hash;
+  for (int i = 0; i < count; ++i) {
+    const std::array<char, 4>& code = codes[size_t(i)];
+    hash = Fnv1a64(std::string_view(code.data(), code.size()), hash);
+  }
+  std::string_view zip = s.raw.line4;
+  out.Add(hash, [&] {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) text += ' ';
+      text.append(codes[size_t(i)].data(), 4);
+    }
+    return text + " " + NormalisedText(zip);
+  });
+}
+
+void Phone7Keys(const KeySource& s, KeySink& out) {
+  for (const PhoneDigits& phone :
+       std::span(s.person.phones).first(s.person.phone_count)) {
+    if (phone.size() < 7) continue;
+    uint64_t seven = phone.Last(7);
+    if (seven % 1111111 == 0) continue;  // all one digit: junk
+    out.Add(seven, [=] {
+      char text[24];
+      std::snprintf(text, sizeof text, "%07llu",
+                    static_cast<unsigned long long>(seven));
+      return std::string(text);
+    });
+  }
+}
+
+// The house number and the first four letters of the street's name, past
+// a direction.
+void HouseStreetKeys(const KeySource& s, KeySink& out) {
+  std::string_view number = s.person.house_number();
+  std::string_view street_name = s.person.street_name();
+  if (number.empty() || street_name.empty()) return;
+  size_t at = 0;
+  size_t space = street_name.find(' ');
+  if (space != std::string_view::npos && space <= 2 &&
+      std::string_view("N S E W NE NW SE SW")
+              .find(street_name.substr(0, space)) != std::string_view::npos) {
+    at = space + 1;
+  }
+  std::string key(number);
+  key += ' ';
+  for (size_t i = at; i < street_name.size() && key.size() < number.size() + 5;
+       ++i) {
+    if (street_name[i] != ' ') key += street_name[i];
+  }
+  out.Add(TextHash(key), [=] { return key; });
+}
+
+// The variants of the birthday go with the initials of the name's first
+// and last words, in either order: on their own they would bring in
+// everyone born within a year of the day.
+struct Initials {
+  char first = 0, last = 0;
+  uint64_t bits = 0;
+
+  std::string After(std::string text) const {
+    return text + " " + first + " " + last;
+  }
+};
+std::optional<Initials> InitialsOf(const Person& person) {
+  std::string_view words = person.name.view();
+  if (person.birthday.blank() || words.empty()) return std::nullopt;
+  Initials out;
+  out.first = words.front();
+  out.last = words[std::min(words.rfind(' ') + 1, words.size() - 1)];
+  if (out.first > out.last) std::swap(out.first, out.last);
+  out.bits = uint64_t(uint8_t(out.first)) << 32 | uint64_t(uint8_t(out.last))
+                                                      << 40;
+  return out;
+}
+
+// The birthday with day and month in order (a day and month swapped).
+void BirthdaySwapKeys(const KeySource& s, KeySink& out) {
+  std::optional<Initials> initials = InitialsOf(s.person);
+  const Birthday& b = s.person.birthday;
+  if (!initials || b.day > 12 || b.day == b.month) return;
+  int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
+  out.Add(DateValue(low, high, b.year) | initials->bits,
+          [&] { return initials->After(DateText(low, high, b.yy())); });
+}
+
+// Two years a key, overlapping: any two years one apart share one.
+void BirthdayYearKeys(const KeySource& s, KeySink& out) {
+  std::optional<Initials> initials = InitialsOf(s.person);
+  if (!initials) return;
+  const Birthday& b = s.person.birthday;
+  for (int shift = 0; shift < 2; ++shift) {
+    int pair = (b.yy() + shift) / 2;
+    int from = pair * 2 - shift;
+    out.Add(DateValue(b.month, b.day, pair) | uint64_t(shift) << 24 |
+                initials->bits,
+            [&] {
+              char text[32];
+              std::snprintf(text, sizeof text, "%02d/%02d/%02d-%02d", b.month,
+                            b.day, (from + 100) % 100, (from + 1) % 100);
+              return initials->After(text);
+            });
+  }
+}
+
+// The kinds in KeyKind order, which is the order a record's keys come in.
+struct KindRule {
+  KeyKind kind;
+  std::string_view name;
+  void (*keys)(const KeySource& source, KeySink& out);
+};
+constexpr KindRule kKindRules[] = {
+    {KeyKind::kBirthday, "birthday", BirthdayKeys},
+    {KeyKind::kPhone4, "phone4", Phone4Keys},
+    {KeyKind::kStreetPrefix, "street-prefix", StreetPrefixKeys},
+    {KeyKind::kName, "name", NameKeys},
+    {KeyKind::kNameTokens, "name-tokens", NameTokensKeys},
+    {KeyKind::kFamilyYear, "family-year", FamilyYearKeys},
+    {KeyKind::kNameSound, "name-sound", NameSoundKeys},
+    {KeyKind::kPhone7, "phone7", Phone7Keys},
+    {KeyKind::kHouseStreet, "house-street", HouseStreetKeys},
+    {KeyKind::kBirthdaySwap, "birthday-swap", BirthdaySwapKeys},
+    {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
+};
+static_assert(std::size(kKindRules) == kKeyKinds);
+static_assert([] {
+  for (size_t i = 0; i < std::size(kKindRules); ++i) {
+    if (kKindRules[i].kind != KeyKind(i)) return false;
+  }
+  return true;
+}());
+
 }  // namespace
 
-std::string_view KeyKindName(KeyKind kind) { return kKindNames[size_t(kind)]; }
+std::string_view KeyKindName(KeyKind kind) {
+  return kKindRules[size_t(kind)].name;
+}
 
 std::optional<KeyKind> KeyKindNamed(std::string_view name) {
-  for (int i = 0; i < kKeyKinds; ++i) {
-    if (kKindNames[i] == name) return KeyKind(i);
+  for (const KindRule& rule : kKindRules) {
+    if (rule.name == name) return rule.kind;
   }
   return std::nullopt;
 }
 
 BlockingKeys BlockingKeysOf(const Person& person, const RawFields& raw,
                             Pairing pairing) {
-  BlockingKeys out;
-  ForEachKey(person, raw, pairing, [&](KeyKind kind, uint64_t payload, auto&&) {
-    BlockingKey key{kind, KeyValue(kind, payload)};
-    for (int i = 0; i < out.count; ++i) {
-      if (out.keys[size_t(i)] == key) return;
-    }
-    if (out.count < kMostBlockingKeys) out.keys[size_t(out.count++)] = key;
-  });
-  std::stable_sort(out.keys.begin(), out.keys.begin() + out.count,
-                   [](const BlockingKey& a, const BlockingKey& b) {
-                     return a.kind < b.kind;
-                   });
-  return out;
+  BlockingKeys keys;
+  KeySink out(keys);
+  KeySource source{person, raw, pairing};
+  for (const KindRule& rule : kKindRules) {
+    out.set_kind(rule.kind);
+    rule.keys(source, out);
+  }
+  return keys;
 }
 
 std::string BlockingKeyText(const Person& person, const RawFields& raw,
                             Pairing pairing, BlockingKey key) {
   std::string text;
-  ForEachKey(person, raw, pairing,
-             [&](KeyKind kind, uint64_t payload, auto&& make_text) {
-               if (text.empty() && kind == key.kind &&
-                   KeyValue(kind, payload) == key.value) {
-                 text = make_text();
-               }
-             });
+  if (size_t(key.kind) >= std::size(kKindRules)) return text;
+  KeySink out(key, text);
+  out.set_kind(key.kind);
+  kKindRules[size_t(key.kind)].keys(KeySource{person, raw, pairing}, out);
   return text;
 }
 

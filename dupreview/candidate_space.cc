@@ -4,53 +4,92 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <tuple>
+#include <utility>
 
-#include "common/memory_budget.h"
 #include "dupreview/per_worker.h"
 
 namespace bbs {
+namespace {
 
-Person PersonOf(const SideRecord& record, long number) {
-  return record.registration ? PersonOfRegistration(record.fresh, number)
-                             : PersonOfUser(record.user, number);
+// The entries of every block in one list, the blocks' own given back.
+std::vector<CandidateIndex::Entry> Gather(
+    std::vector<std::vector<CandidateIndex::Entry>>& block_entries) {
+  size_t here = 0;
+  for (const auto& entries : block_entries) here += entries.size();
+  std::vector<CandidateIndex::Entry> all;
+  all.reserve(here);
+  for (auto& entries : block_entries) {
+    all.insert(all.end(), entries.begin(), entries.end());
+    std::vector<CandidateIndex::Entry>().swap(entries);
+  }
+  return all;
 }
 
-RawFields RawFieldsOf(const SideRecord& record) {
-  return record.registration ? RawFieldsOf(record.fresh)
-                             : RawFieldsOf(record.user);
-}
+}  // namespace
 
 CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
-                               int threads)
+                               int threads, const ReviewMemory& memory)
     : board_(board),
       threads_(board.shared_reads() ? threads : 1),
       within_(board.pairing() == Pairing::kWithin),
-      held_(double(board.new_records()) * double(sizeof(Person)) <=
-            double(MemoryBudget()) / 2) {
-  const long news = board.new_records();
+      held_(uint64_t(board.new_records()) * sizeof(Person) <=
+            memory.held_new_bytes) {
+  IndexNewRecords(memory);
+  CountOldRecords();
+  CapValues(block_cap);
+}
+
+namespace {
+
+// The keys of the new records of one block into `entries`: all of them
+// (`part` none), or those of one part of the values.
+void KeysOfBlock(const ReviewBoard& board, long first, long last,
+                 std::optional<std::pair<size_t, size_t>> part,
+                 std::vector<CandidateIndex::Entry>& entries) {
+  SideRecord record;
+  for (long n = first; n <= last; ++n) {
+    board.ReadNew(n, record);
+    BlockingKeys keys = BlockingKeysOf(PersonOf(record, n), RawFieldsOf(record),
+                                       board.pairing());
+    for (const BlockingKey& key : keys.view()) {
+      if (part &&
+          CandidateIndex::PartOf(key.value, part->second) != part->first) {
+        continue;
+      }
+      entries.push_back({key.value, uint32_t(n)});
+    }
+  }
+}
+
+}  // namespace
+
+void CandidateSpace::IndexNewRecords(const ReviewMemory& memory) {
+  const long news = board_.new_records();
   if (held_) news_.resize(size_t(news));
   const size_t new_blocks = size_t((news + kBlockRecords - 1) / kBlockRecords);
   // The index is built from the keys of all new records at once when they
-  // fit a 32nd of the memory budget, else in parts of the values (each part
-  // is sorted with as much again beside it).
-  const size_t most_entries = std::max<size_t>(
-      MemoryBudget() / 32 / sizeof(CandidateIndex::Entry), 1 << 16);
+  // fit the budget's share, else in parts of the values (each part is
+  // sorted with as much again beside it).
+  const size_t most_entries = size_t(memory.index_entries);
   std::atomic<size_t> total{0};
   std::vector<std::vector<CandidateIndex::Entry>> block_entries(new_blocks);
+  auto block_range = [&](size_t block) {
+    const long first = long(block) * kBlockRecords + 1;
+    return std::pair{first, std::min(news, first + kBlockRecords - 1)};
+  };
   ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
     SideRecord record;
-    const long first = long(block) * kBlockRecords + 1;
-    const long last = std::min(news, first + kBlockRecords - 1);
+    auto [first, last] = block_range(block);
     auto& entries = block_entries[block];
     size_t count = 0;
     for (long n = first; n <= last; ++n) {
       board_.ReadNew(n, record);
       Person made = PersonOf(record, n);
       if (held_) news_[size_t(n - 1)] = made;
-      const Person& person = made;
       BlockingKeys keys =
-          BlockingKeysOf(person, RawFieldsOf(record), board_.pairing());
+          BlockingKeysOf(made, RawFieldsOf(record), board_.pairing());
       count += size_t(keys.count);
       if (total.load(std::memory_order_relaxed) > most_entries) continue;
       for (const BlockingKey& key : keys.view()) {
@@ -66,41 +105,25 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     if (parts > 1) {
       // The keys again, keeping those of this part of the values.
       ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
-        SideRecord record;
-        const long first = long(block) * kBlockRecords + 1;
-        const long last = std::min(news, first + kBlockRecords - 1);
-        auto& entries = block_entries[block];
-        entries.clear();
-        for (long n = first; n <= last; ++n) {
-          board_.ReadNew(n, record);
-          BlockingKeys keys = BlockingKeysOf(
-              PersonOf(record, n), RawFieldsOf(record), board_.pairing());
-          for (const BlockingKey& key : keys.view()) {
-            if (CandidateIndex::PartOf(key.value, parts) != part) continue;
-            entries.push_back({key.value, uint32_t(n)});
-          }
-        }
+        auto [first, last] = block_range(block);
+        block_entries[block].clear();
+        KeysOfBlock(board_, first, last, std::pair{part, parts},
+                    block_entries[block]);
       });
     }
-    size_t here = 0;
-    for (const auto& entries : block_entries) here += entries.size();
-    std::vector<CandidateIndex::Entry> all;
-    all.reserve(here);
-    for (auto& entries : block_entries) {
-      all.insert(all.end(), entries.begin(), entries.end());
-      std::vector<CandidateIndex::Entry>().swap(entries);
-    }
-    index_.Add(std::move(all), within_, threads_);
+    index_.Add(Gather(block_entries), within_, threads_);
   }
   index_.Seal();
   // The keys' lists were made and freed on every thread: give the memory
   // they held back, so that it does not count against the budget twice.
   malloc_trim(0);
+}
 
-  // The old records: how many hold each of the new records' values, and
-  // the names and birthdays for the term frequencies.
+// The old records: how many hold each of the new records' values, and the
+// names and birthdays for the term frequencies.
+void CandidateSpace::CountOldRecords() {
   std::vector<PerWorker<TermCounts>> terms(static_cast<size_t>(threads_));
-  const long olds = board.old_records();
+  const long olds = board_.old_records();
   const size_t old_blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
   ForEachChunk(old_blocks, threads_, [&](size_t block, int worker) {
     SideRecord record;
@@ -125,6 +148,9 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
   if (within_) index_.CountOldAsNew();
   for (auto& counts : terms) terms_.Merge(std::move(counts.value));
   terms_.Seal();
+}
+
+void CandidateSpace::CapValues(long block_cap) {
   index_.Cap(block_cap);
   for (uint32_t id = 0; id < index_.values(); ++id) {
     if (index_.capped(id)) {
@@ -135,6 +161,48 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
     estimated_pairs_ += within_ ? holders * (holders - 1) / 2
                                 : holders * double(index_.old_count(id));
   }
+}
+
+void CandidateSpace::FindCandidates(long m, const Person& old,
+                                    const SideRecord& record,
+                                    std::vector<uint32_t>& found) const {
+  BlockingKeys keys =
+      BlockingKeysOf(old, RawFieldsOf(record), board_.pairing());
+  for (const BlockingKey& key : keys.view()) {
+    uint32_t id = index_.Find(key.value);
+    if (!Opens(id)) continue;
+    std::span<const uint32_t> met = MetThrough(id, m);
+    found.insert(found.end(), met.begin(), met.end());
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+}
+
+CandidateReason CandidateSpace::WhyCandidate(long n, long m) const {
+  SideRecord fresh_record, old_record;
+  board_.ReadNew(n, fresh_record);
+  board_.ReadOld(m, old_record);
+  BlockingKeys fresh_keys =
+      BlockingKeysOf(fresh(n), RawFieldsOf(fresh_record), board_.pairing());
+  BlockingKeys old_keys = BlockingKeysOf(
+      PersonOf(old_record, m), RawFieldsOf(old_record), board_.pairing());
+  CandidateReason reason;
+  for (const BlockingKey& key : fresh_keys.view()) {
+    auto old_view = old_keys.view();
+    if (std::find(old_view.begin(), old_view.end(), key) == old_view.end()) {
+      continue;
+    }
+    SharedKey shared{key};
+    uint32_t id = index_.Find(key.value);
+    if (id != CandidateIndex::kNone) {
+      shared.holders = long(index_.old_count(id));
+      shared.capped = index_.capped(id);
+    }
+    shared.opens = Opens(id);
+    reason.shared.push_back(shared);
+  }
+  reason.left_out = board_.LeftOut(n, fresh_record, m, old_record);
+  return reason;
 }
 
 void CandidateSpace::ReleaseIndex() {

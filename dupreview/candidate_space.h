@@ -2,14 +2,19 @@
 // records, found through the candidate index, each pair once.
 //
 // The new records are held as Persons (person.h, a small value each) when
-// they take no more than half the memory budget; else each is made again
-// from the read-only mapping whenever it is wanted (slower, the same
+// they fit the memory budget's share for them (review_memory.h); else each is
+// made again from the read-only mapping whenever it is wanted (slower, the same
 // results), so that a million users within a small budget stay within it.
 // The old records are made into Persons as they are read from the mapping,
 // one block of them at a time on each thread, except where the old records
 // are the new ones (within) and those are held already. So private memory
 // grows with the new side, not with userid.dta, and never past the budget's
 // share for it.
+//
+// The candidate rule: a pair is a candidate when the pairing keeps it and
+// its two records share a key whose value the cap did not skip. The walk
+// over the candidates and explain's account of one pair both follow it
+// through Opens, MetThrough and the board's LeftOut.
 //
 // Building it reads both files once: the new records' Persons and keys, then
 // every old record's keys for the count of old records that hold each value
@@ -19,26 +24,40 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "dupreview/blocking_keys.h"
 #include "dupreview/candidate_index.h"
+#include "dupreview/capped_value.h"
 #include "dupreview/model.h"
 #include "dupreview/person.h"
 #include "dupreview/review_board.h"
+#include "dupreview/review_memory.h"
 #include "dupreview/work_pool.h"
 
 namespace bbs {
 
-Person PersonOf(const SideRecord& record, long number);
-RawFields RawFieldsOf(const SideRecord& record);
+// A key both records of a pair yield, as the candidate rule sees it.
+struct SharedKey {
+  BlockingKey key;
+  long holders = 0;     // old records holding its value
+  bool capped = false;  // the cap skipped its value
+  bool opens = false;   // it makes the pair a candidate (Opens)
+};
 
-// A key value skipped by the cap, for the head.
-struct CappedValue {
-  KeyKind kind;
-  std::string text;
-  long records;  // old records holding it
+// Why a pair is a candidate or not.
+struct CandidateReason {
+  std::vector<SharedKey> shared;  // in the order of the new record's keys
+  bool left_out = false;          // the pairing leaves the pair out
+  bool candidate() const {
+    if (left_out) return false;
+    for (const SharedKey& key : shared) {
+      if (key.opens) return true;
+    }
+    return false;
+  }
 };
 
 class CandidateSpace {
@@ -51,7 +70,10 @@ class CandidateSpace {
   static constexpr long kCandidateBlock = 4096;
   static constexpr long kWithinBlock = 256;
 
-  CandidateSpace(const ReviewBoard& board, long block_cap, int threads);
+  // `memory` says whether the new records' Persons are held, and how many
+  // index entries are built at once.
+  CandidateSpace(const ReviewBoard& board, long block_cap, int threads,
+                 const ReviewMemory& memory);
 
   const ReviewBoard& board() const { return board_; }
   int threads() const { return threads_; }
@@ -83,6 +105,23 @@ class CandidateSpace {
   // for each key it shares: an upper bound, known before any is visited.
   double estimated_pairs() const { return estimated_pairs_; }
 
+  // Whether a key value found in the index as `id` makes candidates: it
+  // is there (some new record yields it) and under the cap.
+  bool Opens(uint32_t id) const {
+    return id != CandidateIndex::kNone && !index_.capped(id);
+  }
+  // The new records old record m meets through the value `id` (Opens):
+  // those that yield it; within, only those after m, as the pairing keeps
+  // no other.
+  std::span<const uint32_t> MetThrough(uint32_t id, long m) const {
+    std::span<const uint32_t> records = index_.Records(id);
+    if (!within_) return records;
+    auto from = std::upper_bound(records.begin(), records.end(), uint32_t(m));
+    return records.subspan(size_t(from - records.begin()));
+  }
+  // The rule applied to the one pair (n, m), for explain.
+  CandidateReason WhyCandidate(long n, long m) const;
+
   // Whether old record m is among those a sample of one old record in
   // `every` takes (the same records whatever the threads).
   static bool Sampled(long m, uint64_t every) {
@@ -103,6 +142,15 @@ class CandidateSpace {
 
  private:
   Person MadeNew(long n) const;
+  // Building: the new side's Persons and the index of their keys, then
+  // the old side's counts and terms, then the cap.
+  void IndexNewRecords(const ReviewMemory& memory);
+  void CountOldRecords();
+  void CapValues(long block_cap);
+  // The walk, for old record m: the new records it meets, each once, in
+  // ascending order, into `found`.
+  void FindCandidates(long m, const Person& old, const SideRecord& record,
+                      std::vector<uint32_t>& found) const;
 
   const ReviewBoard& board_;
   int threads_;
@@ -146,21 +194,7 @@ void CandidateSpace::ForEachCandidate(const Visit& visit, bool every_pair,
         }
       } else {
         if (within_ && held_) board_.ReadOld(m, old_record);
-        RawFields raw = RawFieldsOf(old_record);
-        BlockingKeys keys = BlockingKeysOf(*old, raw, board_.pairing());
-        for (const BlockingKey& key : keys.view()) {
-          uint32_t id = index_.Find(key.value);
-          if (id == CandidateIndex::kNone || index_.capped(id)) continue;
-          auto records = index_.Records(id);
-          auto from = records.begin();
-          // Within, the new record comes after the old one.
-          if (within_)
-            from =
-                std::upper_bound(records.begin(), records.end(), uint32_t(m));
-          found.insert(found.end(), from, records.end());
-        }
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+        FindCandidates(m, *old, old_record, found);
       }
       for (uint32_t n : found) {
         if (board_.pairing() == Pairing::kUsers) {

@@ -69,6 +69,38 @@ UsageError BadValue(std::string_view option, std::string_view value,
              std::string(option) + ": " + std::string(wanted));
 }
 
+// The value of option `name` (one that takes a value) into `command`.
+std::optional<UsageError> TakeValue(std::string_view name,
+                                    std::string_view value,
+                                    ReviewCommand& command) {
+  if (name == "--threshold") {
+    auto p = Probability(value);
+    if (!p) return BadValue(name, value, "a probability between 0 and 1");
+    command.threshold = *p;
+  } else if (name == "--threads") {
+    auto n = WholeNumber(value, 1);
+    if (!n || *n > 4096) {
+      return BadValue(name, value, "a number of threads from 1 to 4096");
+    }
+    command.threads = int(*n);
+  } else if (name == "--block-cap") {
+    auto n = WholeNumber(value, 1);
+    if (!n) return BadValue(name, value, "a whole number from 1");
+    command.block_cap = *n;
+  } else if (name == "--html-pairs") {
+    auto n = WholeNumber(value, 0);
+    if (!n) return BadValue(name, value, "a whole number from 0");
+    command.html_pairs = *n;
+  } else if (value.empty()) {
+    return Bad(std::string(name) + " needs a file name");
+  } else if (name == "--model") {
+    command.model_file = std::string(value);
+  } else {
+    command.truth_file = std::string(value);
+  }
+  return std::nullopt;
+}
+
 // The options of the review run, or of a subcommand that allows only the
 // pairing. Returns an error, or nothing with the options set in `command`.
 std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
@@ -117,31 +149,7 @@ std::optional<UsageError> TakeOptions(Arguments& args, ReviewCommand& command,
     }
     auto value = args.Value(argument);
     if (!value) return Bad(std::string(name) + " needs a value");
-    if (name == "--threshold") {
-      auto p = Probability(*value);
-      if (!p) return BadValue(name, *value, "a probability between 0 and 1");
-      command.threshold = *p;
-    } else if (name == "--threads") {
-      auto n = WholeNumber(*value, 1);
-      if (!n || *n > 4096) {
-        return BadValue(name, *value, "a number of threads from 1 to 4096");
-      }
-      command.threads = int(*n);
-    } else if (name == "--block-cap") {
-      auto n = WholeNumber(*value, 1);
-      if (!n) return BadValue(name, *value, "a whole number from 1");
-      command.block_cap = *n;
-    } else if (name == "--html-pairs") {
-      auto n = WholeNumber(*value, 0);
-      if (!n) return BadValue(name, *value, "a whole number from 0");
-      command.html_pairs = *n;
-    } else if (value->empty()) {
-      return Bad(std::string(name) + " needs a file name");
-    } else if (name == "--model") {
-      command.model_file = std::string(*value);
-    } else {
-      command.truth_file = std::string(*value);
-    }
+    if (auto error = TakeValue(name, *value, command)) return error;
   }
   return std::nullopt;
 }
@@ -156,6 +164,50 @@ std::optional<UsageError> TakePair(std::string_view new_text,
   command.new_record = *n;
   command.old_record = *m;
   return std::nullopt;
+}
+
+using Parsed = std::variant<ReviewCommand, UsageError>;
+using Operands = std::vector<std::string_view>;
+
+Parsed ReviewChecked(const ReviewCommand& command, const Operands& operands) {
+  if (!operands.empty()) {
+    return Bad("unexpected argument '" + ShownArgument(operands[0]) + "'");
+  }
+  if (!command.truth_file.empty() && !command.model_file.empty()) {
+    return Bad("--truth and --model exclude each other");
+  }
+  return command;
+}
+
+Parsed ExplainChecked(ReviewCommand command, const Operands& operands) {
+  if (command.undo || !command.from_file.empty() || operands.size() != 2) {
+    return Bad("explain takes two record numbers: NEW OLD");
+  }
+  if (auto error = TakePair(operands[0], operands[1], command)) return *error;
+  return command;
+}
+
+Parsed DecideChecked(ReviewCommand command, const Operands& operands) {
+  if (!command.from_file.empty()) {
+    if (command.undo || !operands.empty() ||
+        command.pairing != Pairing::kDefault) {
+      return Bad(
+          "decide --from FILE stands alone: the file names the "
+          "pairing of each verdict");
+    }
+    return command;
+  }
+  if (command.undo) {
+    if (operands.size() != 2) {
+      return Bad("decide --undo takes two record numbers: NEW OLD");
+    }
+  } else if (operands.size() != 3 ||
+             (operands[2] != "same" && operands[2] != "different")) {
+    return Bad("decide takes NEW OLD same|different");
+  }
+  if (auto error = TakePair(operands[0], operands[1], command)) return *error;
+  if (!command.undo) command.verdict = std::string(operands[2]);
+  return command;
 }
 
 }  // namespace
@@ -185,44 +237,11 @@ std::variant<ReviewCommand, UsageError> ParseCommandLine(
 
   switch (command.action) {
     case ReviewCommand::Action::kReview:
-      if (!operands.empty()) {
-        return Bad("unexpected argument '" + ShownArgument(operands[0]) + "'");
-      }
-      if (!command.truth_file.empty() && !command.model_file.empty()) {
-        return Bad("--truth and --model exclude each other");
-      }
-      return command;
+      return ReviewChecked(command, operands);
     case ReviewCommand::Action::kExplain:
-      if (command.undo || !command.from_file.empty() || operands.size() != 2) {
-        return Bad("explain takes two record numbers: NEW OLD");
-      }
-      if (auto error = TakePair(operands[0], operands[1], command)) {
-        return *error;
-      }
-      return command;
+      return ExplainChecked(command, operands);
     case ReviewCommand::Action::kDecide:
-      if (!command.from_file.empty()) {
-        if (command.undo || !operands.empty() ||
-            command.pairing != Pairing::kDefault) {
-          return Bad(
-              "decide --from FILE stands alone: the file names the "
-              "pairing of each verdict");
-        }
-        return command;
-      }
-      if (command.undo) {
-        if (operands.size() != 2) {
-          return Bad("decide --undo takes two record numbers: NEW OLD");
-        }
-      } else if (operands.size() != 3 ||
-                 (operands[2] != "same" && operands[2] != "different")) {
-        return Bad("decide takes NEW OLD same|different");
-      }
-      if (auto error = TakePair(operands[0], operands[1], command)) {
-        return *error;
-      }
-      if (!command.undo) command.verdict = std::string(operands[2]);
-      return command;
+      return DecideChecked(command, operands);
     default:
       return command;
   }

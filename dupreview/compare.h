@@ -1,132 +1,94 @@
-// How alike two people's fields are: for each compared field one level, from
-// the exact agreement down to a plain difference, with `blank` where either
-// side has nothing to compare (neither agreement nor disagreement).
+// How alike two people's fields are: for each compared field one level,
+// from the exact agreement down to a plain difference, with `blank` where
+// either side has nothing to compare (neither agreement nor disagreement).
 //
-//   name      exact, tokens-swapped ("SMITH BOB" / "BOB SMITH"), nickname
-//             (one given name a known short form of the other, or both of
-//             one name, the rest agreeing: BOB / ROBERT SMITH), close (the
-//             words that differ pair up with a Jaro-Winkler of 0.88 or more
-//             each, a middle initial left out on one side at most; or the
-//             same letters written as one word or two: MARYANN / MARY ANN),
-//             initials ("J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN
-//             SMITH"), shared-word (a word agrees, the others do not:
-//             "MARY SMITH" / "JOHN SMITH", as in one household), similar
-//             (a word's initial in common and a Jaro-Winkler of 0.80 or
-//             more, as written or with the words sorted), different
-//   birthday  exact, day-month-swapped, one-digit (one digit changed or two
-//             neighbouring ones swapped), year-one-off, different
-//   street    exact, close (the whole street Jaro-Winkler >= 0.92 with the
-//             same house number or one a digit off), number-close-name (the
-//             same house number, the street names Jaro-Winkler >= 0.70),
-//             same-name (the same street name, another house number),
-//             different
-//   phone     all-digits, last7, transposed (one digit changed or two
-//             neighbouring ones swapped, over the last ten digits), last4,
-//             different; for a registration, the best level of its numbers
-//   line2,    exact, close (most of their letter pairs shared), different
-//   line4
-//
-// Each field's levels are listed best first; the first that holds is the
-// pair's level. Comparing is the inner loop of a run (10^8 pairs), so it
-// allocates nothing and takes the fields as the Person holds them.
+// Each field's rule is in its own file under fields/ (its levels best
+// first, their words and built-in m and u, how two values are compared,
+// how it weighs within a household, its label); kFieldRules below gathers
+// them, and the field and level lists that the model, the files and the
+// outputs use all come from it.
 #ifndef BBS_DUPREVIEW_COMPARE_H_
 #define BBS_DUPREVIEW_COMPARE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "dupreview/fields/birthday.h"
+#include "dupreview/fields/field_rule.h"
+#include "dupreview/fields/lines.h"
+#include "dupreview/fields/name.h"
+#include "dupreview/fields/phone.h"
+#include "dupreview/fields/street.h"
 #include "dupreview/person.h"
 
 namespace bbs {
 
-enum class Field : uint8_t {
-  kName,
-  kBirthday,
-  kStreet,
-  kPhone,
-  kLine2,
-  kLine4
-};
-inline constexpr int kFieldCount = 6;
-inline constexpr std::array<Field, kFieldCount> kFields = {
-    Field::kName,  Field::kBirthday, Field::kStreet,
-    Field::kPhone, Field::kLine2,    Field::kLine4};
+// The rules, in Field order.
+inline constexpr std::array<FieldRule, kFieldCount> kFieldRules = {
+    kNameRule, kBirthdayRule, kStreetRule, kPhoneRule, kLine2Rule, kLine4Rule};
 
-// "name", "birthday", "street", "phone", "line2", "line4".
-std::string_view FieldName(Field field);
+constexpr const FieldRule& RuleOf(Field field) {
+  return kFieldRules[size_t(field)];
+}
+
+// "name", "birthday", "street", "phone", "line2", "line4"; the page's
+// labels: "Name", ..., "Line 2", "Line 4".
+constexpr std::string_view FieldName(Field field) { return RuleOf(field).name; }
+constexpr std::string_view FieldLabel(Field field) {
+  return RuleOf(field).label;
+}
 std::optional<Field> FieldNamed(std::string_view name);
 
-enum class Level : uint8_t {
-  kBlank,
-  kExact,
-  kTokensSwapped,
-  kNickname,
-  kClose,
-  kInitials,
-  kSharedWord,
-  kSimilar,
-  kDayMonthSwapped,
-  kOneDigit,
-  kYearOneOff,
-  kAllDigits,
-  kLast7,
-  kTransposed,
-  kLast4,
-  kNumberCloseName,
-  kSameName,
-  kDifferent,
-};
-inline constexpr int kLevelKinds = int(Level::kDifferent) + 1;
+// The word of each level, as the rules name them ("blank" for kBlank).
+inline constexpr auto kLevelWords = [] {
+  std::array<std::string_view, kLevelKinds> words{};
+  words[size_t(Level::kBlank)] = "blank";
+  for (const FieldRule& rule : kFieldRules) {
+    for (const LevelRule& level : rule.levels) {
+      words[size_t(level.level)] = level.word;
+    }
+  }
+  return words;
+}();
 
 // The names written in verdicts and reports: "blank", "exact",
-// "tokens-swapped", "nickname", "close", "initials", "shared-word",
-// "similar",
-// "day-month-swapped", "one-digit", "year-one-off", "all-digits", "last7",
-// "transposed", "last4", "number-close-name", "same-name", "different".
-std::string_view LevelName(Level level);
+// "tokens-swapped", ..., "different".
+constexpr std::string_view LevelName(Level level) {
+  return kLevelWords[size_t(level)];
+}
 std::optional<Level> LevelNamed(std::string_view name);
+
+// The most levels a field has, kBlank counted.
+inline constexpr int kMostLevels = [] {
+  size_t most = 0;
+  for (const FieldRule& rule : kFieldRules) {
+    most = std::max(most, rule.levels.size() + 1);
+  }
+  return int(most);
+}();
 
 // The levels a field can take: kBlank first, then best to worst, ending with
 // kDifferent. A level's place in this list is its index (LevelIndex), at
 // most kMostLevels - 1.
-inline constexpr int kMostLevels = 10;
-namespace levels {
-inline constexpr std::array kNameLevels = {
-    Level::kBlank,      Level::kExact,   Level::kTokensSwapped,
-    Level::kNickname,   Level::kClose,   Level::kInitials,
-    Level::kSharedWord, Level::kSimilar, Level::kDifferent};
-inline constexpr std::array kBirthdayLevels = {
-    Level::kBlank,    Level::kExact,      Level::kDayMonthSwapped,
-    Level::kOneDigit, Level::kYearOneOff, Level::kDifferent};
-inline constexpr std::array kStreetLevels = {
-    Level::kBlank,           Level::kExact,    Level::kClose,
-    Level::kNumberCloseName, Level::kSameName, Level::kDifferent};
-inline constexpr std::array kPhoneLevels = {Level::kBlank, Level::kAllDigits,
-                                            Level::kLast7, Level::kTransposed,
-                                            Level::kLast4, Level::kDifferent};
-inline constexpr std::array kLineLevels = {Level::kBlank, Level::kExact,
-                                           Level::kClose, Level::kDifferent};
-
-}  // namespace levels
-constexpr std::span<const Level> LevelsOf(Field field) {
-  switch (field) {
-    case Field::kName:
-      return levels::kNameLevels;
-    case Field::kBirthday:
-      return levels::kBirthdayLevels;
-    case Field::kStreet:
-      return levels::kStreetLevels;
-    case Field::kPhone:
-      return levels::kPhoneLevels;
-    case Field::kLine2:
-    case Field::kLine4:
-      return levels::kLineLevels;
+inline constexpr auto kLevelLists = [] {
+  std::array<std::array<Level, kMostLevels>, kFieldCount> lists{};
+  for (Field f : kFields) {
+    std::span<const LevelRule> levels = RuleOf(f).levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      lists[size_t(f)][i + 1] = levels[i].level;
+    }
   }
-  return levels::kLineLevels;
+  return lists;
+}();
+constexpr std::span<const Level> LevelsOf(Field field) {
+  return std::span(kLevelLists[size_t(field)])
+      .first(RuleOf(field).levels.size() + 1);
 }
+
 // The level's index in LevelsOf(field), or -1 when the field has no such
 // level: a table, as it is looked up for every field of every pair.
 inline constexpr auto kLevelIndexes = [] {
@@ -144,6 +106,39 @@ constexpr int LevelIndex(Field field, Level level) {
   return kLevelIndexes[size_t(field)][size_t(level)];
 }
 
+// A level of a rule holds together with the table: no blank, its word the
+// one every field gives it, listed once, and its m and u (and its u at one
+// address, where the household matters) above 0 and at most 1.
+constexpr bool LevelHolds(const FieldRule& rule, size_t i) {
+  const LevelRule& level = rule.levels[i];
+  auto share = [](double p) { return p > 0 && p <= 1; };
+  return level.level != Level::kBlank && level.word == LevelName(level.level) &&
+         LevelIndex(rule.field, level.level) == int(i + 1) && share(level.m) &&
+         share(level.u) &&
+         (rule.household == Household::kAsAnyPair ||
+          share(level.u_same_street));
+}
+
+// The rules hold together: each in its Field's place, its levels ending
+// with kDifferent and each holding; a word for every level.
+constexpr bool RulesHoldTogether() {
+  for (Field f : kFields) {
+    const FieldRule& rule = RuleOf(f);
+    if (rule.field != f || rule.levels.empty() ||
+        rule.levels.back().level != Level::kDifferent) {
+      return false;
+    }
+    for (size_t i = 0; i < rule.levels.size(); ++i) {
+      if (!LevelHolds(rule, i)) return false;
+    }
+  }
+  for (std::string_view word : kLevelWords) {
+    if (word.empty()) return false;
+  }
+  return true;
+}
+static_assert(RulesHoldTogether(), "the field rules disagree: see fields/");
+
 // The levels of one pair, a field's level at its Field's place.
 struct Comparison {
   std::array<Level, kFieldCount> levels{};
@@ -153,25 +148,17 @@ struct Comparison {
   bool operator==(const Comparison&) const = default;
 };
 
-// Compares the new record `fresh` with the old record `old`.
+// Which fields Compare compares: all, the cheap ones (Cost::kCheap), or the
+// costly ones.
+enum class FieldSet : uint8_t { kAll, kCheap, kCostly };
+
+// Compares the new record `fresh` with the old record `old`, each field by
+// its rule. Where very many pairs are scored, `which` compares the cheap
+// fields first (the costly ones left as they are in `into`: blank in a new
+// Comparison), and kCostly completes the pair if it is still of interest.
+void Compare(const Person& fresh, const Person& old, FieldSet which,
+             Comparison& into);
 Comparison Compare(const Person& fresh, const Person& old);
-
-// Each field's comparison on its own, for the tests and for explain.
-Level CompareNames(std::string_view a, std::string_view b);
-Level CompareBirthdays(const Birthday& a, const Birthday& b);
-Level CompareStreets(const Person& a, const Person& b);
-Level ComparePhones(std::span<const PhoneDigits> a,
-                    std::span<const PhoneDigits> b);
-Level CompareLines(const LineSketch& a, const LineSketch& b);
-
-// The Jaro-Winkler similarity of two byte strings, 0 to 1 (1 for equal,
-// 0 when either is empty), with the usual prefix scale 0.1 over at most four
-// bytes. Strings of up to 64 bytes.
-double JaroWinkler(std::string_view a, std::string_view b);
-
-// The full name a nickname stands for ("BOB" -> "ROBERT"), or the word
-// itself when it is no known nickname. Upper-case words.
-std::string_view FullNameOf(std::string_view word);
 
 }  // namespace bbs
 

@@ -23,10 +23,6 @@ std::string ShownIds(std::string_view new_user_id,
   return "(" + UserIdCell(new_user_id) + " / " + UserIdCell(old_user_id) + ")";
 }
 
-std::string Records(uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 // dupreview.dec replaced by the book, whole.
 void Rewrite(const VerdictBook& book) {
   ReplacedFile out(kVerdictFileName);
@@ -36,48 +32,14 @@ void Rewrite(const VerdictBook& book) {
 
 }  // namespace
 
-std::string_view NewSideFile(Pairing pairing) {
-  switch (pairing) {
-    case Pairing::kDefault:
-      return "bbssup.txt";
-    case Pairing::kUsers:
-      return "userid.dup";
-    case Pairing::kWithin:
-      break;
-  }
-  return "userid.dta";
-}
-
-std::string_view OldSideFile(Pairing) { return "userid.dta"; }
-
 std::string WhyNoPair(PairFacts& facts, Pairing pairing, uint64_t new_record,
                       uint64_t old_record) {
-  if (new_record < 1 || old_record < 1) return "records count from 1";
-  const uint64_t new_count = facts.NewRecordCount(pairing);
-  if (new_record > new_count) {
-    return "no record " + std::to_string(new_record) + " in " +
-           std::string(NewSideFile(pairing)) + ", which holds " +
-           Records(new_count);
-  }
-  const uint64_t old_count = facts.OldRecordCount(pairing);
-  if (old_record > old_count) {
-    return "no record " + std::to_string(old_record) + " in " +
-           std::string(OldSideFile(pairing)) + ", which holds " +
-           Records(old_count);
-  }
-  if (pairing == Pairing::kWithin && old_record >= new_record) {
-    if (old_record == new_record) return "a record is not paired with itself";
-    return "within pairs a record with an earlier one: the pair is " +
-           std::to_string(old_record) + " " + std::to_string(new_record);
-  }
-  if (pairing == Pairing::kUsers) {
-    PairDescription pair = facts.Describe(pairing, new_record, old_record);
-    if (pair.new_user_id == pair.old_user_id) {
-      return "both hold the user ID " + UserIdCell(pair.new_user_id) +
-             ", a pair users leaves out";
-    }
-  }
-  return {};
+  return WhyNoPair(pairing, facts.NewRecordCount(pairing),
+                   facts.OldRecordCount(pairing), new_record, old_record, [&] {
+                     PairDescription pair =
+                         facts.Describe(pairing, new_record, old_record);
+                     return PairUserIds{pair.new_user_id, pair.old_user_id};
+                   });
 }
 
 std::string TodayIsoDate() {

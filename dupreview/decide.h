@@ -53,13 +53,8 @@ class PairFacts {
                                    uint64_t old_record) = 0;
 };
 
-// The names of the new and the old side's files, for messages.
-std::string_view NewSideFile(Pairing pairing);
-std::string_view OldSideFile(Pairing pairing);
-
-// Why `pairing` has no pair NEW OLD tonight ("no record 40577 in
-// userid.dta, which holds 40000"; within: the old record must come first;
-// users: the same user ID is left out), or empty when it has one.
+// Why `pairing` has no pair NEW OLD tonight (pairing.h's rule over the
+// facts' counts and user IDs), or empty when it has one.
 std::string WhyNoPair(PairFacts& facts, Pairing pairing, uint64_t new_record,
                       uint64_t old_record);
 

@@ -260,19 +260,21 @@ TEST(DecideTest, RefusesPairsThatDoNotExist) {
   EXPECT_FALSE(dir.Exists(kVerdictFileName));
 }
 
-TEST(DecideTest, NothingIsWrittenWhenAStepFails) {
-  struct Case {
-    const char* what;
-    void (*prepare)(FaultyOs& faulty);
-    std::string dec;  // dupreview.dec before
-    std::string expected;
-  };
+// A failure of one step of decide, undo or --from, and what it says.
+struct StepFailure {
+  const char* what;
+  void (*prepare)(FaultyOs& faulty);
+  std::string dec;  // dupreview.dec before
+  std::string expected;
+};
+
+std::vector<StepFailure> StepFailures() {
   const std::string good = kHeader +
                            "default,2,2,MARY JONES,MARY JONES,"
                            "0000000000000001,name=exact;birthday=blank;"
                            "street=blank;phone=blank;line2=blank;line4=blank,"
                            "same,2026-12-20\n";
-  const Case cases[] = {
+  return {
       {"a malformed dupreview.dec", [](FaultyOs&) {},
        good + "default,3,2,A,B,0000000000000001,name=exact;birthday=blank;"
               "street=blank;phone=blank;line2=blank;line4=blank,maybe,"
@@ -290,7 +292,10 @@ TEST(DecideTest, NothingIsWrittenWhenAStepFails) {
        [](FaultyOs& faulty) { faulty.FailNth(FaultyOs::kRename, 1, EIO); },
        good, std::string(msg::kDeviceIoError) + " in writing dupreview.dec"},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(DecideTest, NothingIsWrittenWhenAStepFails) {
+  for (const StepFailure& c : StepFailures()) {
     ScratchDir dir;
     TableFacts facts = SmallBoard();
     dir.WriteFile(kVerdictFileName, c.dec);
@@ -341,31 +346,43 @@ TEST(DecideTest, AnotherRunHoldingTheLockStopsEverything) {
   EXPECT_FALSE(dir.Exists(kVerdictFileName));
 }
 
-TEST(DecideTest, FromMergesReportsConflictsAndRefusesMissingRecords) {
-  ScratchDir dir;
-  TableFacts facts = SmallBoard();
+// The line of dupreview.dec that `verdict` on a pair of `facts` makes.
+std::string VerdictText(TableFacts& facts, Pairing pairing, uint64_t n,
+                        uint64_t o, Verdict verdict, const char* date) {
+  PairDescription pair = facts.Describe(pairing, n, o);
+  return VerdictLinePrefix({pairing, n, o}, pair.new_user_id, pair.old_user_id,
+                           pair.fingerprint, pair.levels) +
+         "," + std::string(VerdictName(verdict)) + "," + date + "\n";
+}
+
+// dupreview.dec with three verdicts, and page.dec to merge into it: one
+// conflict the page wins, one it loses, one added, one unchanged, and a
+// line whose record is gone tonight.
+std::string DecidedAndPage(ScratchDir& dir, TableFacts& facts) {
   Decide(facts, Pairing::kDefault, 1, 1, Verdict::kSame, "2026-12-20");
   Decide(facts, Pairing::kDefault, 2, 2, Verdict::kDifferent, "2026-12-20");
   Decide(facts, Pairing::kWithin, 4, 1, Verdict::kSame, "2026-12-26");
-  auto line = [&](Pairing pairing, uint64_t n, uint64_t o, Verdict verdict,
-                  const char* date) {
-    PairDescription pair = facts.Describe(pairing, n, o);
-    return VerdictLinePrefix({pairing, n, o}, pair.new_user_id,
-                             pair.old_user_id, pair.fingerprint, pair.levels) +
-           "," + std::string(VerdictName(verdict)) + "," + date + "\n";
-  };
   std::string page = kHeader;
-  page += line(Pairing::kDefault, 1, 1, Verdict::kDifferent, "2026-12-24");
-  page += line(Pairing::kDefault, 2, 2, Verdict::kDifferent, "2026-12-24");
-  page += line(Pairing::kDefault, 3, 4, Verdict::kSame, "2026-12-24");
-  page += line(Pairing::kWithin, 4, 1, Verdict::kDifferent, "2026-12-24");
-  // A record that is gone tonight.
+  page += VerdictText(facts, Pairing::kDefault, 1, 1, Verdict::kDifferent,
+                      "2026-12-24");
+  page += VerdictText(facts, Pairing::kDefault, 2, 2, Verdict::kDifferent,
+                      "2026-12-24");
+  page +=
+      VerdictText(facts, Pairing::kDefault, 3, 4, Verdict::kSame, "2026-12-24");
+  page += VerdictText(facts, Pairing::kWithin, 4, 1, Verdict::kDifferent,
+                      "2026-12-24");
   page +=
       "users,9,1,GONE,JON SMITH,0000000000000003,name=exact;"
       "birthday=blank;street=blank;phone=blank;line2=blank;line4=blank,"
       "same,2026-12-24\n";
   dir.WriteFile("page.dec", page);
+  return page;
+}
 
+TEST(DecideTest, FromMergesReportsConflictsAndRefusesMissingRecords) {
+  ScratchDir dir;
+  TableFacts facts = SmallBoard();
+  DecidedAndPage(dir, facts);
   EXPECT_EQ(
       DecideFrom(facts, "page.dec"),
       (std::vector<std::string>{
@@ -380,22 +397,36 @@ TEST(DecideTest, FromMergesReportsConflictsAndRefusesMissingRecords) {
           "Merged page.dec: 1 added, 0 renewed, 1 unchanged, 2 conflicts (1 "
           "replaced, 1 kept), 1 refused.",
       }));
-  EXPECT_EQ(
-      dir.ReadFile(kVerdictFileName),
-      kHeader +
-          line(Pairing::kDefault, 1, 1, Verdict::kDifferent, "2026-12-24") +
-          line(Pairing::kDefault, 2, 2, Verdict::kDifferent, "2026-12-20") +
-          line(Pairing::kDefault, 3, 4, Verdict::kSame, "2026-12-24") +
-          line(Pairing::kWithin, 4, 1, Verdict::kSame, "2026-12-26"));
+  EXPECT_EQ(dir.ReadFile(kVerdictFileName),
+            kHeader +
+                VerdictText(facts, Pairing::kDefault, 1, 1, Verdict::kDifferent,
+                            "2026-12-24") +
+                VerdictText(facts, Pairing::kDefault, 2, 2, Verdict::kDifferent,
+                            "2026-12-20") +
+                VerdictText(facts, Pairing::kDefault, 3, 4, Verdict::kSame,
+                            "2026-12-24") +
+                VerdictText(facts, Pairing::kWithin, 4, 1, Verdict::kSame,
+                            "2026-12-26"));
+}
 
-  // The same file again changes nothing and writes nothing.
+TEST(DecideTest, FromTheSameFileAgainWritesNothing) {
+  ScratchDir dir;
+  TableFacts facts = SmallBoard();
+  DecidedAndPage(dir, facts);
+  DecideFrom(facts, "page.dec");
   ino_t before = InodeOf(kVerdictFileName);
   std::vector<std::string> again = DecideFrom(facts, "page.dec");
   EXPECT_EQ(again.back(),
             "Merged page.dec: 0 added, 0 renewed, 3 unchanged, 1 conflict (0 "
             "replaced, 1 kept), 1 refused.");
   EXPECT_EQ(InodeOf(kVerdictFileName), before);
+}
 
+TEST(DecideTest, FromAMissingOrMalformedFileWritesNothing) {
+  ScratchDir dir;
+  TableFacts facts = SmallBoard();
+  const std::string page = DecidedAndPage(dir, facts);
+  ino_t before = InodeOf(kVerdictFileName);
   EXPECT_EQ(FailureOf([&] { DecideFrom(facts, "no-such.dec"); }),
             msg::kFileNotFound);
   dir.WriteFile("bad.dec", page + "default,1,2,A,B\n");

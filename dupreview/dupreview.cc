@@ -33,16 +33,25 @@
 #include "dupreview/candidate_space.h"
 #include "dupreview/command_line.h"
 #include "dupreview/decide.h"
+#include "dupreview/decide_board.h"
+#include "dupreview/every_candidate.h"
 #include "dupreview/explain_pair.h"
+#include "dupreview/learn_pass.h"
 #include "dupreview/model_file.h"
+#include "dupreview/page_data.h"
 #include "dupreview/review_board.h"
+#include "dupreview/review_csv.h"
 #include "dupreview/review_groups.h"
 #include "dupreview/review_lock.h"
-#include "dupreview/review_outputs.h"
+#include "dupreview/review_memory.h"
+#include "dupreview/review_night.h"
 #include "dupreview/review_page.h"
-#include "dupreview/review_run.h"
+#include "dupreview/review_settings.h"
+#include "dupreview/review_text.h"
+#include "dupreview/score_pass.h"
 #include "dupreview/truth_file.h"
 #include "dupreview/verdict_file.h"
+#include "dupreview/verdicts_tonight.h"
 #include "dupreview/work_pool.h"
 
 namespace bbs {
@@ -84,54 +93,8 @@ constexpr std::string_view kHelp =
     "Manual: man dupreview\n";
 
 constexpr char kModelFileName[] = "dupreview.model";
-constexpr int kExitBreak = 130;
+// The largest of the values the cap skipped that the head lists.
 constexpr size_t kLargestCapped = 20;
-
-ReviewCommand command;
-bool broken = false;
-
-// The board's files for decide, each pairing's opened when first asked.
-class BoardFacts : public PairFacts {
- public:
-  explicit BoardFacts(FileTable& files) : files_(files) {}
-
-  uint64_t NewRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).new_records());
-  }
-  uint64_t OldRecordCount(Pairing pairing) override {
-    return uint64_t(Board(pairing).old_records());
-  }
-  PairDescription Describe(Pairing pairing, uint64_t new_record,
-                           uint64_t old_record) override {
-    const ReviewBoard& board = Board(pairing);
-    SideRecord fresh, old;
-    board.ReadNew(long(new_record), fresh);
-    board.ReadOld(long(old_record), old);
-    RawFields fresh_raw = RawFieldsOf(fresh), old_raw = RawFieldsOf(old);
-    Comparison comparison = Compare(PersonOf(fresh, long(new_record)),
-                                    PersonOf(old, long(old_record)));
-    PairDescription description;
-    description.new_user_id = std::string(fresh.user_id());
-    description.old_user_id = std::string(old.user_id());
-    description.fingerprint = Fingerprint(fresh_raw, old_raw);
-    for (Field field : kFields) {
-      description.levels[size_t(field)] =
-          std::string(LevelName(comparison[field]));
-    }
-    return description;
-  }
-
- private:
-  const ReviewBoard& Board(Pairing pairing) {
-    auto& board = boards_[size_t(pairing)];
-    if (board == nullptr)
-      board = std::make_unique<ReviewBoard>(files_, pairing);
-    return *board;
-  }
-
-  FileTable& files_;
-  std::array<std::unique_ptr<ReviewBoard>, 3> boards_;
-};
 
 void Print(const std::vector<std::string>& lines) {
   std::string text;
@@ -154,10 +117,12 @@ std::optional<ModelFile> ReadOwnModelFile() {
   }
 }
 
-// A key of the board (its directory) and one of this run (its time and the
+// The keys of the board (its directory) and of this run (its time and the
 // inputs' sizes), under which the page keeps the reviewer's marks.
-void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
-  facts.board_key = FingerprintText(Fnv1a64(AbsolutePath(".")));
+RunStamp StampOf(const ReviewBoard& board) {
+  RunStamp stamp;
+  stamp.date = TodayIsoDate();
+  stamp.board_key = FingerprintText(Fnv1a64(AbsolutePath(".")));
   ClockReading now = ReadClock();
   char moment[96];
   std::snprintf(moment, sizeof moment,
@@ -165,78 +130,22 @@ void RunKeys(const ReviewBoard& board, ReviewFacts& facts) {
                 now.month, now.day, now.hour, now.minute, now.second,
                 now.hundredths, static_cast<long long>(board.new_bytes()),
                 static_cast<long long>(board.old_bytes()));
-  facts.run_key = FingerprintText(Fnv1a64(moment));
+  stamp.run_key = FingerprintText(Fnv1a64(moment));
+  return stamp;
 }
 
-// Groups of tenths, best first, each holding at most `most` of the scores
-// tallied: the batches in which --all writes every candidate in order.
-std::vector<std::pair<int32_t, int32_t>> ScoreBatches(const ScoreTally& tally,
-                                                      uint64_t most) {
-  std::vector<std::pair<int32_t, int32_t>> batches;
-  int32_t high = INT32_MAX;
-  uint64_t held = 0;
-  for (int32_t tenths = ScoreTally::kHighest; tenths > ScoreTally::kLowest;
-       --tenths) {
-    uint64_t here = tally.Between(tenths, tenths + 1);
-    if (held > 0 && held + here > most) {
-      batches.push_back({tenths + 1, high});
-      high = tenths;
-      held = 0;
-    }
-    held += here;
-  }
-  batches.push_back({INT32_MIN, high});
-  return batches;
-}
-
-// Every undecided candidate into dupreview.csv, best first, in batches of
-// scores that fit the memory budget: each batch is one more pass over the
-// candidates.
-void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
-                         const VerdictsTonight& verdicts, const Scorer& scorer,
-                         const ReviewResult& result, const ReviewGroups& groups,
-                         bool every_pair) {
-  const uint64_t most =
-      std::max<uint64_t>(1, MemoryBudget() / 4 / sizeof(KeptPair));
-  std::unordered_map<uint64_t, int> group_of;
-  for (size_t i = 0; i < result.kept.size(); ++i) {
-    if (int group = groups.GroupOfPair(i)) {
-      group_of[uint64_t(result.kept[i].new_record) << 32 |
-               result.kept[i].old_record] = group;
-    }
-  }
-  uint64_t rank = 1;
-  for (auto [low, high] : ScoreBatches(result.tally, most)) {
-    std::vector<PerWorker<std::vector<KeptPair>>> found(
-        size_t(space.threads()));
-    ForEachScored(space, verdicts, scorer, every_pair, low, high,
-                  [&](int worker, const KeptPair& pair) {
-                    found[size_t(worker)].value.push_back(pair);
-                  });
-    std::vector<KeptPair> batch;
-    for (auto& pairs : found) {
-      batch.insert(batch.end(), pairs.value.begin(), pairs.value.end());
-      std::vector<KeptPair>().swap(pairs.value);
-    }
-    std::sort(batch.begin(), batch.end());
-    std::vector<int> group_of_pair(batch.size(), 0);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      auto it = group_of.find(uint64_t(batch[i].new_record) << 32 |
-                              batch[i].old_record);
-      if (it != group_of.end()) group_of_pair[i] = it->second;
-    }
-    WriteCsvRows(csv, space, scorer, batch, group_of_pair, rank);
-    rank += batch.size();
-  }
-}
-
-void Review(FileTable& files) {
-  ReviewLock lock;
-  // Everything that can be refused is read before the work begins.
-  VerdictBook book = ReadVerdictBook();
-  std::optional<ModelFile> models = ReadOwnModelFile();
+// The run's settings from its command line: the files it names are read
+// here, before the work begins, so that a bad one refuses the run.
+ReviewSettings SettingsOf(const ReviewCommand& command,
+                          const ReviewMemory& memory) {
   ReviewSettings settings;
+  settings.pairing = command.pairing;
   settings.threshold = command.threshold;
+  settings.block_cap = command.block_cap;
+  settings.threads = ThreadsToUse(command.threads);
+  settings.all = command.all;
+  settings.html_pairs = command.html_pairs;
+  settings.memory = memory;
   if (!command.model_file.empty()) {
     std::optional<std::string> text = ReadTextFile(command.model_file, false);
     settings.model = ModelFor(ReadModelFile(*text, command.model_file),
@@ -245,94 +154,119 @@ void Review(FileTable& files) {
   if (!command.truth_file.empty()) {
     settings.truth = ReadTruthFile(command.truth_file);
   }
+  return settings;
+}
 
-  ReviewBoard board(files, command.pairing);
-  CandidateSpace space(board, command.block_cap, ThreadsToUse(command.threads));
-  VerdictsTonight verdicts(book, space);
-  ReviewResult result = RunReview(space, verdicts, settings);
-  Scorer scorer(result.model, space.size(), &space.terms());
-  ReviewGroups groups;
-  if (command.pairing == Pairing::kWithin) {
-    groups = GroupPairs(result.kept, verdicts, result.threshold_score);
-  }
+// What the night found before it is scored: the board, the cap's skipped
+// values and tonight's verdicts.
+ReviewNight NightBefore(const ReviewBoard& board, const CandidateSpace& space,
+                        const VerdictsTonight& verdicts,
+                        const ReviewSettings& settings) {
+  ReviewNight night;
+  night.board = BoardSummary::Of(board);
+  night.blocking =
+      BlockingSummary::Of(space, settings.block_cap, kLargestCapped);
+  night.decided = verdicts.holding();
+  night.changed = verdicts.changed();
+  night.threshold = settings.threshold;
+  night.every_pair = settings.every_pair();
+  return night;
+}
 
-  ReviewFacts facts;
-  facts.date = TodayIsoDate();
-  RunKeys(board, facts);
-  facts.pairing = command.pairing;
-  facts.new_file = std::string(board.new_file());
-  facts.old_file = std::string(board.old_file());
-  facts.new_records = board.new_records();
-  facts.old_records = board.old_records();
-  facts.candidates = result.candidates;
-  facts.scored = result.scored;
-  facts.every_pair = settings.truth.has_value();
-  facts.decided = result.decided;
-  facts.changed = result.changed;
-  facts.block_cap = command.block_cap;
-  facts.capped_values = space.capped_values();
-  facts.capped = space.LargestCapped(kLargestCapped);
-  // Only --all looks for candidates again.
-  if (!command.all) space.ReleaseIndex();
-  facts.model = result.model;
-  facts.threshold = command.threshold;
-  facts.threshold_score = result.threshold_score;
-  facts.tally = &result.tally;
-  facts.tally_sample_every = result.tally_sample_every;
-  std::vector<uint32_t> with_pair;
-  for (const KeptPair& pair : result.kept) {
-    if (pair.score >= result.threshold_score)
-      with_pair.push_back(pair.new_record);
-  }
-  std::sort(with_pair.begin(), with_pair.end());
-  facts.new_with_pair =
-      long(std::unique(with_pair.begin(), with_pair.end()) - with_pair.begin());
-  facts.above = result.above;
-  facts.listed_from = result.listed_from;
-  facts.listed = result.kept.size();
-  facts.groups = long(groups.groups.size());
-  facts.contradictory_groups = groups.contradictory();
+// Learn, then score and rank: the first pass's comparisons are held for
+// the second only. Returns the scorer both passes and the outputs use.
+Scorer LearnAndScore(const CandidateSpace& space,
+                     const VerdictsTonight& verdicts,
+                     const ReviewSettings& settings, ReviewNight& night) {
+  ComparedCandidates compared(
+      settings.memory.ComparedBytes(space.held_bytes()) / sizeof(ComparedPair));
+  night.model = ModelTonight(space, verdicts, settings, compared);
+  Scorer scorer(night.model, space.size(), &space.terms());
+  night.scores = ScorePass(space, verdicts, scorer, settings, compared);
+  return scorer;
+}
 
-  ReplacedFile text("dupreview.txt");
-  ReplacedFile csv("dupreview.csv");
-  ReplacedFile html("dupreview.html");
-  ReplacedFile model("dupreview.model");
-  WriteReviewText(text, facts, space, scorer, result.kept, groups);
-  csv.Write(CsvHeader());
-  if (command.all) {
-    WriteEveryCandidate(csv, space, verdicts, scorer, result, groups,
-                        facts.every_pair);
+// The groups of records that are one person several times over (within).
+ReviewGroups GroupsTonight(const ReviewNight& night,
+                           const VerdictsTonight& verdicts) {
+  if (night.board.pairing != Pairing::kWithin) return {};
+  return GroupPairs(night.scores.kept.pairs, verdicts,
+                    night.scores.threshold_score);
+}
+
+// The run's outputs, each written whole beside the file it replaces.
+struct ReviewOutputs {
+  ReplacedFile text{"dupreview.txt"};
+  ReplacedFile csv{"dupreview.csv"};
+  ReplacedFile html{"dupreview.html"};
+  ReplacedFile model{"dupreview.model"};
+};
+
+void WriteOutputs(ReviewOutputs& out, const ReviewNight& night,
+                  const CandidateSpace& space, const VerdictsTonight& verdicts,
+                  const Scorer& scorer, const ReviewSettings& settings,
+                  std::optional<ModelFile> models) {
+  WriteReviewText(out.text, night, space.board(), scorer);
+  out.csv.Write(CsvHeader());
+  if (settings.all) {
+    WriteEveryCandidate(out.csv, space, verdicts, scorer, night,
+                        settings.memory.batch_pairs);
   } else {
-    WriteCsvRows(csv, space, scorer, result.kept, groups.of_pair, 1);
+    WriteCsvRows(out.csv, space.board(), scorer, space.threads(),
+                 night.scores.kept.pairs, night.groups.of_pair, 1);
   }
-  html.Write(ReviewPage(
-      PageData(facts, space, scorer, result.kept, groups, command.html_pairs)));
+  out.html.Write(
+      ReviewPage(PageData(night, space.board(), scorer, settings.html_pairs)));
   ModelFile kept_models = models.value_or(ModelFile{});
-  kept_models[command.pairing] = ModelSection{result.model, facts.date};
-  model.Write(ModelFileText(kept_models));
+  kept_models[settings.pairing] = ModelSection{night.model, night.stamp.date};
+  out.model.Write(ModelFileText(kept_models));
+}
+
+// The night: board, candidates, tonight's verdicts, learn, score and rank,
+// groups, outputs, commit.
+void Review(FileTable& files, const ReviewCommand& command,
+            const ReviewMemory& memory) {
+  ReviewLock lock;
+  // Everything that can be refused is read before the work begins.
+  VerdictBook book = ReadVerdictBook();
+  std::optional<ModelFile> models = ReadOwnModelFile();
+  const ReviewSettings settings = SettingsOf(command, memory);
+
+  ReviewBoard board(files, settings.pairing);
+  CandidateSpace space(board, settings.block_cap, settings.threads,
+                       settings.memory);
+  VerdictsTonight verdicts(book, board);
+  ReviewNight night = NightBefore(board, space, verdicts, settings);
+  const Scorer scorer = LearnAndScore(space, verdicts, settings, night);
+  night.groups = GroupsTonight(night, verdicts);
+  night.stamp = StampOf(board);
+  // Only --all looks for candidates again.
+  if (!settings.all) space.ReleaseIndex();
+
+  ReviewOutputs outputs;
+  WriteOutputs(outputs, night, space, verdicts, scorer, settings,
+               std::move(models));
   // Every input is read. Closing them looks at them once more through the
   // run's input watch: one that changed while the run read it ends the run
   // here, before any output replaces last night's, and is told once.
   files.CloseAll();
-  CommitTogether({&text, &csv, &html, &model});
+  CommitTogether({&outputs.text, &outputs.csv, &outputs.html, &outputs.model});
 }
 
-void Explain(FileTable& files) {
+void Explain(FileTable& files, const ReviewCommand& command,
+             const ReviewMemory& memory) {
   VerdictBook book = ReadVerdictBook();
   std::optional<ModelFile> models = ReadOwnModelFile();
-  BoardFacts facts(files);
-  std::string why =
-      WhyNoPair(facts, command.pairing, uint64_t(command.new_record),
-                uint64_t(command.old_record));
   ReviewBoard board(files, command.pairing);
-  if (!why.empty()) {
+  if (std::string why = board.WhyNoPair(command.new_record, command.old_record);
+      !why.empty()) {
     Fail(msg::kBadRecordNumber,
          "explaining " + std::string(PairingName(command.pairing)) + " " +
              std::to_string(command.new_record) + " " +
              std::to_string(command.old_record) + ": " + why);
   }
-  CandidateSpace space(board, command.block_cap, ThreadsToUse(0));
-  VerdictsTonight verdicts(book, space);
+  CandidateSpace space(board, command.block_cap, ThreadsToUse(0), memory);
+  VerdictsTonight verdicts(book, board);
   // The model the last run wrote for this pairing, else tonight's.
   ModelParameters model;
   if (models && (*models)[command.pairing]) {
@@ -345,8 +279,8 @@ void Explain(FileTable& files) {
                     command.new_record, command.old_record));
 }
 
-void DecideCommand(FileTable& files) {
-  BoardFacts facts(files);
+void DecideCommand(FileTable& files, const ReviewCommand& command) {
+  DecideBoard facts(files);
   if (!command.from_file.empty()) {
     Print(DecideFrom(facts, command.from_file));
   } else if (command.undo) {
@@ -359,22 +293,18 @@ void DecideCommand(FileTable& files) {
   }
 }
 
-void Dupreview(FileTable& files) {
-  try {
-    switch (command.action) {
-      case ReviewCommand::Action::kExplain:
-        Explain(files);
-        break;
-      case ReviewCommand::Action::kDecide:
-        DecideCommand(files);
-        break;
-      default:
-        Review(files);
-        break;
-    }
-  } catch (const KeyboardBreak&) {
-    broken = true;
-    throw;
+void Dupreview(FileTable& files, const ReviewCommand& command,
+               const ReviewMemory& memory) {
+  switch (command.action) {
+    case ReviewCommand::Action::kExplain:
+      Explain(files, command, memory);
+      break;
+    case ReviewCommand::Action::kDecide:
+      DecideCommand(files, command);
+      break;
+    default:
+      Review(files, command, memory);
+      break;
   }
 }
 
@@ -394,16 +324,16 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), stderr);
     return bbs::kExitUsage;
   }
-  bbs::command = std::get<ReviewCommand>(parsed);
-  if (bbs::command.action == ReviewCommand::Action::kHelp ||
-      bbs::command.action == ReviewCommand::Action::kVersion) {
-    const char* answer[] = {"dupreview",
-                            bbs::command.action == ReviewCommand::Action::kHelp
-                                ? "--help"
-                                : "--version"};
-    return *bbs::AnswerArguments(2, answer, "dupreview", bbs::kHelp);
+  const ReviewCommand command = std::get<ReviewCommand>(parsed);
+  if (command.action == ReviewCommand::Action::kHelp) {
+    return bbs::ShowHelp("dupreview", bbs::kHelp);
   }
-  int status = bbs::RunProgram("dupreview", bbs::Dupreview);
-  if (bbs::broken && status == bbs::kExitNormal) return bbs::kExitBreak;
-  return status;
+  if (command.action == ReviewCommand::Action::kVersion) {
+    return bbs::ShowVersion("dupreview");
+  }
+  if (auto status = bbs::RefuseBadMemoryBudget("dupreview")) return *status;
+  const bbs::ReviewMemory memory = bbs::ReviewMemory::OfThisRun();
+  return bbs::RunProgram("dupreview", [&](bbs::FileTable& files) {
+    bbs::Dupreview(files, command, memory);
+  });
 }

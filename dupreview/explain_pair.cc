@@ -4,11 +4,13 @@
 
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
-#include "dupreview/review_outputs.h"
+#include "dupreview/pair_view.h"
 #include "dupreview/text_cells.h"
 
 namespace bbs {
 namespace {
+
+using Lines = std::vector<std::string>;
 
 std::string Shown(std::string_view user_id) {
   std::string text = FieldText(user_id);
@@ -22,56 +24,37 @@ bool Yields(const BlockingKeys& keys, KeyKind kind) {
   return false;
 }
 
-}  // namespace
-
-std::vector<std::string> ExplainPair(const CandidateSpace& space,
-                                     const Scorer& scorer,
-                                     const VerdictsTonight& verdicts,
-                                     long block_cap, long n, long m) {
-  const ReviewBoard& board = space.board();
-  std::vector<std::string> lines;
-  auto detail = DetailOf(space, scorer, n, m);
-  const Person& fresh = space.fresh(n);
-  Person old = PersonOf(detail->old, m);
-  const Pairing pairing = board.pairing();
-  BlockingKeys fresh_keys = BlockingKeysOf(fresh, detail->fresh_raw, pairing);
-  BlockingKeys old_keys = BlockingKeysOf(old, detail->old_raw, pairing);
-
-  lines.push_back("Pair " + std::string(PairingName(pairing)) + " " +
-                  std::to_string(n) + " " + std::to_string(m) + ":");
-  lines.push_back("  new: " + std::string(board.new_file()) + " record " +
-                  std::to_string(n) + "  " + Shown(detail->fresh.user_id()));
-  lines.push_back("  old: " + std::string(board.old_file()) + " record " +
-                  std::to_string(m) + "  " + Shown(detail->old.user_id()));
+// "Pair default 12 40:" and the two records.
+void PairHead(Lines& lines, const ReviewBoard& board, const PairView& pair) {
+  const std::string n = std::to_string(pair.new_record);
+  const std::string m = std::to_string(pair.old_record);
+  lines.push_back("Pair " + std::string(PairingName(board.pairing())) + " " +
+                  n + " " + m + ":");
+  lines.push_back("  new: " + std::string(board.new_file()) + " record " + n +
+                  "  " + Shown(pair.fresh.user_id()));
+  lines.push_back("  old: " + std::string(board.old_file()) + " record " + m +
+                  "  " + Shown(pair.old.user_id()));
   lines.push_back("");
+}
 
-  bool candidate = false;
-  bool shared_any = false;
-  lines.push_back("Keys shared:");
-  for (const BlockingKey& key : fresh_keys.view()) {
-    if (std::find(old_keys.keys.begin(), old_keys.keys.begin() + old_keys.count,
-                  key) == old_keys.keys.begin() + old_keys.count) {
-      continue;
-    }
-    shared_any = true;
-    uint32_t id = space.index().Find(key.value);
-    long holders =
-        id == CandidateIndex::kNone ? 0 : space.index().old_count(id);
-    std::string text =
-        Cp437ToUtf8(BlockingKeyText(fresh, detail->fresh_raw, pairing, key));
-    if (TextColumns(text) > 30)
-      text = std::string(FirstColumns(text, 29)) + "~";
-    std::string words = "  " + std::string(KeyKindName(key.kind)) + " \"" +
-                        text + "\": held by " + std::to_string(holders) +
-                        " old records";
-    if (id != CandidateIndex::kNone && space.index().capped(id)) {
-      words += ", over the cap of " + std::to_string(block_cap) + ": skipped";
-    } else {
-      candidate = true;
-    }
-    lines.push_back(words);
+// `list` after `head`, wrapped within 78 columns at its blanks.
+void Wrapped(Lines& lines, std::string head, const std::string& list) {
+  std::string line = std::move(head);
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t room = 78 - line.size();
+    size_t cut = list.size() - start <= room ? list.size()
+                                             : list.rfind(' ', start + room);
+    if (cut == std::string::npos || cut <= start) cut = list.size();
+    lines.push_back(line + list.substr(start, cut - start));
+    line = "    ";
+    start = cut < list.size() ? cut + 1 : cut;
   }
-  if (!shared_any) lines.push_back("  none");
+}
+
+// The key kinds neither record yields, by side.
+void KindsWithoutKey(Lines& lines, const BlockingKeys& fresh_keys,
+                     const BlockingKeys& old_keys) {
   std::string none_new, none_old;
   for (int k = 0; k < kKeyKinds; ++k) {
     KeyKind kind = KeyKind(k);
@@ -84,40 +67,61 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
           (none_old.empty() ? "" : ", ") + std::string(KeyKindName(kind));
     }
   }
-  auto wrapped = [&](std::string head, const std::string& list) {
-    std::string line = std::move(head);
-    size_t start = 0;
-    while (start < list.size()) {
-      size_t room = 78 - line.size();
-      size_t cut = list.size() - start <= room ? list.size()
-                                               : list.rfind(' ', start + room);
-      if (cut == std::string::npos || cut <= start) cut = list.size();
-      lines.push_back(line + list.substr(start, cut - start));
-      line = "    ";
-      start = cut < list.size() ? cut + 1 : cut;
-    }
-  };
   if (!none_new.empty()) {
-    wrapped("Blank or junk on the new record, no key: ", none_new);
+    Wrapped(lines, "Blank or junk on the new record, no key: ", none_new);
   }
   if (!none_old.empty()) {
-    wrapped("Blank or junk on the old record, no key: ", none_old);
+    Wrapped(lines, "Blank or junk on the old record, no key: ", none_old);
   }
-  bool left_out = board.LeftOut(n, detail->fresh, m, detail->old);
-  if (left_out) {
-    lines.push_back("Not a candidate: the pairing leaves it out (" +
-                    std::string(pairing == Pairing::kUsers
-                                    ? "the same user ID"
-                                    : "the old record must come first") +
-                    ").");
-  } else if (candidate) {
-    lines.push_back("A candidate: it shares a key under the cap.");
-  } else if (shared_any) {
-    lines.push_back("Not a candidate: every key it shares is over the cap.");
-  } else {
-    lines.push_back("Not a candidate: it shares no key.");
+}
+
+std::string CandidateLine(const CandidateReason& reason, Pairing pairing) {
+  if (reason.left_out) {
+    return "Not a candidate: the pairing leaves it out (" +
+           std::string(pairing == Pairing::kUsers
+                           ? "the same user ID"
+                           : "the old record must come first") +
+           ").";
   }
-  switch (verdicts.Of(n, m)) {
+  if (reason.candidate()) return "A candidate: it shares a key under the cap.";
+  if (!reason.shared.empty()) {
+    return "Not a candidate: every key it shares is over the cap.";
+  }
+  return "Not a candidate: it shares no key.";
+}
+
+// Whether the pair is a candidate, by the candidate space's rule
+// (WhyCandidate): the keys it shares, each with how many old records hold
+// its value and whether the cap skipped it, the kinds without a key, and
+// the answer.
+void CandidateLines(Lines& lines, const CandidateSpace& space,
+                    const PairView& pair, long block_cap) {
+  const Pairing pairing = space.board().pairing();
+  const CandidateReason reason =
+      space.WhyCandidate(pair.new_record, pair.old_record);
+  lines.push_back("Keys shared:");
+  for (const SharedKey& shared : reason.shared) {
+    std::string text = Cp437ToUtf8(BlockingKeyText(
+        pair.fresh_person, pair.fresh_raw, pairing, shared.key));
+    if (TextColumns(text) > 30)
+      text = std::string(FirstColumns(text, 29)) + "~";
+    std::string words = "  " + std::string(KeyKindName(shared.key.kind)) +
+                        " \"" + text + "\": held by " +
+                        std::to_string(shared.holders) + " old records";
+    if (shared.capped) {
+      words += ", over the cap of " + std::to_string(block_cap) + ": skipped";
+    }
+    lines.push_back(words);
+  }
+  if (reason.shared.empty()) lines.push_back("  none");
+  KindsWithoutKey(lines,
+                  BlockingKeysOf(pair.fresh_person, pair.fresh_raw, pairing),
+                  BlockingKeysOf(pair.old_person, pair.old_raw, pairing));
+  lines.push_back(CandidateLine(reason, pairing));
+}
+
+void VerdictLines(Lines& lines, VerdictsTonight::State state) {
+  switch (state) {
     case VerdictsTonight::State::kSame:
       lines.push_back("Decided: the same person (left out of the review).");
       break;
@@ -132,10 +136,22 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
     case VerdictsTonight::State::kNone:
       break;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> ExplainPair(const CandidateSpace& space,
+                                     const Scorer& scorer,
+                                     const VerdictsTonight& verdicts,
+                                     long block_cap, long n, long m) {
+  const PairView pair(space.board(), &scorer, n, m);
+  Lines lines;
+  PairHead(lines, space.board(), pair);
+  CandidateLines(lines, space, pair, block_cap);
+  VerdictLines(lines, verdicts.Of(n, m));
   lines.push_back("");
-  for (const std::string& words :
-       ExplainLines(detail->fresh_raw, detail->old_raw, detail->comparison,
-                    detail->score, 78)) {
+  for (const std::string& words : ExplainLines(
+           pair.fresh_raw, pair.old_raw, pair.comparison, pair.score, 78)) {
     lines.push_back("  " + words);
   }
   return lines;

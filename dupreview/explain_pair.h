@@ -14,7 +14,7 @@
 
 #include "dupreview/candidate_space.h"
 #include "dupreview/model.h"
-#include "dupreview/review_run.h"
+#include "dupreview/verdicts_tonight.h"
 
 namespace bbs {
 

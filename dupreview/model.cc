@@ -1,17 +1,45 @@
 #include "dupreview/model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <initializer_list>
 
 #include "common/fnv1a.h"
 
 namespace bbs {
 namespace {
 
-// Where each field's level index sits in a pattern's code.
-constexpr std::array<int, kFieldCount> kShift = {0, 4, 7, 10, 13, 15};
-constexpr std::array<int, kFieldCount> kBits = {4, 3, 3, 3, 2, 2};
-constexpr size_t kPatterns = size_t(1) << 17;
+// A pattern's code: each field's level index in as few bits as its levels
+// need, the fields side by side in Field order.
+constexpr std::array<int, kFieldCount> kBits = [] {
+  std::array<int, kFieldCount> bits{};
+  for (Field field : kFields) {
+    bits[size_t(field)] = std::bit_width(LevelsOf(field).size() - 1);
+  }
+  return bits;
+}();
+constexpr std::array<int, kFieldCount> kShift = [] {
+  std::array<int, kFieldCount> shift{};
+  for (size_t f = 1; f < kFieldCount; ++f)
+    shift[f] = shift[f - 1] + kBits[f - 1];
+  return shift;
+}();
+constexpr int kPatternBits = kShift.back() + kBits.back();
+// A PatternCounts holds a count for every code, and each thread has its
+// own: 17 bits, 1 MiB, for today's levels.
+static_assert(kPatternBits <= 20,
+              "the fields' levels need more pattern bits than PatternCounts "
+              "should hold");
+static_assert([] {
+  for (Field field : kFields) {
+    if (LevelsOf(field).size() > size_t(1) << kBits[size_t(field)]) {
+      return false;
+    }
+  }
+  return true;
+}());
+constexpr size_t kPatterns = size_t(1) << kPatternBits;
 
 // The level's index in its field; a level the field does not have counts
 // as a difference.
@@ -40,74 +68,6 @@ Comparison ComparisonOf(uint32_t code) {
   }
   return comparison;
 }
-
-// m and u of the defaults, by level name, best level first after blank.
-struct Default {
-  Field field;
-  Level level;
-  double m, u;
-};
-constexpr Default kDefaults[] = {
-    {Field::kName, Level::kExact, 0.80, 0.00002},
-    {Field::kName, Level::kTokensSwapped, 0.02, 0.000001},
-    {Field::kName, Level::kNickname, 0.03, 0.00001},
-    {Field::kName, Level::kClose, 0.06, 0.0002},
-    {Field::kName, Level::kInitials, 0.04, 0.00005},
-    {Field::kName, Level::kSharedWord, 0.01, 0.01},
-    {Field::kName, Level::kSimilar, 0.01, 0.002},
-    {Field::kName, Level::kDifferent, 0.03, 0.989729},
-    {Field::kBirthday, Level::kExact, 0.88, 0.00005},
-    {Field::kBirthday, Level::kDayMonthSwapped, 0.02, 0.00002},
-    {Field::kBirthday, Level::kOneDigit, 0.04, 0.003},
-    {Field::kBirthday, Level::kYearOneOff, 0.02, 0.0001},
-    {Field::kBirthday, Level::kDifferent, 0.04, 0.99683},
-    {Field::kStreet, Level::kExact, 0.70, 0.0002},
-    {Field::kStreet, Level::kClose, 0.10, 0.0005},
-    {Field::kStreet, Level::kNumberCloseName, 0.03, 0.0005},
-    {Field::kStreet, Level::kSameName, 0.02, 0.01},
-    {Field::kStreet, Level::kDifferent, 0.15, 0.9888},
-    {Field::kPhone, Level::kAllDigits, 0.70, 0.00002},
-    {Field::kPhone, Level::kLast7, 0.12, 0.00002},
-    {Field::kPhone, Level::kTransposed, 0.03, 0.0001},
-    {Field::kPhone, Level::kLast4, 0.01, 0.0002},
-    {Field::kPhone, Level::kDifferent, 0.14, 0.99966},
-    {Field::kLine2, Level::kExact, 0.90, 0.15},
-    {Field::kLine2, Level::kClose, 0.05, 0.02},
-    {Field::kLine2, Level::kDifferent, 0.05, 0.83},
-    {Field::kLine4, Level::kExact, 0.90, 0.02},
-    {Field::kLine4, Level::kClose, 0.05, 0.08},
-    {Field::kLine4, Level::kDifferent, 0.05, 0.90},
-};
-
-// u of the fields that depend on the address among other people at one
-// address: mostly one household, sharing a family name, a telephone, a city
-// and a zip code.
-struct SameAddressDefault {
-  Field field;
-  Level level;
-  double u;
-};
-constexpr SameAddressDefault kSameAddressDefaults[] = {
-    {Field::kName, Level::kExact, 0.02},
-    {Field::kName, Level::kTokensSwapped, 0.001},
-    {Field::kName, Level::kNickname, 0.005},
-    {Field::kName, Level::kClose, 0.01},
-    {Field::kName, Level::kInitials, 0.005},
-    {Field::kName, Level::kSharedWord, 0.5},
-    {Field::kName, Level::kSimilar, 0.05},
-    {Field::kName, Level::kDifferent, 0.409},
-    {Field::kPhone, Level::kAllDigits, 0.6},
-    {Field::kPhone, Level::kLast7, 0.05},
-    {Field::kPhone, Level::kTransposed, 0.01},
-    {Field::kPhone, Level::kLast4, 0.01},
-    {Field::kPhone, Level::kDifferent, 0.33},
-    {Field::kLine2, Level::kExact, 0.9},
-    {Field::kLine2, Level::kClose, 0.03},
-    {Field::kLine2, Level::kDifferent, 0.07},
-    {Field::kLine4, Level::kExact, 0.85},
-    {Field::kLine4, Level::kClose, 0.05},
-    {Field::kLine4, Level::kDifferent, 0.10},
-};
 
 // The default share of new records that are duplicates, when nothing can
 // be fitted (no candidates at all).
@@ -203,20 +163,22 @@ std::vector<PatternCounts::Entry> PatternCounts::Entries() const {
 
 ModelParameters DefaultParameters() {
   ModelParameters model;
-  for (const Default& d : kDefaults) {
-    int index = LevelIndex(d.field, d.level);
-    model[d.field].m[size_t(index)] = d.m;
-    model[d.field].u[size_t(index)] = d.u;
+  for (const FieldRule& rule : kFieldRules) {
+    FieldParameters& f = model[rule.field];
+    for (size_t i = 0; i < rule.levels.size(); ++i) {
+      f.m[i + 1] = rule.levels[i].m;
+      f.u[i + 1] = rule.levels[i].u;
+    }
+    Normalise(f.m, rule.field);
+    Normalise(f.u, rule.field);
+    f.u_same_street = f.u;
+    if (DependsOnStreet(rule.field)) {
+      for (size_t i = 0; i < rule.levels.size(); ++i) {
+        f.u_same_street[i + 1] = rule.levels[i].u_same_street;
+      }
+    }
+    Normalise(f.u_same_street, rule.field);
   }
-  for (Field field : kFields) {
-    Normalise(model[field].m, field);
-    Normalise(model[field].u, field);
-  }
-  for (Field field : kFields) model[field].u_same_street = model[field].u;
-  for (const SameAddressDefault& d : kSameAddressDefaults) {
-    model[d.field].u_same_street[size_t(LevelIndex(d.field, d.level))] = d.u;
-  }
-  for (Field field : kFields) Normalise(model[field].u_same_street, field);
   model.matches_per_record = kDefaultMatchesPerRecord;
   model.source = ModelSource::kDefaults;
   return model;
@@ -287,6 +249,91 @@ double ExpectedOverAllPairs(const std::vector<Pattern>& patterns,
   return expected;
 }
 
+// The likelihood of a pattern's levels of the fields in `free`, blank left
+// out.
+double Likelihood(const Pattern& p, const Levels& probability,
+                  std::initializer_list<Field> free) {
+  double l = 1;
+  for (Field field : free) {
+    size_t i = p.index[size_t(field)];
+    if (i > 0) l *= probability[size_t(field)][i];
+  }
+  return l;
+}
+
+// The pairs that are not true pairs start out like the candidates as a
+// whole, nearly all of which are not.
+Levels StartingU(const std::vector<Pattern>& patterns,
+                 std::initializer_list<Field> free) {
+  Levels u{};
+  for (const Pattern& p : patterns) {
+    for (Field field : free) {
+      u[size_t(field)][p.index[size_t(field)]] += p.count;
+    }
+  }
+  for (Field field : free) {
+    Normalise(u[size_t(field)], field);
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
+    }
+  }
+  return u;
+}
+
+// The state of one session of expectation-maximisation.
+struct Estimate {
+  Levels& m;
+  Levels u;
+  double share = 0.5;  // of true pairs among the kept patterns
+};
+
+// One round over `kept` (`total` pairs): the expected class of each
+// pattern, then m, u and the share from them. Returns the largest change
+// of the share or an m.
+double Round(const std::vector<const Pattern*>& kept, double total,
+             std::initializer_list<Field> free, const ModelParameters& defaults,
+             Estimate& e) {
+  Levels m_sum{}, u_sum{};
+  double matched = 0;
+  for (const Pattern* p : kept) {
+    double w;
+    if (p->label >= 0) {
+      w = p->label;
+    } else {
+      double lm = e.share * Likelihood(*p, e.m, free);
+      double lu = (1 - e.share) * Likelihood(*p, e.u, free);
+      w = lm + lu > 0 ? lm / (lm + lu) : 0;
+    }
+    matched += w * p->count;
+    for (Field field : free) {
+      size_t f = size_t(field);
+      m_sum[f][p->index[f]] += w * p->count;
+      u_sum[f][p->index[f]] += (1 - w) * p->count;
+    }
+  }
+  double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
+  double change = std::abs(next - e.share);
+  e.share = next;
+  for (Field field : free) {
+    size_t f = size_t(field);
+    double mt = 0, ut = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      mt += m_sum[f][i];
+      ut += u_sum[f][i];
+    }
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+                      (mt + kPriorTruePairs);
+      double next_u =
+          (u_sum[f][i] + kPriorTruePairs * e.u[f][i]) / (ut + kPriorTruePairs);
+      change = std::max(change, std::abs(next_m - e.m[f][i]));
+      e.m[f][i] = next_m;
+      e.u[f][i] = next_u;
+    }
+  }
+  return change;
+}
+
 // Two-class expectation-maximisation over the patterns that `take` keeps,
 // on the fields in `free` only: the m of those fields (starting from, and
 // pulled toward, `m`), and the rounds it took. Pairs decided the same are
@@ -304,70 +351,10 @@ int Session(const std::vector<Pattern>& patterns, Take take,
     }
   }
   if (total < kLeastSessionPairs) return 0;
-  // The pairs that are not true pairs start out like the candidates as a
-  // whole, nearly all of which are not.
-  Levels u{};
-  for (const Pattern& p : patterns) {
-    for (Field field : free) {
-      u[size_t(field)][p.index[size_t(field)]] += p.count;
-    }
-  }
-  for (Field field : free) {
-    Normalise(u[size_t(field)], field);
-    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-      u[size_t(field)][i] = std::max(u[size_t(field)][i], 1e-6);
-    }
-  }
-  auto likelihood = [&](const Pattern& p, const Levels& probability) {
-    double l = 1;
-    for (Field field : free) {
-      size_t i = p.index[size_t(field)];
-      if (i > 0) l *= probability[size_t(field)][i];
-    }
-    return l;
-  };
-  double share = 0.5;
+  Estimate estimate{m, StartingU(patterns, free)};
   int iteration = 0;
   for (; iteration < kMostIterations; ++iteration) {
-    Levels m_sum{}, u_sum{};
-    double matched = 0;
-    for (const Pattern* p : kept) {
-      double w;
-      if (p->label >= 0) {
-        w = p->label;
-      } else {
-        double lm = share * likelihood(*p, m);
-        double lu = (1 - share) * likelihood(*p, u);
-        w = lm + lu > 0 ? lm / (lm + lu) : 0;
-      }
-      matched += w * p->count;
-      for (Field field : free) {
-        size_t f = size_t(field);
-        m_sum[f][p->index[f]] += w * p->count;
-        u_sum[f][p->index[f]] += (1 - w) * p->count;
-      }
-    }
-    double next = std::clamp(matched / total, 1e-9, 1 - 1e-9);
-    double change = std::abs(next - share);
-    share = next;
-    for (Field field : free) {
-      size_t f = size_t(field);
-      double mt = 0, ut = 0;
-      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-        mt += m_sum[f][i];
-        ut += u_sum[f][i];
-      }
-      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-        double next_m = (m_sum[f][i] + kPriorTruePairs * defaults[field].m[i]) /
-                        (mt + kPriorTruePairs);
-        double next_u =
-            (u_sum[f][i] + kPriorTruePairs * u[f][i]) / (ut + kPriorTruePairs);
-        change = std::max(change, std::abs(next_m - m[f][i]));
-        m[f][i] = next_m;
-        u[f][i] = next_u;
-      }
-    }
-    if (change < 1e-7) break;
+    if (Round(kept, total, free, defaults, estimate) < 1e-7) break;
   }
   return iteration;
 }
@@ -429,7 +416,7 @@ void SameStreetU(const std::vector<Pattern>& patterns,
 }  // namespace
 
 bool DependsOnStreet(Field field) {
-  return field != Field::kStreet && field != Field::kBirthday;
+  return RuleOf(field).household != Household::kAsAnyPair;
 }
 
 bool AtOneAddress(const Comparison& c) {
@@ -444,9 +431,15 @@ bool OnOnePhone(const Comparison& c) {
 }
 
 bool WeighedAtOneAddress(Field field, const Comparison& c) {
-  if (!DependsOnStreet(field)) return false;
-  if (field == Field::kPhone) return AtOneAddress(c);
-  return AtOneAddress(c) || OnOnePhone(c);
+  switch (RuleOf(field).household) {
+    case Household::kAsAnyPair:
+      return false;
+    case Household::kAtOneAddress:
+      return AtOneAddress(c);
+    case Household::kAtAddressOrPhone:
+      return AtOneAddress(c) || OnOnePhone(c);
+  }
+  return false;
 }
 
 ModelParameters Learn(const LearnInput& input) {

@@ -67,7 +67,7 @@ class PatternCounts {
   std::vector<Entry> Entries() const;
 
  private:
-  std::vector<uint64_t> counts_;  // by the levels' indexes, 3 bits a field
+  std::vector<uint64_t> counts_;  // by the levels' indexes, packed
   uint64_t total_ = 0;
 };
 

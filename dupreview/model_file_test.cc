@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/failure.h"
 
 namespace bbs {
@@ -23,8 +25,11 @@ ModelFile TwoSections() {
   model.candidates = 912345;
   model.candidate_match_share = 0.0021;
   model.iterations = 37;
-  model[Field::kPhone].u_same_street = {0,    0.25, 0.0000123,
-                                        0.01, 0.04, 0.7 - 0.0000123};
+  // A u at one address of its own, one value small enough to be written
+  // with an exponent; the levels still add up to 1.
+  std::array<double, kMostLevels>& same = model[Field::kPhone].u_same_street;
+  same[1] += same[2] - 0.0000123;
+  same[2] = 0.0000123;
   file[Pairing::kDefault] = ModelSection{model, "2026-12-24"};
   file[Pairing::kWithin] = ModelSection{DefaultParameters(), "2026-12-23"};
   return file;

@@ -30,22 +30,20 @@ long RecordsIn(off_t size, int record_length) {
 
 }  // namespace
 
+Person PersonOf(const SideRecord& record, long number) {
+  return record.registration ? PersonOfRegistration(record.fresh, number)
+                             : PersonOfUser(record.user, number);
+}
+
+RawFields RawFieldsOf(const SideRecord& record) {
+  return record.registration ? RawFieldsOf(record.fresh)
+                             : RawFieldsOf(record.user);
+}
+
 ReviewBoard::ReviewBoard(FileTable& files, Pairing pairing)
     : pairing_(pairing) {
-  switch (pairing) {
-    case Pairing::kDefault:
-      new_name_ = "bbssup.txt";
-      old_name_ = "userid.dta";
-      break;
-    case Pairing::kUsers:
-      new_name_ = "userid.dup";
-      old_name_ = "userid.dta";
-      break;
-    case Pairing::kWithin:
-      new_name_ = "userid.dta";
-      old_name_ = "userid.dta";
-      break;
-  }
+  new_name_ = NewSideFile(pairing);
+  old_name_ = OldSideFile(pairing);
   int new_length = new_is_registration() ? NewUserRecord::kRecordLength
                                          : UserIdRecord::kRecordLength;
   new_file_ = &OpenExisting(files, new_name_, new_length);
@@ -83,6 +81,18 @@ void ReviewBoard::ReadOld(long m, SideRecord& record) const {
   record.registration = false;
   RecordMap& map = old_map_ != nullptr ? *old_map_ : *new_map_;
   map.ReadUnwatched(m, record.user.Image());
+}
+
+std::string ReviewBoard::WhyNoPair(long n, long m) const {
+  if (n < 1 || m < 1) return "records count from 1";
+  return bbs::WhyNoPair(pairing_, uint64_t(new_records_),
+                        uint64_t(old_records_), uint64_t(n), uint64_t(m), [&] {
+                          SideRecord fresh, old;
+                          ReadNew(n, fresh);
+                          ReadOld(m, old);
+                          return PairUserIds{std::string(fresh.user_id()),
+                                             std::string(old.user_id())};
+                        });
 }
 
 bool ReviewBoard::LeftOut(long n, const SideRecord& fresh, long m,

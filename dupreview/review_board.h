@@ -7,7 +7,8 @@
 //   users    new: userid.dup    old: userid.dta
 //   within   new and old: userid.dta (one opening)
 //
-// Record numbers count from 1 in their own file. Nothing is ever created or
+// Record numbers count from 1 in their own file. A record is made into a
+// Person (person.h) for comparing by PersonOf. Nothing is ever created or
 // changed: a missing file is "File not found".
 #ifndef BBS_DUPREVIEW_REVIEW_BOARD_H_
 #define BBS_DUPREVIEW_REVIEW_BOARD_H_
@@ -23,6 +24,7 @@
 #include "common/record_map.h"
 #include "common/user_id_record.h"
 #include "dupreview/pairing.h"
+#include "dupreview/person.h"
 
 namespace bbs {
 
@@ -37,6 +39,11 @@ struct SideRecord {
     return registration ? fresh.user_id() : user.user_id();
   }
 };
+
+// The record as a Person, numbered `number`, and its compared fields' bytes
+// (views into `record`).
+Person PersonOf(const SideRecord& record, long number);
+RawFields RawFieldsOf(const SideRecord& record);
 
 class ReviewBoard {
  public:
@@ -62,6 +69,10 @@ class ReviewBoard {
   void ReadNew(long n, SideRecord& record) const;
   void ReadOld(long m, SideRecord& record) const;
 
+  // Why the pairing has no pair NEW OLD (pairing.h's rule), or empty when
+  // it has one.
+  std::string WhyNoPair(long n, long m) const;
+
   // Whether the pairing leaves the pair out: in users the same user_id
   // bytes, in within an old record that does not come first.
   bool LeftOut(long n, const SideRecord& fresh, long m,
@@ -77,6 +88,12 @@ class ReviewBoard {
   std::unique_ptr<RecordMap> new_map_;
   std::unique_ptr<RecordMap> old_map_;  // null in within: new_map_ serves
 };
+
+// Whether (n, m) is a pair of the board's pairing: both records exist and
+// the pairing does not leave the pair out.
+inline bool PairExists(const ReviewBoard& board, long n, long m) {
+  return board.WhyNoPair(n, m).empty();
+}
 
 }  // namespace bbs
 

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dupreview/review_run.h"
+#include "dupreview/kept_pairs.h"
+#include "dupreview/verdicts_tonight.h"
 
 namespace bbs {
 

@@ -23,11 +23,11 @@ namespace bbs {
 
 // The whole dupreview.html for the page data `data_json`: UTF-8 JSON,
 // {"version": 1, "board", "run", "pairing", "date", "threshold",
-// "threshold_score", "head", "capped", "histogram", "fields", "pairs"}, as
-// the run writes it. The JSON goes into the page as it is, but for the
-// characters that could end or confuse the script element holding it (see
-// JsonForScript); the page reads it with JSON.parse and says so on the
-// page when it cannot.
+// "threshold_score", "head", "capped", "histogram", "fields",
+// "field_labels", "pairs"}, as the run writes it. The JSON goes into the
+// page as it is, but for the characters that could end or confuse the
+// script element holding it (see JsonForScript); the page reads it with
+// JSON.parse and says so on the page when it cannot.
 std::string ReviewPage(std::string_view data_json);
 
 // `json` with every '<', '>' and '&' and the line and paragraph separators

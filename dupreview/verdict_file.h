@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dupreview/compare.h"
 #include "dupreview/pairing.h"
 
 namespace bbs {
@@ -48,10 +49,13 @@ inline constexpr std::string_view kVerdictHeader =
     "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
     "levels,verdict,date";
 
-// The compared fields, in the order of the levels cell: compare.h's
-// FieldName of each of its kFields.
-inline constexpr std::array<std::string_view, 6> kVerdictFields = {
-    "name", "birthday", "street", "phone", "line2", "line4"};
+// The compared fields, in the order of the levels cell: the names of the
+// field rules (compare.h), in Field order.
+inline constexpr auto kVerdictFields = [] {
+  std::array<std::string_view, kFieldCount> names{};
+  for (Field field : kFields) names[size_t(field)] = FieldName(field);
+  return names;
+}();
 using VerdictLevels = std::array<std::string, kVerdictFields.size()>;
 
 enum class Verdict { kSame, kDifferent };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs from Debian what the test stages need beyond the compiler, CMake
-# and GoogleTest: clang's libFuzzer runtime for the fuzz targets, the tools
+# and GoogleTest: nlohmann/json for the unit test that reads the review
+# page's fixture, clang's libFuzzer runtime for the fuzz targets, the tools
 # of the package check, the manual page test, the printing test and the
 # terminal test of the nightly job (python3), and chromium for the review
 # page's browser test (with Node.js and npm where there is no node), whose
@@ -13,7 +14,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-needed=(clang libclang-rt-14-dev dpkg-dev lintian man-db groff-base a2ps
+needed=(nlohmann-json3-dev clang libclang-rt-14-dev dpkg-dev lintian man-db groff-base a2ps
         ghostscript poppler-utils python3 chromium)
 # Node.js may come from elsewhere than Debian; only its absence asks for
 # Debian's.

@@ -17,6 +17,7 @@ ends with status 6 and says what to check.
 
 import collections
 import errno
+import fcntl
 import os
 import re
 import shutil
@@ -101,6 +102,24 @@ def night(board, bin_dir, wait=True):
         return code, f.read().decode("latin-1")
 
 
+def wait_for_lock_free(board):
+    """Waits until the killed job's last process has gone: the job's lock
+    is held by every process that inherited it (welcomer among them), and
+    a process killed outright lets it go only once it has ended, a moment
+    after the job itself is reaped."""
+    deadline = time.monotonic() + DEADLINE
+    with open(os.path.join(board, ".nightly.lock"), "ab") as lock:
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                fcntl.flock(lock, fcntl.LOCK_UN)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.01)
+
+
 def kill_while_held(board, bin_dir, fifo):
     """Starts a night and kills it outright once welcomer is held; an error
     text, or None."""
@@ -118,6 +137,7 @@ def kill_while_held(board, bin_dir, fifo):
             time.sleep(0.01)
     os.killpg(job.pid, signal.SIGKILL)
     job.wait()
+    wait_for_lock_free(board)
     if hold is None:
         return "welcomer never reached its write %d" % HELD_AT
     os.close(hold)

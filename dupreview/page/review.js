@@ -733,12 +733,9 @@
     return null;
   }
 
-  function fieldLabel(field) {
-    const labels = {
-      name: 'Name', birthday: 'Birthday', street: 'Street', phone: 'Phone',
-      line2: 'Line 2', line4: 'Line 4',
-    };
-    return labels[field] || field;
+  // The field's label as the page data names it ("Line 2"), or its name.
+  function fieldLabel(data, field) {
+    return (data.field_labels || {})[field] || field;
   }
 
   class Detail {
@@ -825,7 +822,7 @@
         const weight = fieldWeight(pair, field);
         const level = (pair.levels || {})[field] || '';
         body.append(el('tr', {className: 'level-' + (level || 'none')},
-                       el('th', {scope: 'row'}, fieldLabel(field)),
+                       el('th', {scope: 'row'}, fieldLabel(this.data, field)),
                        el('td', {}, marked(marks.x, marks.markA)),
                        el('td', {}, marked(marks.y, marks.markB)),
                        el('td', {className: 'level'}, levelText(level)),

@@ -1,0 +1,44 @@
+// --all: every undecided candidate into dupreview.csv, best first, with
+// the group of each pair the night kept. The candidates are scored again
+// in batches of scores that each fit the memory budget's share for them
+// (review_memory.h): each batch is one more pass over the candidates, so
+// the memory held never grows with their number.
+#ifndef BBS_DUPREVIEW_EVERY_CANDIDATE_H_
+#define BBS_DUPREVIEW_EVERY_CANDIDATE_H_
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "common/replaced_file.h"
+#include "dupreview/candidate_space.h"
+#include "dupreview/kept_pairs.h"
+#include "dupreview/model.h"
+#include "dupreview/review_night.h"
+#include "dupreview/verdicts_tonight.h"
+
+namespace bbs {
+
+// Groups of tenths, best first, each holding at most `most` of the scores
+// tallied (a score alone may hold more): the batches' [low, high] ranges.
+std::vector<std::pair<int32_t, int32_t>> ScoreBatches(const ScoreTally& tally,
+                                                      uint64_t most);
+
+// Calls visit(worker, pair) for every scored pair whose score lies in
+// [low, high] tenths (none of those decided); the order of the calls is
+// not fixed.
+void ForEachScored(
+    const CandidateSpace& space, const VerdictsTonight& verdicts,
+    const Scorer& scorer, bool every_pair, int32_t low, int32_t high,
+    const std::function<void(int worker, const KeptPair&)>& visit);
+
+// The rows of dupreview.csv after its header, in batches of at most
+// `most_pairs` pairs.
+void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
+                         const VerdictsTonight& verdicts, const Scorer& scorer,
+                         const ReviewNight& night, uint64_t most_pairs);
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_EVERY_CANDIDATE_H_

@@ -1,0 +1,36 @@
+// The birthday, read as a date (person.h; a date that is none is blank):
+//
+//   exact
+//   day-month-swapped  03/04/62 / 04/03/62
+//   one-digit          one digit changed or two neighbouring ones swapped
+//   year-one-off       the same day, a year apart
+//   different
+#ifndef BBS_DUPREVIEW_FIELDS_BIRTHDAY_H_
+#define BBS_DUPREVIEW_FIELDS_BIRTHDAY_H_
+
+#include "dupreview/fields/field_rule.h"
+
+namespace bbs {
+
+// Level, word, m, u.
+inline constexpr LevelRule kBirthdayLevels[] = {
+    {Level::kExact, "exact", 0.88, 0.00005},
+    {Level::kDayMonthSwapped, "day-month-swapped", 0.02, 0.00002},
+    {Level::kOneDigit, "one-digit", 0.04, 0.003},
+    {Level::kYearOneOff, "year-one-off", 0.02, 0.0001},
+    {Level::kDifferent, "different", 0.04, 0.99683},
+};
+
+Level CompareBirthdays(const Birthday& a, const Birthday& b);
+
+inline Level CompareBirthdayFields(const Person& fresh, const Person& old) {
+  return CompareBirthdays(fresh.birthday, old.birthday);
+}
+
+inline constexpr FieldRule kBirthdayRule = {
+    Field::kBirthday,      "birthday",   "Birthday",           kBirthdayLevels,
+    Household::kAsAnyPair, Cost::kCheap, CompareBirthdayFields};
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_FIELDS_BIRTHDAY_H_

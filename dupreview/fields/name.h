@@ -1,0 +1,81 @@
+// The name (user_id), normalised (person.h), compared word by word:
+//
+//   exact           the same words in the same order
+//   tokens-swapped  the same words in another order ("SMITH BOB" / "BOB
+//                   SMITH")
+//   nickname        one given name a known short form of the other, or both
+//                   of one name, the rest agreeing: BOB / ROBERT SMITH
+//   close           the words that differ pair up with a Jaro-Winkler of
+//                   0.88 or more each, a middle initial left out on one
+//                   side at most; or the same letters written as one word
+//                   or two: MARYANN / MARY ANN
+//   initials        "J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN SMITH"
+//   shared-word     a word agrees, the others do not: "MARY SMITH" / "JOHN
+//                   SMITH", as in one household
+//   similar         a word's initial in common and a Jaro-Winkler of 0.80 or
+//                   more, as written or with the words sorted
+//   different
+//
+// People of one household share the family name: at one address or on one
+// phone a shared word is no coincidence.
+#ifndef BBS_DUPREVIEW_FIELDS_NAME_H_
+#define BBS_DUPREVIEW_FIELDS_NAME_H_
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "dupreview/fields/field_rule.h"
+
+namespace bbs {
+
+// Level, word, m, u, u at one address.
+inline constexpr LevelRule kNameLevels[] = {
+    {Level::kExact, "exact", 0.80, 0.00002, 0.02},
+    {Level::kTokensSwapped, "tokens-swapped", 0.02, 0.000001, 0.001},
+    {Level::kNickname, "nickname", 0.03, 0.00001, 0.005},
+    {Level::kClose, "close", 0.06, 0.0002, 0.01},
+    {Level::kInitials, "initials", 0.04, 0.00005, 0.005},
+    {Level::kSharedWord, "shared-word", 0.01, 0.01, 0.5},
+    {Level::kSimilar, "similar", 0.01, 0.002, 0.05},
+    {Level::kDifferent, "different", 0.03, 0.989729, 0.409},
+};
+
+// The words of a normalised name, the first 8 at most.
+struct NameWords {
+  std::array<std::string_view, 8> words;
+  int count = 0;
+};
+inline NameWords NameWordsOf(std::string_view name) {
+  NameWords out;
+  size_t at = 0;
+  while (at < name.size() && out.count < 8) {
+    size_t end = std::min(name.find(' ', at), name.size());
+    out.words[size_t(out.count++)] = name.substr(at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+// Two normalised names.
+Level CompareNames(std::string_view a, std::string_view b);
+
+// The full name a nickname stands for ("BOB" -> "ROBERT"), or the word
+// itself when it is no known nickname. Upper-case words.
+std::string_view FullNameOf(std::string_view word);
+
+inline Level CompareNameFields(const Person& fresh, const Person& old) {
+  return CompareNames(fresh.name.view(), old.name.view());
+}
+
+inline constexpr FieldRule kNameRule = {Field::kName,
+                                        "name",
+                                        "Name",
+                                        kNameLevels,
+                                        Household::kAtAddressOrPhone,
+                                        Cost::kCostly,
+                                        CompareNameFields};
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_FIELDS_NAME_H_

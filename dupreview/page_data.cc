@@ -1,0 +1,172 @@
+#include "dupreview/page_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/code_page_437.h"
+#include "dupreview/explain_words.h"
+#include "dupreview/pair_view.h"
+#include "dupreview/review_numbers.h"
+#include "dupreview/score_histogram.h"
+#include "dupreview/text_cells.h"
+#include "dupreview/verdict_file.h"
+
+namespace bbs {
+namespace {
+
+std::string JsonNumber(double value, int decimals) {
+  if (!std::isfinite(value)) return "0";
+  return Fixed(value, decimals);
+}
+
+std::string_view ModelName(ModelSource source) {
+  switch (source) {
+    case ModelSource::kLearned:
+      return "learned";
+    case ModelSource::kDefaults:
+      return "defaults";
+    case ModelSource::kFile:
+      return "file";
+  }
+  return "";
+}
+
+// [a,b,...]: each item's JSON made by `json_of`.
+template <typename Items, typename JsonOf>
+std::string JsonList(const Items& items, const JsonOf& json_of) {
+  std::string json = "[";
+  for (const auto& item : items) {
+    if (json.size() > 1) json += ",";
+    json += json_of(item);
+  }
+  return json + "]";
+}
+
+std::string HeadJson(const ReviewNight& night) {
+  const ScoreTally& tally = night.scores.tally;
+  std::string json = "{";
+  json += "\"new_records\":" + std::to_string(night.board.new_records);
+  json += ",\"old_records\":" + std::to_string(night.board.old_records);
+  json += ",\"candidates\":" + std::to_string(night.scores.candidates);
+  json += ",\"scored\":" + std::to_string(night.scores.scored);
+  json += ",\"decided\":" + std::to_string(night.decided);
+  json += ",\"changed\":" + std::to_string(night.changed);
+  json += ",\"capped_values\":" + std::to_string(night.blocking.capped_values);
+  json += ",\"above\":" + std::to_string(night.scores.kept.above);
+  json += ",\"expected_true\":" + JsonNumber(tally.ExpectedTrue(), 1);
+  json +=
+      ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(night.threshold), 4);
+  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(night.threshold), 4);
+  json += ",\"model\":" + JsonString(ModelName(night.model.source));
+  return json + "}";
+}
+
+std::string CappedJson(const CappedValue& capped) {
+  return "{\"key\":" + JsonString(KeyKindName(capped.kind)) +
+         ",\"value\":" + JsonString(Cp437ToUtf8(capped.text)) +
+         ",\"records\":" + std::to_string(capped.records) + "}";
+}
+
+std::string BinJson(const HistogramBin& bin) {
+  return "{\"from\":" + Tenths(bin.from) + ",\"to\":" + Tenths(bin.to) +
+         ",\"count\":" + std::to_string(bin.count) + "}";
+}
+
+// The fields of one record as the page shows them.
+std::string FieldsJson(const RawFields& raw) {
+  std::string json = "{";
+  for (Field field : kFields) {
+    if (json.size() > 1) json += ",";
+    std::string value = ShownValue(field, raw);
+    if (value == "(blank)") value.clear();
+    json += JsonString(FieldName(field)) + ":" + JsonString(value);
+  }
+  return json + "}";
+}
+
+std::string RecordJson(long record, const SideRecord& side,
+                       const RawFields& raw) {
+  return "{\"record\":" + std::to_string(record) +
+         ",\"user_id\":" + JsonString(FieldText(side.user_id())) +
+         ",\"fields\":" + FieldsJson(raw) + "}";
+}
+
+std::string LevelsJson(const Comparison& comparison) {
+  std::string json = "{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" +
+            JsonString(LevelName(comparison[field]));
+  }
+  return json + "}";
+}
+
+std::string StepJson(const WaterfallStep& step) {
+  return "{\"label\":" + JsonString(step.label) +
+         ",\"weight\":" + Tenths(step.tenths) + "}";
+}
+
+// One pair of the list, ranked `rank`.
+std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
+                     int group, Pairing pairing) {
+  std::string json = "{\"rank\":" + std::to_string(rank);
+  json += ",\"score\":" + Tenths(kept.score);
+  json += ",\"probability\":" + JsonNumber(ProbabilityOfScore(kept.score), 6);
+  json += ",\"group\":" + std::to_string(group);
+  json += std::string(",\"changed\":") + (kept.changed ? "true" : "false");
+  json += ",\"new\":" + RecordJson(pair.new_record, pair.fresh, pair.fresh_raw);
+  json += ",\"old\":" + RecordJson(pair.old_record, pair.old, pair.old_raw);
+  json += ",\"levels\":" + LevelsJson(pair.comparison);
+  json += ",\"waterfall\":" +
+          JsonList(Waterfall(pair.comparison, pair.score), StepJson);
+  VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
+  json += ",\"dec\":" + JsonString(VerdictLinePrefix(
+                            key, pair.fresh.user_id(), pair.old.user_id(),
+                            pair.fingerprint(), pair.levels()));
+  return json + "}";
+}
+
+std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
+                      const std::vector<KeptPair>& kept,
+                      const ReviewGroups& groups, Pairing pairing,
+                      long most_pairs) {
+  const size_t count = std::min(kept.size(), size_t(std::max(most_pairs, 0L)));
+  std::string json = "[";
+  for (size_t i = 0; i < count; ++i) {
+    const PairView pair(board, &scorer, kept[i].new_record, kept[i].old_record);
+    if (i > 0) json += ",";
+    json += PairJson(pair, kept[i], i + 1, groups.GroupOfPair(i), pairing);
+  }
+  return json + "]";
+}
+
+}  // namespace
+
+std::string PageData(const ReviewNight& night, const ReviewBoard& board,
+                     const Scorer& scorer, long most_pairs) {
+  std::string json = "{\"version\":1";
+  json += ",\"board\":" + JsonString(night.stamp.board_key);
+  json += ",\"run\":" + JsonString(night.stamp.run_key);
+  json += ",\"pairing\":" + JsonString(PairingName(night.board.pairing));
+  json += ",\"date\":" + JsonString(night.stamp.date);
+  json += ",\"threshold\":" + JsonNumber(night.threshold, 6);
+  json += ",\"threshold_score\":" + Tenths(night.scores.threshold_score);
+  json += ",\"head\":" + HeadJson(night);
+  json += ",\"capped\":" + JsonList(night.blocking.capped, CappedJson);
+  json += ",\"histogram\":" + JsonList(Histogram(night.scores.tally), BinJson);
+  json += ",\"fields\":" + JsonList(kFields, [](Field field) {
+            return JsonString(FieldName(field));
+          });
+  json += ",\"field_labels\":{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
+  }
+  json += "}";
+  json +=
+      ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
+                                night.groups, night.board.pairing, most_pairs);
+  return json + "}";
+}
+
+}  // namespace bbs

@@ -1,0 +1,29 @@
+// Numbers as the review's outputs print them: the text report, the CSV and
+// the page's data use these alone, so a score or a count reads the same in
+// each.
+#ifndef BBS_DUPREVIEW_REVIEW_NUMBERS_H_
+#define BBS_DUPREVIEW_REVIEW_NUMBERS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace bbs {
+
+// "1,234,567".
+std::string Grouped(uint64_t value);
+
+// `value` with `decimals` decimals ("%.*f").
+std::string Fixed(double value, int decimals);
+
+// A score or weight in tenths: "12.3", "-0.5".
+std::string Tenths(int32_t tenths);
+
+// A share as a percentage with one decimal: "12.5%".
+std::string Percent(double share);
+
+// A probability: four decimals, six where four would show 1.0000 or 0.0000.
+std::string ProbabilityText(double probability);
+
+}  // namespace bbs
+
+#endif  // BBS_DUPREVIEW_REVIEW_NUMBERS_H_

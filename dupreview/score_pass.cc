@@ -1,0 +1,199 @@
+#include "dupreview/score_pass.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "dupreview/per_worker.h"
+
+namespace bbs {
+namespace {
+
+// The most a pair can score given the fields that are cheap to compare
+// (birthday, phone, the address lines), whatever its name and street turn
+// out to be: for leaving out, among very many candidates, those that
+// cannot reach the threshold before comparing their names and streets.
+class ScoreBound {
+  // The bound counts the name and the street as the fields left out of
+  // Compare(FieldSet::kCheap): a field rule made costly or cheap needs
+  // its bound here too.
+  static_assert([] {
+    for (Field field : kFields) {
+      bool bounded = field == Field::kName || field == Field::kStreet;
+      if ((RuleOf(field).cost == Cost::kCostly) != bounded) return false;
+    }
+    return true;
+  }());
+
+ public:
+  explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
+    for (Level level : LevelsOf(Field::kName)) {
+      if (level != Level::kExact) {
+        name_other_ =
+            std::max<int>(name_other_, scorer.Weight(Field::kName, level));
+      }
+    }
+    for (Level level : LevelsOf(Field::kStreet)) {
+      street_ = std::max<int>(street_, scorer.Weight(Field::kStreet, level));
+    }
+  }
+
+  // The bound in tenths of the pair whose cheap fields `cheap` holds (name
+  // and street blank).
+  int32_t Of(const Comparison& cheap, const Person& fresh,
+             const Person& old) const {
+    Comparison exact_name = cheap;
+    exact_name[Field::kName] = Level::kExact;
+    int32_t with_exact = scorer_.Score(exact_name, fresh, old).score;
+    int32_t without = scorer_.Score(cheap, fresh, old).score + name_other_;
+    // Each part is rounded on its own: a tenth either way for each term.
+    return std::max(with_exact, without) + street_ + 2;
+  }
+
+ private:
+  const Scorer& scorer_;
+  int name_other_ = 0;
+  int street_ = 0;
+};
+
+// What the threads gather as they score: each one's tally and count of
+// pairs, and the pairs kept.
+class Gathered {
+ public:
+  Gathered(const VerdictsTonight& verdicts, const Scorer& scorer,
+           int32_t threshold_score, uint64_t most_kept, size_t workers)
+      : verdicts_(verdicts),
+        scorer_(scorer),
+        tallies_(workers),
+        visited_(workers),
+        kept_(threshold_score, most_kept, workers) {}
+
+  // A pair compared in full: scored, tallied, and kept unless decided.
+  void Consider(int worker, long n, long m, const Comparison& comparison,
+                const Person& fresh, const Person& old) {
+    Visit(worker);
+    int32_t score = scorer_.Score(comparison, fresh, old).score;
+    Tally(worker, score);
+    VerdictsTonight::State state = verdicts_.Of(n, m);
+    if (VerdictsTonight::Holds(state)) return;
+    Offer(worker, n, m, score, state);
+  }
+
+  void Visit(int worker) { ++visited_[size_t(worker)].value; }
+  void Tally(int worker, int32_t score, uint64_t times = 1) {
+    for (uint64_t k = 0; k < times; ++k) {
+      tallies_[size_t(worker)].value.Add(score);
+    }
+  }
+  void Offer(int worker, long n, long m, int32_t score,
+             VerdictsTonight::State state) {
+    kept_.Offer(worker, n, m, score, state == VerdictsTonight::State::kChanged);
+  }
+
+  // The threads' findings merged, in the order of the threads.
+  void Finish(NightScores& scores) {
+    for (size_t w = 0; w < tallies_.size(); ++w) {
+      scores.tally.Merge(tallies_[w].value);
+      scores.scored += visited_[w].value;
+    }
+    scores.candidates = scores.scored;
+    scores.kept = kept_.Finish();
+  }
+
+ private:
+  const VerdictsTonight& verdicts_;
+  const Scorer& scorer_;
+  std::vector<PerWorker<ScoreTally>> tallies_;
+  std::vector<PerWorker<uint64_t>> visited_;
+  KeptPairs kept_;
+};
+
+// Bounded: the sample of old records tallied (each score `every` times),
+// the other candidates compared in full only when they may reach the
+// threshold or their verdict no longer holds.
+void ScoreBounded(const CandidateSpace& space, const VerdictsTonight& verdicts,
+                  const Scorer& scorer, int32_t threshold_score, uint64_t every,
+                  Gathered& gathered) {
+  const ScoreBound bound(scorer);
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        gathered.Visit(worker);
+        VerdictsTonight::State state = verdicts.Of(n, m);
+        const bool decided = VerdictsTonight::Holds(state);
+        const bool sampled = CandidateSpace::Sampled(m, every);
+        Comparison comparison;
+        if (!sampled) {
+          if (decided) return;
+          Compare(fresh, old, FieldSet::kCheap, comparison);
+          if (state != VerdictsTonight::State::kChanged &&
+              bound.Of(comparison, fresh, old) < threshold_score) {
+            return;
+          }
+          Compare(fresh, old, FieldSet::kCostly, comparison);
+        } else {
+          comparison = Compare(fresh, old);
+        }
+        int32_t score = scorer.Score(comparison, fresh, old).score;
+        if (sampled) gathered.Tally(worker, score, every);
+        if (!decided) gathered.Offer(worker, n, m, score, state);
+      });
+}
+
+// Recalled: the comparisons of the first pass, in pieces over the threads.
+// The score looks at the old record only for the term frequency of a name
+// or birthday that agrees exactly, where the new record holds the very
+// same value: the new record stands in for it.
+void ScoreRecalled(const CandidateSpace& space,
+                   const ComparedCandidates& compared, Gathered& gathered) {
+  constexpr size_t kPiece = 1 << 15;
+  std::vector<std::pair<size_t, size_t>> pieces;
+  for (size_t w = 0; w < compared.by_worker.size(); ++w) {
+    for (size_t at = 0; at < compared.by_worker[w].value.size(); at += kPiece) {
+      pieces.push_back({w, at});
+    }
+  }
+  ForEachChunk(pieces.size(), space.threads(), [&](size_t piece, int worker) {
+    const auto& pairs = compared.by_worker[pieces[piece].first].value;
+    size_t end = std::min(pairs.size(), pieces[piece].second + kPiece);
+    for (size_t i = pieces[piece].second; i < end; ++i) {
+      const Person& fresh = space.fresh(pairs[i].new_record);
+      gathered.Consider(worker, pairs[i].new_record, pairs[i].old_record,
+                        pairs[i].comparison, fresh, fresh);
+    }
+  });
+}
+
+// Walked: every candidate (or every pair) compared and scored.
+void ScoreWalked(const CandidateSpace& space, bool every_pair,
+                 Gathered& gathered) {
+  space.ForEachCandidate(
+      [&](int worker, long n, long m, const Person& fresh, const Person& old) {
+        gathered.Consider(worker, n, m, Compare(fresh, old), fresh, old);
+      },
+      every_pair);
+}
+
+}  // namespace
+
+NightScores ScorePass(const CandidateSpace& space,
+                      const VerdictsTonight& verdicts, const Scorer& scorer,
+                      const ReviewSettings& settings,
+                      const ComparedCandidates& compared) {
+  NightScores scores;
+  scores.threshold_score = ScoreAbove(settings.threshold);
+  scores.tally_sample_every = settings.every_pair() ? 1 : SampleEvery(space);
+  Gathered gathered(verdicts, scorer, scores.threshold_score,
+                    settings.memory.kept_pairs, size_t(space.threads()));
+  if (scores.tally_sample_every > 1) {
+    ScoreBounded(space, verdicts, scorer, scores.threshold_score,
+                 scores.tally_sample_every, gathered);
+  } else if (compared.complete) {
+    ScoreRecalled(space, compared, gathered);
+  } else {
+    ScoreWalked(space, settings.every_pair(), gathered);
+  }
+  gathered.Finish(scores);
+  return scores;
+}
+
+}  // namespace bbs
