@@ -618,6 +618,33 @@ TEST(DupreviewTest, AnOutputThatCannotBeReplacedLeavesEveryOutputAsItWas) {
   }
 }
 
+// In a sticky directory (such as /tmp) an output another user owns may not
+// be replaced: found before the first rename, status 1, nothing replaced.
+TEST(DupreviewTest, AnotherUsersOutputInAStickyDirectoryIsFoundFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  // The run is nobody's, and so is every file but dupreview.model.
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename() != "dupreview.model") {
+      ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const std::vector<ino_t> before = InodesOf(dir);
+  RunOptions options;
+  options.in_child = BecomeNobody;
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out,
+            "\r\nPath/File access error in dupreview writing "
+            "dupreview.model\r\n");
+  EXPECT_EQ(InodesOf(dir), before) << "an output was replaced";
+  EXPECT_EQ(LeftTemporary(dir), "");
+}
+
 // A failure after the first rename: a status of its own, 7, and the
 // message names every output replaced; before the first, status 1.
 TEST(DupreviewTest, AFailureAfterARenameNamesTheOutputsReplaced) {
