@@ -176,7 +176,9 @@ mkdir "$dir/bin"
 for program in signups replies dupfinder crosscheck welcomer; do
   ln -s "$bin/$program" "$dir/bin/$program"
 done
+# (A sanitized build's runtime need not come first with a library preloaded.)
 printf '%s\n' '#!/usr/bin/env bash' \
+  'export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0' \
   "BBS_FAULT_KIND=rename BBS_FAULT_AT=2 LD_PRELOAD='$build/testing/libbbs_fault_inject.so' exec '$bin/dupreview'" \
   >"$dir/bin/dupreview"
 chmod +x "$dir/bin/dupreview"
