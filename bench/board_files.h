@@ -1,10 +1,12 @@
 // What the benchmark's board generators share besides their random numbers:
-// filling a field of a record, writing a file whole, and reading a count
-// from the command line.
+// filling a field of a record, writing a file whole (and saying why it
+// could not be), and reading a count from the command line.
 #ifndef BBS_BENCH_BOARD_FILES_H_
 #define BBS_BENCH_BOARD_FILES_H_
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -23,10 +25,19 @@ inline void Put(std::string& record, const FieldLayout& field,
   record.replace(field.offset, field.width, text);
 }
 
+// `bytes` as the file `path`, replaced; false when any of it did not get
+// there, the write-out at the close included, with errno saying why.
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
   return bool(out);
+}
+
+// Why the last WriteFile failed, as the C library words it.
+inline std::string WhyNotWritten() {
+  return errno != 0 ? std::strerror(errno) : "the write failed";
 }
 
 // Argument i as a count, `fallback` when it is not given; anything but

@@ -429,7 +429,8 @@ int main(int argc, char** argv) {
   if (!WriteFile(dir + "/bbssup.txt", bbssup) ||
       !WriteFile(dir + "/userid.dta", userid_dta) ||
       !WriteFile(dir + "/userid.dup", userid_dup)) {
-    std::cerr << "mkboard: cannot write into " << dir << "\n";
+    std::cerr << "mkboard: cannot write into " << dir << ": " << WhyNotWritten()
+              << "\n";
     return 1;
   }
   return 0;

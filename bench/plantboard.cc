@@ -608,7 +608,8 @@ int main(int argc, char** argv) {
   }
   board.Fill();
   if (!board.Write(dir)) {
-    std::cerr << "plantboard: cannot write into " << dir << "\n";
+    std::cerr << "plantboard: cannot write into " << dir << ": "
+              << WhyNotWritten() << "\n";
     return 1;
   }
   std::cout << "plantboard " << mix->name << " seed " << seed << ": " << users
@@ -619,7 +620,8 @@ int main(int argc, char** argv) {
     long same = 0;
     for (const LabelledPair& p : pairs) same += p.same;
     if (!WritePairs(dir, pairing, pairs)) {
-      std::cerr << "plantboard: cannot write into " << dir << "\n";
+      std::cerr << "plantboard: cannot write into " << dir << ": "
+                << WhyNotWritten() << "\n";
       return 1;
     }
     std::cout << " " << pairing << " " << same << " / "

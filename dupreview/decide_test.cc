@@ -335,7 +335,8 @@ TEST(DecideTest, AnotherRunHoldingTheLockStopsEverything) {
   dir.WriteFile("page.dec", kHeader);
   ReviewLock other_run;
   const std::string held =
-      std::string(msg::kPermissionDenied) + " in opening dupreview.lock";
+      std::string(msg::kPermissionDenied) +
+      " in opening dupreview.lock, which another run of dupreview holds";
   EXPECT_EQ(FailurePlace([&] {
               Decide(facts, Pairing::kDefault, 1, 1, Verdict::kSame,
                      "2026-12-24");

@@ -101,6 +101,16 @@ std::string LevelsJson(const Comparison& comparison) {
   return json + "}";
 }
 
+// Each field's name and the label the page shows for it.
+std::string FieldLabelsJson() {
+  std::string json = "{";
+  for (Field field : kFields) {
+    if (field != kFields[0]) json += ",";
+    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
+  }
+  return json + "}";
+}
+
 std::string StepJson(const WaterfallStep& step) {
   return "{\"label\":" + JsonString(step.label) +
          ",\"weight\":" + Tenths(step.tenths) + "}";
@@ -157,12 +167,7 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
   json += ",\"fields\":" + JsonList(kFields, [](Field field) {
             return JsonString(FieldName(field));
           });
-  json += ",\"field_labels\":{";
-  for (Field field : kFields) {
-    if (field != kFields[0]) json += ",";
-    json += JsonString(FieldName(field)) + ":" + JsonString(FieldLabel(field));
-  }
-  json += "}";
+  json += ",\"field_labels\":" + FieldLabelsJson();
   json +=
       ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
                                 night.groups, night.board.pairing, most_pairs);

@@ -33,7 +33,14 @@ ReviewLock::ReviewLock(const std::string& directory) {
   int err = errno;
   if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return;
   os().Close(fd_);
-  Fail(ErrorMessage(err == EWOULDBLOCK ? EAGAIN : err, Action::kWrite), place);
+  // Only another dupreview run or decide takes this lock: the message says
+  // so, where a bare "Permission denied" would send the operator to the
+  // file's mode.
+  if (err == EWOULDBLOCK || err == EAGAIN) {
+    Fail(msg::kPermissionDenied,
+         place + ", which another run of dupreview holds");
+  }
+  Fail(ErrorMessage(err, Action::kWrite), place);
 }
 
 ReviewLock::~ReviewLock() {

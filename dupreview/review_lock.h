@@ -11,7 +11,9 @@
 // run takes the lock before it creates any output.
 //
 // When another run holds it, taking it fails at once with "Permission
-// denied", before anything is read or written. A file system that keeps no
+// denied in opening dupreview.lock, which another run of dupreview holds",
+// before anything is read or written; a lock file the run may not open
+// fails as any other opening does. A file system that keeps no
 // locks lets the run go on unlocked, as the other programs do (and then
 // nothing is removed).
 #ifndef BBS_DUPREVIEW_REVIEW_LOCK_H_

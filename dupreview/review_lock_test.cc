@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "common/failure.h"
 #include "testing/failure_of.h"
+#include "testing/faulty_os.h"
 #include "testing/scratch_dir.h"
 
 namespace bbs {
@@ -30,6 +33,50 @@ TEST(ReviewLockTest, OneHolderAtATime) {
   // Released with its holder; the file stays for the next run.
   EXPECT_EQ(FailureOf([] { ReviewLock again; }), "(no failure)");
   EXPECT_TRUE(dir.Exists(kReviewLockName));
+}
+
+std::string FailurePlace(auto operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.message + " in " + failure.place;
+  }
+  return "(no failure)";
+}
+
+// Why the lock cannot be taken, in words: another run that holds it is
+// named, where a bare "Permission denied" would send the operator to the
+// file's mode; a lock file the run may not open reads as any opening
+// refused for want of rights does, with no word of another run.
+TEST(ReviewLockTest, SaysWhyItCannotBeTaken) {
+  struct Case {
+    const char* what;
+    bool held;            // by another holder
+    FaultyOs::Call call;  // a call that fails, with `err`
+    int err;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"held by another run", true, FaultyOs::kCallKinds, 0,
+       "Permission denied in opening dupreview.lock, which another run of "
+       "dupreview holds"},
+      {"no right to open it", false, FaultyOs::kOpen, EACCES,
+       "Path/File access error in opening dupreview.lock"},
+      {"no right to create it", false, FaultyOs::kOpen, EPERM,
+       "Path/File access error in opening dupreview.lock"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::optional<ReviewLock> other;
+    if (c.held) other.emplace();
+    std::string place;
+    {
+      FaultyOs faulty;
+      if (c.call != FaultyOs::kCallKinds) faulty.FailNth(c.call, 1, c.err);
+      place = FailurePlace([] { ReviewLock lock; });
+    }
+    EXPECT_EQ(place, c.expected) << c.what;
+  }
 }
 
 TEST(ReviewLockTest, OnlyARegularFileLocks) {

@@ -21,9 +21,24 @@
 #   bash examples/nightly.sh [--again] [BOARD_DIR]
 #
 # BOARD_DIR (default: the current directory) holds the board's files.
-# welcomer reads c:\zara6\bbssup.txt under DOS_DRIVE_C, which the caller
-# sets (see the README, "Running it on your board"). The programs are taken
-# from BBS_BIN when set, else from PATH.
+# Environment:
+#   DOS_DRIVE_C  the directory that is drive C: to welcomer, which reads
+#                its batch from c:\zara6\bbssup.txt, that is
+#                $DOS_DRIVE_C/zara6/bbssup.txt; with the board directory
+#                /srv/bbs/zara6, DOS_DRIVE_C=/srv/bbs makes it the board's
+#                own bbssup.txt. Unset or empty, drive C: is / (see the
+#                README, "Drive mapping" and "Running it on your board").
+#   BBS_BIN      the directory the programs are taken from (signups,
+#                replies, dupfinder, crosscheck, welcomer, dupreview), such
+#                as a build's bin/ (a relative one from the directory the
+#                job is started in); unset or empty, they are taken from
+#                PATH.
+# The programs' own variables (BBS_MEMORY_BUDGET) reach them as they are.
+#
+# Before the first program the job checks that every input of the night is
+# there: bbssup.txt, wgssup.txt, userid.dta, userid.dup, board.inf,
+# letter.txt and letter2.txt in the board directory, welcomer's batch, and
+# the programs; a missing one stops it with status 1, nothing run.
 #
 # One registration, one password: the job keeps in .nightly.last and
 # .nightly.issued (in the board directory) which registrations of the
@@ -64,7 +79,8 @@
 #             message names them, the others are as they were); the
 #             passwords and letters were issued and the letters moved
 #   75        another run of the job on the same board has not ended yet
-#   1 also when BOARD_DIR cannot be entered or the letters cannot be moved
+#   1 also when BOARD_DIR cannot be entered, when an input of the night is
+#             missing (nothing was run), or when the letters cannot be moved
 set -uo pipefail
 
 again=0
@@ -74,6 +90,9 @@ for arg in "$@"; do
     --again) again=1 ;;
     -h | --help)
       echo "Usage: nightly.sh [--again] [BOARD_DIR]"
+      echo "Runs the board's programs over BOARD_DIR (default: the current directory)."
+      printf '%s\n' '  DOS_DRIVE_C  drive C: for welcomer, which reads c:\zara6\bbssup.txt'
+      echo "  BBS_BIN      the directory of the programs (unset: they are taken from PATH)"
       exit 0
       ;;
     -*)
@@ -89,6 +108,8 @@ for arg in "$@"; do
       ;;
   esac
 done
+# A relative BBS_BIN names a directory from where the job was started.
+if [[ -n ${BBS_BIN:-} && $BBS_BIN != /* ]]; then BBS_BIN=$PWD/$BBS_BIN; fi
 cd "${board:-.}" || exit 1
 
 # A signal to the job (Ctrl+C reaches the job and the running program
@@ -124,6 +145,52 @@ batch_file() {
 }
 
 batch=$(batch_file)
+
+# A file named $1 in the current directory, found as the programs find it:
+# the exact name, else the one entry that matches it ignoring case.
+board_file() {
+  if [[ -e $1 ]]; then
+    echo "$1"
+    return
+  fi
+  local found
+  found=$(find . -mindepth 1 -maxdepth 1 -iname "$1" 2>/dev/null)
+  [[ -n $found && $found != *$'\n'* ]] && echo "$found"
+}
+
+# Every input of the night, before the first program runs. A record file
+# that is not there would be made empty by the program that opens it, and
+# welcomer, after the four reports, would stop at a board.inf or letter
+# missing, or at a batch folder missing (as it is under / when DOS_DRIVE_C
+# is not set): the job stops here instead, with status 1 and one line
+# naming each.
+check_inputs() {
+  local name file missing='' problems=''
+  for name in bbssup.txt wgssup.txt userid.dta userid.dup board.inf letter.txt letter2.txt; do
+    file=$(board_file "$name")
+    [[ -n $file && -f $file && -r $file ]] || missing+="${missing:+, }$name"
+  done
+  [[ -z $missing ]] || problems="missing or unreadable in $(pwd): $missing; "
+  missing=''
+  for name in signups replies dupfinder crosscheck welcomer dupreview; do
+    command -v -- "${BBS_BIN:+$BBS_BIN/}$name" >/dev/null || missing+="${missing:+, }$name"
+  done
+  [[ -z $missing ]] ||
+    problems+="no program $missing in ${BBS_BIN:-PATH (BBS_BIN is not set)}; "
+  if [[ -z $batch || ! -f $batch || ! -r $batch ]]; then
+    local drive=${DOS_DRIVE_C:-/} where
+    where="drive C: being $drive, from DOS_DRIVE_C"
+    [[ -n ${DOS_DRIVE_C:-} ]] ||
+      where='drive C: being / as DOS_DRIVE_C is not set; see the README, "Drive mapping"'
+    problems+="welcomer's batch c:\\zara6\\bbssup.txt is not there:"
+    problems+=" ${drive%/}/zara6/bbssup.txt ($where); "
+  fi
+  [[ -z $problems ]] && return 0
+  echo "nightly: ${problems}nothing was run" >&2
+  exit 1
+}
+check_inputs
+
 batch_size=0
 batch_sum=none
 if [[ -n $batch ]]; then

@@ -14,8 +14,10 @@ scratch=${1:-$root/scratch/board}
 programs=(signups replies dupfinder crosscheck welcomer dupreview)
 
 # The programs alone (the "programs" preset): no test framework needed.
+# The whole of that build, the manual pages included, so that
+# `cmake --install` of it afterwards finds everything it installs.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bbsrec "${programs[@]}" >/dev/null
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 
 rm -rf "$scratch"
 mkdir -p "$scratch"

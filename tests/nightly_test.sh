@@ -4,10 +4,11 @@
 # letters/DATE/; a second night over the same bbssup.txt is refused unless
 # --again; a program that fails stops the job there with its exit status,
 # and the programs after it do not run; too little disk space stops it
-# before the first; a dupreview that fails ends the job with status 5
-# after every password and letter was issued (7 when it had replaced some
-# of its outputs). A welcomer that fails
-# leaves whole letters, archived, and the next night issues the
+# before the first, and so does an input it needs that is missing, the
+# batch welcomer reads included; a dupreview that fails ends the job with
+# status 5 after every password and letter was issued (7 when it had
+# replaced some of its outputs). A welcomer that
+# fails leaves whole letters, archived, and the next night issues the
 # registrations after them alone; so does a night over a batch that grew.
 #
 #   bash tests/nightly_test.sh BUILD_DIR
@@ -110,6 +111,44 @@ code=$(PATH=$scratch/full/fake:$PATH nightly "$scratch/full")
 [[ $code == 4 ]] || complain "full disk: exit status $code, not 4"
 [[ ! -e $scratch/full/newusr.rpt ]] || complain "full disk: signups ran"
 grep -q "KiB free" "$scratch/full/err" || complain "full disk: $(cat "$scratch/full/err")"
+
+# An input the night needs that is not there stops the job before its first
+# program, with status 1 and one line naming it: without DOS_DRIVE_C,
+# welcomer would look for its batch under / and stop only after the four
+# reports. A name that differs only in case is found, as the programs find
+# it. Each case: its name, what is done to the board, drive C: (BOARD for
+# the board itself, none for DOS_DRIVE_C unset), BBS_BIN (BIN for the
+# build's), the status and what the line names.
+while IFS='|' read -r name change drive programs want named; do
+  dir=$scratch/inputs-$name
+  board "$dir"
+  (cd "$dir" && eval "$change")
+  code=0
+  drive=${drive//BOARD/$dir}
+  programs=${programs//BOARD/$dir}
+  env -u DOS_DRIVE_C ${drive:+"DOS_DRIVE_C=$drive"} BBS_BIN="${programs//BIN/$bin}" \
+    bash "$root/examples/nightly.sh" "$dir" >"$dir/out" 2>"$dir/err" </dev/null || code=$?
+  [[ $code == "$want" ]] || complain "$name: exit status $code, not $want: $(cat "$dir/err")"
+  if ((want == 0)); then
+    [[ -s $dir/password.dat && ! -s $dir/err ]] || complain "$name: the night did not go well"
+    continue
+  fi
+  for output in newusr.rpt replies.rpt password.dat; do
+    [[ ! -e $dir/$output ]] || complain "$name: $output written, although an input is missing"
+  done
+  if [[ $(wc -l <"$dir/err") != 1 ]] || ! grep -q -F "$named" "$dir/err" ||
+    ! grep -q "nothing was run$" "$dir/err"; then
+    complain "$name: not one line naming $named: $(cat "$dir/err")"
+  fi
+done <<'CASES'
+no DOS_DRIVE_C|:||BIN|1|/zara6/bbssup.txt (drive C: being / as DOS_DRIVE_C is not set
+no batch|rm zara6/bbssup.txt|BOARD|BIN|1|c:\zara6\bbssup.txt is not there
+a drive without zara6|:|/nonexistent|BIN|1|/nonexistent/zara6/bbssup.txt
+no letter|rm letter2.txt|BOARD|BIN|1|: letter2.txt; nothing was run
+no letters or users|rm letter.txt userid.dup|BOARD|BIN|1|: userid.dup, letter.txt;
+no dupreview|mkdir bin && ln -s "$bin"/{signups,replies,dupfinder,crosscheck,welcomer} bin/|BOARD|BOARD/bin|1|no program dupreview in
+a name in capitals|mv board.inf BOARD.INF && mv zara6 ZARA6|BOARD|BIN|0|
+CASES
 
 # dupfinder cannot write its report: the job ends with its status, 1, and
 # neither crosscheck nor welcomer runs, so no password is issued.

@@ -34,9 +34,12 @@ export async function close(browser) {
 
 // A new page of `browser` at `url`, with `watch.trouble` gathering what
 // went wrong and `watch.dialogs` every dialog (each dismissed, but for a
-// beforeunload, which is accepted so the navigation goes on).
-export async function openPage(browser, url, viewport) {
+// beforeunload, which is accepted so the navigation goes on). `beforeLoad`,
+// where given, is called with the new page before it goes to `url` (to add
+// a script that runs before the page's own).
+export async function openPage(browser, url, viewport, beforeLoad) {
   const page = await browser.newPage();
+  if (beforeLoad) await beforeLoad(page);
   await page.setViewport(viewport || {width: 1280, height: 800});
   const watch = {trouble: [], dialogs: []};
   page.on('dialog', async (dialog) => {
