@@ -12,6 +12,15 @@
 namespace bbs::e2e {
 namespace {
 
+// The sanitizers' runtime keeps shadow memory and freed blocks of its own,
+// many times what the program holds: there the runs are checked, and not
+// their peaks.
+#ifdef BBS_SANITIZED_BUILD
+constexpr bool kPeaksMeasured = false;
+#else
+constexpr bool kPeaksMeasured = true;
+#endif
+
 // Two registrations against three users, one of them registering again.
 void WriteTinyBoard(const ScratchDir& dir) {
   dir.WriteFile("bbssup.txt",
@@ -47,7 +56,9 @@ TEST(DupreviewMemoryTest, ManyThreadsKeepToASmallBudget) {
     RunResult run = RunProgram("dupreview", dir.path(), options);
     std::string shown = args.empty() ? "default" : args.back();
     ASSERT_EQ(run.status, 0) << shown << run.out << run.err;
-    EXPECT_LE(run.peak_kib, budget_kib + 8 * 1024) << args.size() << shown;
+    if (kPeaksMeasured) {
+      EXPECT_LE(run.peak_kib, budget_kib + 8 * 1024) << args.size() << shown;
+    }
     if (args.size() == 2) {
       if (first_csv.empty()) {
         first_csv = dir.ReadFile("dupreview.csv");
@@ -81,7 +92,9 @@ TEST(DupreviewMemoryTest, ManyVerdictsKeepToASmallBudget) {
   options.env = {"BBS_MEMORY_BUDGET=16M"};
   RunResult run = RunProgram("dupreview", dir.path(), options);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_LE(run.peak_kib, (16 + 8) * 1024);
+  if (kPeaksMeasured) {
+    EXPECT_LE(run.peak_kib, (16 + 8) * 1024);
+  }
   // Each of the board's 6 pairs has a verdict, made on other records.
   const std::string text = dir.ReadFile("dupreview.txt");
   EXPECT_NE(text.find("0 left out, 6 changed"), std::string::npos) << text;
