@@ -37,11 +37,20 @@ inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
 struct Failure {
   std::string message;  // one of msg::k...
   std::string place;    // what was being done, e.g. "opening newusr.rpt"
+  // Whether some output had replaced its old file before the failure (a
+  // set of outputs committed in part): the exit status tells it apart
+  // from a failure that left every output as it was (program.h).
+  bool after_replacing = false;
 };
 
 // Ends the current operation with `message`; `place` names the operation and
 // its file for the location suffix of the stop on error.
 [[noreturn]] void Fail(std::string_view message, std::string place);
+
+// The same for a failure that came after some output replaced its old
+// file; `place` names each output replaced.
+[[noreturn]] void FailAfterReplacing(std::string_view message,
+                                     std::string place);
 
 }  // namespace bbs
 

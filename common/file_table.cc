@@ -185,6 +185,18 @@ void FileTable::WriteOutAll() {
   for (const auto& file : open_) file->WriteOutPending();
 }
 
+void FileTable::CheckInputs() {
+  InputCheck check = inputs_.Check();
+  if (check.to_raise) throw *check.to_raise;
+  // Told already, by a failure something caught: still not a state to
+  // make outputs from.
+  if (!check.steady) {
+    Fail(msg::kAccessError,
+         "reading an input that changed while the run "
+         "read it");
+  }
+}
+
 void FileTable::CloseAll() {
   while (!open_.empty()) Close(*open_.front());
 }

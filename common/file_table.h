@@ -82,6 +82,9 @@ class FileTable {
   // Writes out every buffer, so the files on the disk hold everything
   // written so far; the files stay open.
   void WriteOutAll();
+  // Looks at the record files open for reading: one that changed since
+  // its opening (input_watch.h) ends the run with that failure.
+  void CheckInputs();
 
  private:
   // The checked host path of `name` for an open in `role`; fails with "File

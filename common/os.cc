@@ -44,6 +44,13 @@ class PosixOs : public Os {
   int Stat(const char* path, struct stat* st) override {
     return ::stat(path, st);
   }
+  int Lstatx(const char* path, struct statx* st) override {
+    return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW,
+                   STATX_TYPE | STATX_MODE | STATX_UID, st);
+  }
+  int Access(const char* path, int mode) override {
+    return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+  }
   int Flock(int fd, int operation) override {
     return Restarting([&] { return ::flock(fd, operation); });
   }

@@ -26,6 +26,11 @@ class Os {
   virtual int Fstat(int fd, struct stat* st) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Stat(const char* path, struct stat* st) = 0;
+  // statx(2) of `path` itself, a symbolic link not followed: the type,
+  // owner and mode, and the attributes (immutable, append-only).
+  virtual int Lstatx(const char* path, struct statx* st) = 0;
+  // faccessat(2) with the effective IDs: W_OK | X_OK and the like.
+  virtual int Access(const char* path, int mode) = 0;
   // flock(2): LOCK_EX | LOCK_NB and the like.
   virtual int Flock(int fd, int operation) = 0;
   virtual int Fsync(int fd) = 0;

@@ -7,6 +7,7 @@
 #include "common/arguments.h"
 #include "common/console.h"
 #include "common/failure.h"
+#include "common/replaced_file.h"
 
 namespace bbs {
 namespace {
@@ -62,7 +63,7 @@ int StopOnError(std::string_view program, const Failure& failure,
   ShowFailure(program, failure);
   CloseAllShowingFailures(program, files);
   ShowClosingPrompt();
-  return kExitStopOnError;
+  return failure.after_replacing ? kExitAfterReplacing : kExitStopOnError;
 }
 
 int KeyboardBreakEnd(std::string_view program, FileTable& files) {
@@ -83,6 +84,14 @@ int Run(std::string_view program, const Procedure& procedure) {
   SetBeforeHalt(
       [](void* table) { static_cast<FileTable*>(table)->WriteOutAll(); },
       &files);
+  // A set of outputs replaces its old files only from inputs that held
+  // still until then.
+  SetInputCheckBeforeRenames(
+      [](void* table) { static_cast<FileTable*>(table)->CheckInputs(); },
+      &files);
+  struct Unset {
+    ~Unset() { SetInputCheckBeforeRenames(nullptr, nullptr); }
+  } unset;
   try {
     procedure(files);
   } catch (const Failure& failure) {

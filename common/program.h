@@ -25,6 +25,11 @@ using Procedure = std::function<void(FileTable& files)>;
 constexpr int kExitNormal = 0;
 // A stop on error reports failure to the shell and to cron.
 constexpr int kExitStopOnError = 1;
+// A stop on error that came after some outputs had replaced their old
+// files (Failure::after_replacing): the message names them. Status 1
+// thus always means that no output was replaced. 7 is used by none of the
+// programs nor by the nightly job for anything else.
+constexpr int kExitAfterReplacing = 7;
 // A run broken with the break key is an incomplete one: 128 + SIGINT, as a
 // shell or make expects of a program stopped by Ctrl+C, so a script that
 // runs it stops too.
@@ -37,7 +42,9 @@ constexpr int kExitBreak = 128 + SIGINT;
 //   stop on error: on standard output a line end, the message with a
 //     location suffix (" in PROGRAM PLACE"), a line end; all files closed
 //     (a failure while closing shows its message too and the closing goes
-//     on); the closing prompt at an interactive console; exit status 1.
+//     on); the closing prompt at an interactive console; exit status 1,
+//     or 7 (kExitAfterReplacing) when the failure came after some output
+//     had replaced its old file.
 //   keyboard break: typed-ahead keys dropped; "*Break*" on standard output
 //     with no line end before it; all files closed, so every output ends
 //     with the last whole line written; the closing prompt at an

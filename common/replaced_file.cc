@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/keyboard_watch.h"
@@ -56,17 +57,70 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
          AllDigits(name.substr(pid + 1, last - pid - 1));
 }
 
-// Syncs a directory, so that a rename in it survives a power cut. A file
-// system that cannot sync a directory (EINVAL) has nothing more to give.
-void SyncDirectory(const std::string& directory, const std::string& place) {
-  int fd = os().Open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) Fail(ErrorMessage(errno, Action::kWrite), place);
-  if (os().Fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    int err = errno;
-    os().Close(fd);
-    Fail(ErrorMessage(err, Action::kWrite), place);
+void (*input_check)(void*) = nullptr;
+void* input_check_context = nullptr;
+
+constexpr unsigned kUnwritableAttributes =
+    STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+
+// A directory of a set being committed: opened before the first rename, so
+// that its sync afterwards needs nothing more that could be refused.
+class CommitDirectory {
+ public:
+  CommitDirectory(std::string path, std::string place)
+      : path_(std::move(path)), place_(std::move(place)) {}
+  CommitDirectory(CommitDirectory&& other) noexcept
+      : path_(std::move(other.path_)),
+        place_(std::move(other.place_)),
+        fd_(std::exchange(other.fd_, -1)),
+        status_(other.status_) {}
+  ~CommitDirectory() {
+    if (fd_ >= 0) os().Close(fd_);
   }
-  os().Close(fd);
+
+  const std::string& path() const { return path_; }
+  const struct statx& status() const { return status_; }
+
+  // Opens the directory and fails as a rename in it would be refused: not
+  // writable or searchable, immutable or append-only. Its status is that
+  // of the directory a symbolic link leads to ("DIR/.").
+  void Prepare() {
+    fd_ = os().Open(path_.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd_ < 0) Refused(errno);
+    if (os().Lstatx((path_ + "/.").c_str(), &status_) != 0) Refused(errno);
+    if (status_.stx_attributes & kUnwritableAttributes) Refused(EPERM);
+    if (os().Access(path_.c_str(), W_OK | X_OK) != 0) Refused(errno);
+  }
+
+  // Syncs the directory, so that the renames in it survive a power cut. A
+  // file system that cannot sync a directory (EINVAL) has nothing more to
+  // give. Returns 0, or the errno of the failure.
+  int Sync() {
+    if (os().Fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      return errno;
+    }
+    return 0;
+  }
+
+ private:
+  [[noreturn]] void Refused(int err) {
+    Fail(ErrorMessage(err, Action::kWrite), place_);
+  }
+
+  std::string path_;
+  std::string place_;
+  int fd_ = -1;
+  struct statx status_ = {};
+};
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -124,11 +178,29 @@ void ReplacedFile::Finish() {
   if (os().Close(fd) != 0) Failed(errno);
 }
 
-void ReplacedFile::Install() {
-  if (committed_) return;
-  if (os().Rename(temporary_.c_str(), path_.c_str()) != 0) Failed(errno);
+void ReplacedFile::CheckReplaceable(const struct statx& directory) {
+  struct statx target;
+  if (os().Lstatx(path_.c_str(), &target) != 0) {
+    if (errno == ENOENT) return;  // a new name
+    Failed(errno);
+  }
+  if (S_ISDIR(target.stx_mode)) Failed(EISDIR);
+  if (target.stx_attributes & kUnwritableAttributes) Failed(EPERM);
+  // In a sticky directory (such as /tmp) only the name's owner, the
+  // directory's owner or root may replace it.
+  const uid_t me = ::geteuid();
+  if ((directory.stx_mode & S_ISVTX) && me != 0 && target.stx_uid != me &&
+      directory.stx_uid != me) {
+    Failed(EPERM);
+  }
+}
+
+bool ReplacedFile::Install() {
+  if (committed_) return true;
+  if (os().Rename(temporary_.c_str(), path_.c_str()) != 0) return false;
   temporary_.clear();
   committed_ = true;
+  return true;
 }
 
 void ReplacedFile::Commit() { CommitTogether({this}); }
@@ -151,20 +223,72 @@ void ReplacedFile::Failed(int err) {
   Fail(ErrorMessage(err, Action::kWrite), place_);
 }
 
+namespace {
+
+// The directories of `files`, each once, opened and checked.
+std::vector<CommitDirectory> PrepareDirectories(
+    std::initializer_list<ReplacedFile*> files) {
+  std::vector<CommitDirectory> directories;
+  for (ReplacedFile* file : files) {
+    const std::string directory = DirectoryOf(file->path());
+    if (std::none_of(
+            directories.begin(), directories.end(),
+            [&](const CommitDirectory& d) { return d.path() == directory; })) {
+      directories.emplace_back(directory, "writing " + file->path());
+      directories.back().Prepare();
+    }
+  }
+  return directories;
+}
+
+const struct statx& StatusOf(const std::vector<CommitDirectory>& directories,
+                             const std::string& path) {
+  const std::string directory = DirectoryOf(path);
+  return std::find_if(
+             directories.begin(), directories.end(),
+             [&](const CommitDirectory& d) { return d.path() == directory; })
+      ->status();
+}
+
+}  // namespace
+
 void CommitTogether(std::initializer_list<ReplacedFile*> files) {
   for (ReplacedFile* file : files) file->Finish();
   // A break or kill signal that came during the last write-outs ends the
   // run here, before the first rename: the old files stay, the new ones go
   // with the objects.
   WatchKeyboard();
-  std::set<std::string> directories;
+  if (input_check != nullptr) input_check(input_check_context);
+  std::vector<CommitDirectory> directories = PrepareDirectories(files);
   for (ReplacedFile* file : files) {
-    file->Install();
-    directories.insert(DirectoryOf(file->path()));
+    file->CheckReplaceable(StatusOf(directories, file->path()));
   }
-  for (const std::string& directory : directories) {
-    SyncDirectory(directory, (*files.begin())->place_);
+  std::vector<std::string> replaced;
+  for (ReplacedFile* file : files) {
+    if (!file->Install()) {
+      const int err = errno;
+      if (replaced.empty()) file->Failed(err);
+      file->Discard();
+      FailAfterReplacing(ErrorMessage(err, Action::kWrite),
+                         file->place_ + ", after " + Listed(replaced) +
+                             (replaced.size() == 1 ? " was" : " were") +
+                             " replaced");
+    }
+    replaced.push_back(file->path());
   }
+  for (CommitDirectory& directory : directories) {
+    if (int err = directory.Sync()) {
+      FailAfterReplacing(ErrorMessage(err, Action::kWrite),
+                         "writing " + Listed(replaced) +
+                             ": replaced, but the directory " +
+                             directory.path() + " not synced to the disk");
+    }
+  }
+}
+
+void SetInputCheckBeforeRenames(void (*check)(void*), void* context) {
+  input_check = check;
+  input_check_context = context;
 }
 
 void RemoveLeftTemporaries(const std::string& directory,

@@ -12,8 +12,12 @@
 // stays whole and no half file is left behind.
 //
 // Several outputs of one run are committed as a set with CommitTogether():
-// every one is written out and synced before the first is renamed, so a full
-// disk or an I/O error on any of them leaves all the old files in place.
+// every one is written out and synced, and everything that may refuse a
+// rename is looked at, before the first is renamed, so a full disk, an I/O
+// error or a name that cannot be replaced leaves all the old files in
+// place. What can still fail after a rename (another rename, the
+// directory's sync) fails with FailAfterReplacing (failure.h), naming the
+// files replaced.
 //
 // Every failure is a bbs::Fail with the library's message ("Disk full",
 // "Permission denied", ...) and the place "writing NAME" ("opening NAME"
@@ -22,6 +26,7 @@
 #ifndef BBS_COMMON_REPLACED_FILE_H_
 #define BBS_COMMON_REPLACED_FILE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -62,8 +67,12 @@ class ReplacedFile {
 
   // The first half of Commit(): the rest written out, synced and closed.
   void Finish();
-  // The second half: the rename and the directory's sync.
-  void Install();
+  // Fails as the rename over the name would, where that can be told
+  // beforehand (a directory, an immutable or append-only file, a sticky
+  // directory's file of another user); `directory` is the name's.
+  void CheckReplaceable(const struct statx& directory);
+  // The second half: the rename. False (errno set) when it failed.
+  bool Install();
   void WriteOut();
   // Closes and removes the temporary file; nothing is raised.
   void Discard();
@@ -82,11 +91,22 @@ class ReplacedFile {
 // Commits `files` as a set: each is written out, synced and closed first;
 // only then are they renamed into place, in the order given, and their
 // directories synced. A break or kill signal that came before the renames
-// ends the run there, with every old file in place. A failure before the
-// renames leaves every old file in place; a rename that fails (rare: the names
-// are in one directory already holding the temporary files) leaves the files
-// before it replaced.
+// ends the run there, with every old file in place. Before the first rename
+// the set is checked, and a failure there leaves every old file in place:
+//   - the run's inputs (SetInputCheckBeforeRenames): one that changed;
+//   - each directory: opened for its sync, writable and searchable, not
+//     immutable or append-only;
+//   - each name: not a directory, not an immutable or append-only file,
+//     not another user's in a sticky directory that is not ours either.
+// A failure after the first rename (a later rename refused all the same,
+// the directories' sync) is a Failure with after_replacing set, its place
+// naming the files replaced.
 void CommitTogether(std::initializer_list<ReplacedFile*> files);
+
+// The look at the run's inputs that CommitTogether makes before its first
+// rename: `check` raises the failure of an input that changed while the run
+// read it. RunProgram installs its FileTable's; nullptr for none.
+void SetInputCheckBeforeRenames(void (*check)(void* context), void* context);
 
 // Removes from `directory` the temporary files that runs stopped outright
 // (SIGKILL, a power cut: no unwinding) left behind for outputs whose names

@@ -1,6 +1,9 @@
 #include "common/replaced_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -248,6 +253,139 @@ TEST(ReplacedFileTest, LinksAreNeverFollowed) {
   EXPECT_EQ(dir.ReadFile("elsewhere"), "not to be touched\n");
   EXPECT_TRUE(S_ISREG(ModeOf("out.txt")));
   EXPECT_EQ(dir.ReadFile("out.txt"), "new\n");
+}
+
+// Three files committed together, the Nth rename or the directory's sync
+// failing: before the first rename every old file stays and the failure is
+// a plain one; after it the failure says so and names the files replaced.
+TEST(ReplacedFileTest, APartCommittedSetNamesTheFilesReplaced) {
+  struct Case {
+    FaultyOs::Call call;
+    int nth;
+    bool after_replacing;
+    std::string place;
+    size_t replaced;  // of a.txt, b.txt, c.txt, from the first
+  };
+  const Case cases[] = {
+      {FaultyOs::kRename, 1, false, "writing a.txt", 0},
+      {FaultyOs::kRename, 2, true, "writing b.txt, after a.txt was replaced",
+       1},
+      {FaultyOs::kRename, 3, true,
+       "writing c.txt, after a.txt and b.txt were replaced", 2},
+      // The files' own syncs come first: the fourth is the directory's.
+      {FaultyOs::kFsync, 4, true,
+       "writing a.txt, b.txt and c.txt: replaced, but the directory . not "
+       "synced to the disk",
+       3},
+      // The directory is opened for its sync before the first rename.
+      {FaultyOs::kOpen, 4, false, "writing a.txt", 0},
+      {FaultyOs::kLstatx, 1, false, "writing a.txt", 0},
+      {FaultyOs::kAccess, 1, false, "writing a.txt", 0},
+  };
+  const std::string names[] = {"a.txt", "b.txt", "c.txt"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call " + std::to_string(c.call) + " #" +
+                 std::to_string(c.nth));
+    ScratchDir dir;
+    for (const std::string& name : names) dir.WriteFile(name, "old\n");
+    std::optional<Failure> failure;
+    try {
+      FaultyOs faulty;
+      faulty.FailNth(c.call, c.nth, EIO);
+      ReplacedFile a("a.txt"), b("b.txt"), file_c("c.txt");
+      for (ReplacedFile* file : {&a, &b, &file_c}) file->Write("new\n");
+      CommitTogether({&a, &b, &file_c});
+    } catch (const Failure& caught) {
+      failure = caught;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, msg::kDeviceIoError);
+    EXPECT_EQ(failure->place, c.place);
+    EXPECT_EQ(failure->after_replacing, c.after_replacing);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(dir.ReadFile(names[i]), i < c.replaced ? "new\n" : "old\n")
+          << names[i];
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+  }
+}
+
+// Sets or clears an attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) of `path`;
+// false where the file system has none or the test may not set it.
+bool SetAttribute(const std::string& path, int attribute, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | attribute : flags & ~attribute;
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// What would refuse a rename is found before the first: the second name a
+// directory, immutable or append-only, the directory itself so, an input
+// that changed. Every old file stays.
+TEST(ReplacedFileTest, WhatWouldRefuseARenameIsFoundBeforeTheFirst) {
+  struct Case {
+    const char* what;
+    std::string path;  // spoilt after the files are written, before commit
+    int attribute;     // 0: b.txt made a directory; -1: an input changed
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"b.txt a directory", "b.txt", 0, msg::kAccessError},
+      {"b.txt immutable", "b.txt", FS_IMMUTABLE_FL, msg::kAccessError},
+      {"b.txt append-only", "b.txt", FS_APPEND_FL, msg::kAccessError},
+      {"the directory immutable", ".", FS_IMMUTABLE_FL, msg::kAccessError},
+      {"the directory append-only", ".", FS_APPEND_FL, msg::kAccessError},
+      {"an input changed", "", -1, msg::kAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.WriteFile("a.txt", "old\n");
+    dir.WriteFile("b.txt", "old\n");
+    bool skipped = false;
+    std::string message = FailureOf([&] {
+      ReplacedFile a("a.txt"), b("b.txt");
+      a.Write("new\n");
+      b.Write("new\n");
+      if (c.attribute == 0) {
+        ASSERT_EQ(::unlink("b.txt"), 0);
+        ASSERT_EQ(::mkdir("b.txt", 0700), 0);
+      } else if (c.attribute == -1) {
+        SetInputCheckBeforeRenames(
+            [](void*) { Fail(msg::kAccessError, "reading in.dat"); }, nullptr);
+      } else if (::geteuid() != 0 || !SetAttribute(c.path, c.attribute, true)) {
+        skipped = true;
+        return;
+      }
+      // Cleared before the files go, so that an immutable directory lets
+      // their temporary files be removed.
+      struct Clear {
+        const Case& c;
+        ~Clear() {
+          if (c.attribute > 0) SetAttribute(c.path, c.attribute, false);
+        }
+      } clear{c};
+      CommitTogether({&a, &b});
+    });
+    SetInputCheckBeforeRenames(nullptr, nullptr);
+    if (skipped) {
+      std::cout << "[  SKIPPED ] " << c.what << ": needs root and a file "
+                << "system with the attribute\n";
+      continue;
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(dir.ReadFile("a.txt"), "old\n");
+    if (c.attribute != 0) {
+      EXPECT_EQ(dir.ReadFile("b.txt"), "old\n");
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt"}));
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 //
 // Every output is written to a temporary file and renamed into place only
 // when all of them are complete, under one lock for the board directory,
-// so a failed or broken run leaves last night's outputs whole.
+// so a failed or broken run leaves last night's outputs whole; what can
+// fail only after the first rename ends the run with its own status, 7,
+// naming the files replaced (replaced_file.h).
 #include <malloc.h>
 
 #include <cstdio>
@@ -85,8 +87,9 @@ constexpr std::string_view kHelp =
     "them, such as the one dupreview.html saves).\n"
     "\n"
     "Exit status: 0 done; 1 a failure (its message on standard output,\n"
-    "nothing written half); 2 a bad command line; 130 broken by Ctrl+C;\n"
-    "129 or 143 ended by SIGHUP or SIGTERM.\n"
+    "no output replaced); 2 a bad command line; 130 broken by Ctrl+C;\n"
+    "129 or 143 ended by SIGHUP or SIGTERM; 7 a failure after some output\n"
+    "was replaced (its message names each one replaced).\n"
     "Manual: man dupreview\n";
 
 constexpr char kModelFileName[] = "dupreview.model";

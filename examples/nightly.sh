@@ -15,7 +15,8 @@
 #               the passwords and letters, so that a bad verdict file
 #               (dupreview.dec) or any other failure of the review never
 #               holds one back; a failed review leaves its outputs as the
-#               last night left them and undoes nothing
+#               last night left them (but for those its message names, when
+#               it failed after a rename) and undoes nothing
 #
 #   bash examples/nightly.sh [--again] [BOARD_DIR]
 #
@@ -74,6 +75,9 @@
 #             passwords and letters were issued and the letters moved
 #   6         a night was cut short while welcomer ran and what it issued
 #             cannot be told; nothing was run (see the message)
+#   7         dupreview failed after replacing some of its outputs (its
+#             message names them, the others are as they were); the
+#             passwords and letters were issued and the letters moved
 #   75        another run of the job on the same board has not ended yet
 #   1 also when BOARD_DIR cannot be entered, when an input of the night is
 #             missing (nothing was run), or when the letters cannot be moved
@@ -548,7 +552,8 @@ step dupfinder
 step crosscheck
 # dupreview after the passwords and letters: whatever becomes of it, they
 # are issued, recorded and archived. Its failure is a status of the job's
-# own, 5; a signal stops the job as at any other program.
+# own, 5, or 7 when it failed after replacing some of its outputs (status
+# 7 of dupreview's own); a signal stops the job as at any other program.
 review() {
   local status=0
   ((stopped_by != 0)) || "${BBS_BIN:+$BBS_BIN/}dupreview" </dev/null
@@ -566,6 +571,11 @@ review() {
       echo "nightly: dupreview was ended by a signal in $(pwd);" \
         "the passwords and letters were issued" >&2
       exit "$status"
+      ;;
+    7)
+      echo "nightly: dupreview failed after replacing some of its outputs in" \
+        "$(pwd) (its message names them); the passwords and letters were issued" >&2
+      exit 7
       ;;
     *)
       echo "nightly: dupreview failed with exit status $status in $(pwd);" \

@@ -10,6 +10,11 @@
 //                      room on it (a write, or the creation of a file): that
 //                      write stores half its bytes, and every such operation
 //                      after it fails with ENOSPC
+//   BBS_FAULT_KIND=rename
+//                      the Nth rename to a name of the run fails with EIO
+//   BBS_FAULT_KIND=dirsync
+//                      the Nth fsync of a directory of the run fails with
+//                      EIO
 //
 // Only operations on the files of the run count: those named by a path
 // outside /dev, /proc, /sys and the system's own directories, and the
@@ -29,7 +34,7 @@
 
 namespace {
 
-enum class Kind { kNone, kIo, kFull };
+enum class Kind { kNone, kIo, kFull, kRename, kDirSync };
 
 struct Plan {
   Kind kind = Kind::kNone;
@@ -47,12 +52,15 @@ Plan& plan() {
     p.at = atol(at);
     if (strcmp(kind, "io") == 0) p.kind = Kind::kIo;
     if (strcmp(kind, "full") == 0) p.kind = Kind::kFull;
+    if (strcmp(kind, "rename") == 0) p.kind = Kind::kRename;
+    if (strcmp(kind, "dirsync") == 0) p.kind = Kind::kDirSync;
     return p;
   }();
   return p;
 }
 
 std::bitset<4096> tracked;
+std::bitset<4096> directories;  // of the tracked descriptors
 
 bool Counted(const char* path) {
   for (const char* system : {"/dev/", "/proc/", "/sys/", "/etc/", "/usr/",
@@ -79,6 +87,15 @@ bool IoFault(const char* operation) {
   Plan& p = plan();
   if (p.kind != Kind::kIo) return false;
   if (++p.count != p.at) return false;
+  Report(operation);
+  return true;
+}
+
+// An operation of `kind` alone, the rest passed over: true when it is the
+// one to fail.
+bool FaultOfKind(Kind kind, const char* operation) {
+  Plan& p = plan();
+  if (p.kind != kind || ++p.count != p.at) return false;
   Report(operation);
   return true;
 }
@@ -116,7 +133,10 @@ int OpenFile(const char* name, const char* path, int flags, mode_t mode) {
     return -1;
   }
   int fd = real_open(path, flags, mode);
-  if (fd >= 0 && size_t(fd) < tracked.size()) tracked[size_t(fd)] = true;
+  if (fd >= 0 && size_t(fd) < tracked.size()) {
+    tracked[size_t(fd)] = true;
+    directories[size_t(fd)] = (flags & O_DIRECTORY) != 0;
+  }
   return fd;
 }
 
@@ -242,6 +262,27 @@ int stat(const char* path, struct stat* st) {
 }
 int stat64(const char* path, struct stat64* st) {
   return stat(path, reinterpret_cast<struct stat*>(st));
+}
+
+int rename(const char* from, const char* to) {
+  using Real = int (*)(const char*, const char*);
+  static Real real = Next<Real>("rename");
+  if (Counted(to) && FaultOfKind(Kind::kRename, "rename")) {
+    errno = EIO;
+    return -1;
+  }
+  return real(from, to);
+}
+
+int fsync(int fd) {
+  using Real = int (*)(int);
+  static Real real = Next<Real>("fsync");
+  if (Tracked(fd) && directories[size_t(fd)] &&
+      FaultOfKind(Kind::kDirSync, "fsync of a directory")) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
 }
 
 DIR* opendir(const char* path) {

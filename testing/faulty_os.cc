@@ -59,6 +59,12 @@ int FaultyOs::Fchmod(int fd, mode_t mode) {
 int FaultyOs::Stat(const char* path, struct stat* st) {
   return Fails(kStat) ? -1 : RealOs().Stat(path, st);
 }
+int FaultyOs::Lstatx(const char* path, struct statx* st) {
+  return Fails(kLstatx) ? -1 : RealOs().Lstatx(path, st);
+}
+int FaultyOs::Access(const char* path, int mode) {
+  return Fails(kAccess) ? -1 : RealOs().Access(path, mode);
+}
 int FaultyOs::Flock(int fd, int operation) {
   return Fails(kFlock) ? -1 : RealOs().Flock(fd, operation);
 }

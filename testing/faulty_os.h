@@ -22,6 +22,8 @@ class FaultyOs : public Os {
     kFstat,
     kFchmod,
     kStat,
+    kLstatx,
+    kAccess,
     kFlock,
     kListDirectory,
     kFsync,
@@ -47,6 +49,8 @@ class FaultyOs : public Os {
   int Fstat(int fd, struct stat* st) override;
   int Fchmod(int fd, mode_t mode) override;
   int Stat(const char* path, struct stat* st) override;
+  int Lstatx(const char* path, struct statx* st) override;
+  int Access(const char* path, int mode) override;
   int Flock(int fd, int operation) override;
   bool ListDirectory(const char* path,
                      std::vector<std::string>* names) override;

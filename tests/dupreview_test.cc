@@ -1,11 +1,17 @@
 // dupreview on small boards: what each output holds, the same bytes for
 // any number of threads, verdicts remembered night to night, explain, and
 // bad input refused with last night's outputs left whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -533,6 +539,196 @@ TEST(DupreviewTest, ABadCommandLineTouchesNothing) {
       << run.err;
   EXPECT_FALSE(dir.Exists("dupreview.lock"));
   EXPECT_FALSE(dir.Exists("userid.dta"));
+}
+
+// The inode of each output: a rename gives the name another one, so this
+// tells an output replaced by the same bytes from one left alone.
+std::vector<ino_t> InodesOf(const ScratchDir& dir) {
+  std::vector<ino_t> inodes;
+  for (const std::string& name : kOutputs) {
+    struct stat st;
+    inodes.push_back(lstat(dir.PathOf(name).c_str(), &st) == 0 ? st.st_ino : 0);
+  }
+  return inodes;
+}
+
+// A temporary file left behind in the board directory, or "".
+std::string LeftTemporary(const ScratchDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp")) return name;
+  }
+  return "";
+}
+
+// Sets or clears an attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) of `path`;
+// false where the file system has no such attribute or the test may not
+// set it (only root may).
+bool SetAttribute(const std::string& path, int attribute, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | attribute : flags & ~attribute;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+// A name the commit may not replace: found before the first rename, so
+// the run ends with status 1 and every output as it was.
+TEST(DupreviewTest, AnOutputThatCannotBeReplacedLeavesEveryOutputAsItWas) {
+  struct Case {
+    const char* name;  // the output spoilt
+    const char* how;
+    int attribute;  // 0: the name is made a directory
+  };
+  const Case cases[] = {
+      {"dupreview.model", "a directory", 0},
+      {"dupreview.html", "a directory", 0},
+      {"dupreview.model", "immutable", FS_IMMUTABLE_FL},
+      {"dupreview.model", "append-only", FS_APPEND_FL},
+      {"dupreview.csv", "immutable", FS_IMMUTABLE_FL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.how);
+    ScratchDir dir;
+    WriteSmallBoard(dir);
+    ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+    const std::string path = dir.PathOf(c.name);
+    if (c.attribute == 0) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else if (geteuid() != 0 || !SetAttribute(path, c.attribute, true)) {
+      std::cout << "[  SKIPPED ] " << c.name << " " << c.how
+                << ": needs root and a file system with the attribute\n";
+      continue;
+    }
+    const std::vector<ino_t> before = InodesOf(dir);
+    RunResult run = RunProgram("dupreview", dir.path());
+    if (c.attribute != 0) SetAttribute(path, c.attribute, false);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(" in dupreview writing " + std::string(c.name)),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(InodesOf(dir), before) << "an output was replaced";
+    EXPECT_EQ(LeftTemporary(dir), "");
+  }
+}
+
+// In a sticky directory (such as /tmp) an output another user owns may not
+// be replaced: found before the first rename, status 1, nothing replaced.
+TEST(DupreviewTest, AnotherUsersOutputInAStickyDirectoryIsFoundFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  // The run is nobody's, and so is every file but dupreview.model.
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename() != "dupreview.model") {
+      ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const std::vector<ino_t> before = InodesOf(dir);
+  RunOptions options;
+  options.in_child = BecomeNobody;
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out,
+            "\r\nPath/File access error in dupreview writing "
+            "dupreview.model\r\n");
+  EXPECT_EQ(InodesOf(dir), before) << "an output was replaced";
+  EXPECT_EQ(LeftTemporary(dir), "");
+}
+
+// A failure after the first rename: a status of its own, 7, and the
+// message names every output replaced; before the first, status 1.
+TEST(DupreviewTest, AFailureAfterARenameNamesTheOutputsReplaced) {
+  struct Case {
+    const char* kind;  // RunOptions::Fault::kind
+    long at;
+    int status;
+    std::string message;
+    size_t replaced;  // outputs replaced, from the first of kOutputs
+  };
+  const Case cases[] = {
+      {"rename", 1, 1,
+       "Device I/O error in dupreview writing dupreview.txt\r\n", 0},
+      {"rename", 2, 7,
+       "Device I/O error in dupreview writing dupreview.csv, after "
+       "dupreview.txt was replaced\r\n",
+       1},
+      {"rename", 4, 7,
+       "Device I/O error in dupreview writing dupreview.model, after "
+       "dupreview.txt, dupreview.csv and dupreview.html were replaced\r\n",
+       3},
+      {"dirsync", 1, 7,
+       "Device I/O error in dupreview writing dupreview.txt, dupreview.csv, "
+       "dupreview.html and dupreview.model: replaced, but the directory . "
+       "not synced to the disk\r\n",
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.at));
+    ScratchDir dir;
+    WriteSmallBoard(dir);
+    ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+    const std::vector<ino_t> before = InodesOf(dir);
+    RunOptions options;
+    options.fault = RunOptions::Fault{c.kind, c.at};
+    RunResult run = RunProgram("dupreview", dir.path(), options);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.out, "\r\n" + c.message);
+    const std::vector<ino_t> after = InodesOf(dir);
+    for (size_t i = 0; i < kOutputs.size(); ++i) {
+      EXPECT_EQ(after[i] != before[i], i < c.replaced) << kOutputs[i];
+    }
+    EXPECT_EQ(LeftTemporary(dir), "");
+  }
+}
+
+// decide looks at its inputs before dupreview.dec takes the new verdict:
+// a bbssup.txt that grew while it ran ends it with status 1 and the old
+// verdicts; a failed sync after the rename is status 7.
+TEST(DupreviewTest, DecideWritesNothingFromAnInputThatChanged) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  RunOptions options;
+  options.args = {"decide", "2", "2", "same"};
+  ASSERT_EQ(RunProgram("dupreview", dir.path(), options).status, 0);
+  const std::string verdicts = dir.ReadFile("dupreview.dec");
+
+  options.args = {"decide", "1", "1", "different"};
+  options.hold_before_writes = {1};
+  options.while_running = [&](pid_t pid) {
+    Hold hold(pid, 1);
+    ASSERT_TRUE(hold.held());
+    std::ofstream(dir.PathOf("bbssup.txt"), std::ios::app)
+        << NewUserRecords("user_id\nLATE COMER\n");
+  };
+  RunResult run = RunProgram("dupreview", dir.path(), options);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Path/File access error in dupreview reading "
+                         "bbssup.txt, which changed while the run read it"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir.ReadFile("dupreview.dec"), verdicts);
+  EXPECT_EQ(LeftTemporary(dir), "");
+
+  RunOptions failing;
+  failing.args = {"decide", "1", "1", "different"};
+  failing.fault = RunOptions::Fault{"dirsync", 1};
+  run = RunProgram("dupreview", dir.path(), failing);
+  EXPECT_EQ(run.status, 7) << run.out;
+  EXPECT_EQ(run.out,
+            "\r\nDevice I/O error in dupreview writing dupreview.dec: "
+            "replaced, but the directory . not synced to the disk\r\n");
+  EXPECT_NE(dir.ReadFile("dupreview.dec").find(",different,"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ struct RunOptions {
   std::vector<int> hold_before_writes;
   // One file operation of the run fails (testing/fault_inject.cc): the
   // operation number `at` (from 1; 0 for none) of `kind`, "io" for an I/O
-  // error, "full" for a disk full from there on.
+  // error, "full" for a disk full from there on; "rename" and "dirsync"
+  // count the renames alone, or the syncs of a directory, and fail one
+  // with an I/O error.
   struct Fault {
     std::string kind;
     long at = 0;

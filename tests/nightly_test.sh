@@ -6,7 +6,8 @@
 # and the programs after it do not run; too little disk space stops it
 # before the first, and so does an input it needs that is missing, the
 # batch welcomer reads included; a dupreview that fails ends the job with
-# status 5 after every password and letter was issued. A welcomer that
+# status 5 after every password and letter was issued (7 when it had
+# replaced some of its outputs). A welcomer that
 # fails leaves whole letters, archived, and the next night issues the
 # registrations after them alone; so does a night over a batch that grew.
 #
@@ -14,7 +15,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bin=$(cd "$1" && pwd)/bin
+build=$(cd "$1" && pwd)
+bin=$build/bin
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -203,6 +205,35 @@ done
 # The batch counts as processed: the next night over it is refused.
 code=$(nightly "$scratch/bad-verdicts")
 [[ $code == 3 ]] || complain "after bad verdicts: exit status $code, not 3"
+
+# A dupreview that fails after replacing some of its outputs (its second
+# rename fails): the job ends with status 7, passed on from dupreview, and
+# one line saying that some outputs were replaced; the passwords are issued.
+dir=$scratch/review-replaced
+board "$dir"
+mkdir "$dir/bin"
+for program in signups replies dupfinder crosscheck welcomer; do
+  ln -s "$bin/$program" "$dir/bin/$program"
+done
+# (A sanitized build's runtime need not come first with a library preloaded.)
+printf '%s\n' '#!/usr/bin/env bash' \
+  'export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0' \
+  "BBS_FAULT_KIND=rename BBS_FAULT_AT=2 LD_PRELOAD='$build/testing/libbbs_fault_inject.so' exec '$bin/dupreview'" \
+  >"$dir/bin/dupreview"
+chmod +x "$dir/bin/dupreview"
+code=0
+DOS_DRIVE_C=$dir BBS_BIN=$dir/bin bash "$root/examples/nightly.sh" "$dir" \
+  >"$dir/out" 2>"$dir/err" </dev/null || code=$?
+[[ $code == 7 ]] || complain "review replaced in part: exit status $code, not 7: $(cat "$dir/err")"
+grep -q "Device I/O error in dupreview writing dupreview.csv, after dupreview.txt was replaced" "$dir/out" ||
+  complain "review replaced in part: $(cat "$dir/out")"
+if [[ $(grep -cv "^bbs-fault: " "$dir/err") != 1 ]] ||
+  ! grep -q "^nightly: dupreview failed after replacing some of its outputs .*passwords and letters were issued" \
+    "$dir/err"; then
+  complain "review replaced in part: not one line saying so: $(cat "$dir/err")"
+fi
+[[ $(wc -l <"$dir/password.dat") == "$passwords" ]] ||
+  complain "review replaced in part: not every password was issued"
 
 # Registrations of users USER $2 to USER $3 into record file $1.
 registrations() {
