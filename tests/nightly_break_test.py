@@ -25,6 +25,8 @@ import sys
 import tempfile
 import time
 
+from sample_board import copy_sample_board
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE = 60.0  # seconds; generous for a loaded machine
 
@@ -59,17 +61,8 @@ OLD_LETTERS = b"An earlier night's letter\r\n\x0c\r\n"
 
 
 def make_board(build, board):
+    copy_sample_board(build, board)
     bbsrec = os.path.join(build, "bin", "bbsrec")
-    os.makedirs(os.path.join(board, "zara6"))
-    sample = os.path.join(ROOT, "examples", "board")
-    for name in os.listdir(sample):
-        source = os.path.join(sample, name)
-        if name.endswith(".csv"):
-            subprocess.run([bbsrec, "build", source,
-                            os.path.join(board, name[:-4])],
-                           check=True, stderr=subprocess.DEVNULL)
-        else:
-            shutil.copy(source, board)
     # Enough users sharing the first registration's birthday that the
     # reports are written out during the run, not only at its end.
     sheet = os.path.join(board, "more.csv")

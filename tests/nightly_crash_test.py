@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+from sample_board import copy_sample_board
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE = 60.0  # seconds; generous for a loaded machine
 USERS = 2000
@@ -36,17 +38,8 @@ HELD_AT = 15
 
 
 def make_board(build, board):
+    copy_sample_board(build, board)
     bbsrec = os.path.join(build, "bin", "bbsrec")
-    os.makedirs(os.path.join(board, "zara6"))
-    sample = os.path.join(ROOT, "examples", "board")
-    for name in os.listdir(sample):
-        source = os.path.join(sample, name)
-        if name.endswith(".csv"):
-            subprocess.run([bbsrec, "build", source,
-                            os.path.join(board, name[:-4])],
-                           check=True, stderr=subprocess.DEVNULL)
-        else:
-            shutil.copy(source, board)
     sheet = os.path.join(board, "users.csv")
     with open(sheet, "w") as out:
         out.write("lead_a,user_id,mail_line2,street_address\n")

@@ -30,20 +30,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 smoke=false
 [[ ${2:-} == --smoke ]] && smoke=true
 
-missing() {
-  if ((EUID == 0)); then
-    echo "run_page_bench.sh: $1 (tests/install_needs.sh installs it)" >&2
-    exit 1
-  fi
-  echo "run_page_bench.sh: $1; skipped (tests/install_needs.sh installs it as root)" >&2
-  exit 77
-}
-
-chromium=${BBS_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-[[ -n $chromium && -x $chromium ]] || missing "no chromium on PATH or in BBS_CHROMIUM"
-command -v node >/dev/null || missing "no node on PATH"
-[[ -d $here/node_modules/puppeteer-core ]] ||
-  missing "no tests/browser/node_modules (npm ci in tests/browser)"
+script=run_page_bench.sh
+# shellcheck source=tests/browser/browser_needs.sh
+source "$here/browser_needs.sh"
 for program in "$build/bin/dupreview" "$build/bench/plantboard"; do
   [[ -x $program ]] || { echo "run_page_bench.sh: no $program" >&2; exit 1; }
 done
@@ -83,7 +72,6 @@ done
 echo "board: plantboard $mix, seed $seed, $users users, $registrations" \
   "registrations; dupreview lists $above pairs above the threshold"
 
-export BBS_CHROMIUM=$chromium
 cd "$here"
 only=()
 [[ -n ${LAYOUT_ONLY:-} ]] && only=(--layout-only)

@@ -10,22 +10,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-missing() {
-  if ((EUID == 0)); then
-    echo "run_test.sh: $1 (tests/install_needs.sh installs it)" >&2
-    exit 1
-  fi
-  echo "run_test.sh: $1; skipped (tests/install_needs.sh installs it as root)" >&2
-  exit 77
-}
+script=run_test.sh
+# shellcheck source=tests/browser/browser_needs.sh
+source "$here/browser_needs.sh"
 
-chromium=${BBS_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-[[ -n $chromium && -x $chromium ]] || missing "no chromium on PATH or in BBS_CHROMIUM"
-command -v node >/dev/null || missing "no node on PATH"
-[[ -d $here/node_modules/puppeteer-core ]] ||
-  missing "no tests/browser/node_modules (npm ci in tests/browser)"
-
-export BBS_CHROMIUM=$chromium
 export BBS_BUILD_DIR=$build
 export BBS_WRITE_PAGE=$2
 BBS_SOURCE_DIR=$(cd "$here/../.." && pwd)
