@@ -126,15 +126,6 @@ std::set<std::string> Names() {
   return names;
 }
 
-std::string FailurePlace(auto operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.message + " in " + failure.place;
-  }
-  return "(no failure)";
-}
-
 const std::string kHeader = std::string(kVerdictHeader) + "\n";
 
 TEST(DecideTest, AddsReplacesAndUndoesWholeLines) {

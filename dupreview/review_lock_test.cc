@@ -35,15 +35,6 @@ TEST(ReviewLockTest, OneHolderAtATime) {
   EXPECT_TRUE(dir.Exists(kReviewLockName));
 }
 
-std::string FailurePlace(auto operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.message + " in " + failure.place;
-  }
-  return "(no failure)";
-}
-
 // Why the lock cannot be taken, in words: another run that holds it is
 // named, where a bare "Permission denied" would send the operator to the
 // file's mode; a lock file the run may not open reads as any opening

@@ -19,6 +19,16 @@ std::string FailureOf(auto operation) {
   return "(no failure)";
 }
 
+// The same with its place: "Disk full in writing dupreview.dec".
+std::string FailurePlace(auto operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.message + " in " + failure.place;
+  }
+  return "(no failure)";
+}
+
 }  // namespace bbs
 
 #endif  // BBS_TESTING_FAILURE_OF_H_
