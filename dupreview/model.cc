@@ -123,7 +123,11 @@ std::array<std::array<double, kMostLevels>, kFieldCount> Shares(
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
       double p = of_m ? prior[field].m[i] : prior[field].u[i];
       s[i] = (s[i] + weight * p) / (total + weight);
+      // A u no smaller than one random pair's worth: a level the random
+      // pairs hardly show is not thereby strong evidence.
+      if (!of_m) s[i] = std::max(s[i], 1 / (total + 1));
     }
+    if (!of_m) Normalise(s, field);
   }
   return shares;
 }
@@ -183,6 +187,8 @@ ModelParameters DefaultParameters() {
   }
   model.matches_per_record = kDefaultMatchesPerRecord;
   model.source = ModelSource::kDefaults;
+  KeepInOrder(model);
+  model.clamped = 0;
   return model;
 }
 
@@ -417,6 +423,124 @@ void SameStreetU(const std::vector<Pattern>& patterns,
 
 }  // namespace
 
+namespace {
+
+using Column = std::array<double, kMostLevels>;
+
+// Ratios this close count as equal: the model file's nine digits, read
+// back, must not be clamped again.
+constexpr double kSlack = 1e-6;
+
+// Raises every share of `p` below kLeastShare to it, normalised again.
+void Floor(Column& p, Field field) {
+  bool raised = false;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+    if (p[i] < kLeastShare) {
+      p[i] = kLeastShare;
+      raised = true;
+    }
+  }
+  if (raised) Normalise(p, field);
+}
+
+double Bits(double m, double u) {
+  return std::log2(std::max(m, 1e-12) / std::max(u, 1e-12));
+}
+
+// Pool-adjacent-violators over the field's levels, best first: the ratio
+// m / d never grows from a level to a worse one. Moves m (`move_m`) or d
+// within each pooled run, so that neither column's sum changes.
+void Pool(Column& m, Column& d, Field field, bool move_m) {
+  struct Run {
+    size_t from, to;
+    double m, d;
+    double ratio() const { return m / d; }
+  };
+  std::vector<Run> runs;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+    runs.push_back({i, i + 1, m[i], d[i]});
+    while (runs.size() >= 2 &&
+           runs.back().ratio() > runs[runs.size() - 2].ratio() * (1 + kSlack)) {
+      Run last = runs.back();
+      runs.pop_back();
+      runs.back().to = last.to;
+      runs.back().m += last.m;
+      runs.back().d += last.d;
+    }
+  }
+  for (const Run& run : runs) {
+    if (run.to - run.from < 2) continue;
+    for (size_t i = run.from; i < run.to; ++i) {
+      if (move_m) {
+        m[i] = run.ratio() * d[i];
+      } else {
+        d[i] = m[i] / run.ratio();
+      }
+    }
+  }
+}
+
+// A disagreement adds no weight: where `different` has m above d, m is
+// lowered to d (its excess shared over the other levels by their m) or d
+// raised to m (the other levels' d lowered by one factor); both keep the
+// order and the sums.
+void CapDifferent(Column& m, Column& d, Field field, bool move_m) {
+  size_t last = LevelsOf(field).size() - 1;
+  if (m[last] <= d[last] * (1 + kSlack)) return;
+  double rest_m = 0, rest_d = 0;
+  for (size_t i = 1; i < last; ++i) {
+    rest_m += m[i];
+    rest_d += d[i];
+  }
+  if (move_m) {
+    if (rest_m <= 0) return;
+    double scale = (rest_m + m[last] - d[last]) / rest_m;
+    for (size_t i = 1; i < last; ++i) m[i] *= scale;
+    m[last] = d[last];
+  } else {
+    if (rest_d <= 0) return;
+    double scale = (rest_d - (m[last] - d[last])) / rest_d;
+    for (size_t i = 1; i < last; ++i) d[i] *= scale;
+    d[last] = m[last];
+  }
+}
+
+// How many levels weigh less in `after` than in `before`.
+int Lowered(const Column& m0, const Column& d0, const Column& m1,
+            const Column& d1, Field field) {
+  int lowered = 0;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+    if (Bits(m1[i], d1[i]) < Bits(m0[i], d0[i]) - 2 * kSlack) ++lowered;
+  }
+  return lowered;
+}
+
+}  // namespace
+
+int KeepInOrder(ModelParameters& model) {
+  int lowered = 0;
+  for (Field field : kFields) {
+    FieldParameters& f = model[field];
+    const FieldParameters before = f;
+    Floor(f.m, field);
+    Floor(f.u, field);
+    Pool(f.m, f.u, field, true);
+    CapDifferent(f.m, f.u, field, true);
+    lowered += Lowered(before.m, before.u, f.m, f.u, field);
+    if (!DependsOnStreet(field)) {
+      f.u_same_street = f.u;
+      continue;
+    }
+    Floor(f.u_same_street, field);
+    Pool(f.m, f.u_same_street, field, false);
+    CapDifferent(f.m, f.u_same_street, field, false);
+    lowered +=
+        Lowered(before.m, before.u_same_street, f.m, f.u_same_street, field);
+  }
+  model.clamped = lowered;
+  return lowered;
+}
+
 bool DependsOnStreet(Field field) {
   return RuleOf(field).household != Household::kAsAnyPair;
 }
@@ -490,6 +614,7 @@ ModelParameters Learn(const LearnInput& input) {
     model.iterations = rounds;
   }
   if (learn) SameStreetU(patterns, nullptr, model);
+  KeepInOrder(model);
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
   double expected =
@@ -517,6 +642,7 @@ ModelParameters Counted(const PatternCounts& true_pairs,
     Normalise(model[field].u, field);
   }
   SameStreetU({}, &random, model);
+  KeepInOrder(model);
   model.source = ModelSource::kLearned;
   model.candidates = true_pairs.total();
   model.candidate_match_share = 1;

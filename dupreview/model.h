@@ -114,6 +114,8 @@ struct ModelParameters {
   uint64_t candidates = 0;
   double candidate_match_share = 0.0;
   int iterations = 0;
+  // How many weights KeepInOrder lowered (not written to the model file).
+  int clamped = 0;
 
   const FieldParameters& operator[](Field field) const {
     return fields[size_t(field)];
@@ -125,6 +127,30 @@ struct ModelParameters {
 // boards: an exact name or birthday is strong evidence, a shared last four
 // of a phone weak.
 ModelParameters DefaultParameters();
+
+// Keeps each field's weights in the field's declared order, so that no
+// level weighs more than a better one and no disagreement adds weight, in
+// both contexts a pair can be weighed in: by u, and by u_same_street at one
+// address. First every m, u and u_same_street below kLeastShare is raised
+// to it (each column normalised again). Then, with u as weights, adjacent
+// levels out of order are pooled (pool-adjacent-violators: each level of a
+// pooled run gets the run's ratio sum(m) / sum(u), by moving m within the
+// run); a `different` with m above u gets m = u, its excess shared out over
+// the other levels in proportion to their m. The same is then done at one
+// address by moving u_same_street, m now fixed. Every column still adds up
+// to 1, so the model file reads back as it was written.
+//
+// The term-frequency term adjusts exact agreements of the name and the
+// birthday by how common the value is; it is not part of the order kept
+// here. "One term-frequency class" is the pairs whose value is as common as
+// the average agreement (the term is 0): among those the order holds, while
+// an exact agreement on a very common name may weigh less than a near one.
+//
+// Returns how many levels' weights were lowered (or changed by the floor);
+// learning applies it to what it learns and the model file's reader to
+// every section it reads.
+inline constexpr double kLeastShare = 1e-9;
+int KeepInOrder(ModelParameters& model);
 
 // The pairs of one pairing a night, as far as the model needs them.
 struct PairingSize {

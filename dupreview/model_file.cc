@@ -188,14 +188,15 @@ class Reader {
     seen |= uint16_t(1u << index);
     double m = Real(words[3], "m"), u = Real(words[5], "u");
     if (!(m > 0 && m <= 1)) Wrong("m is not above 0 and at most 1");
-    if (!(u > 0 && u <= 1)) Wrong("u is not above 0 and at most 1");
+    // A u of 0 (a level never seen) is read, and raised to its floor.
+    if (!(u >= 0 && u <= 1)) Wrong("u is not between 0 and 1");
     model_[*field].m[size_t(index)] = m;
     model_[*field].u[size_t(index)] = u;
     model_[*field].u_same_street[size_t(index)] = u;
     if (street) {
       double same = Real(words[7], "u_same_street");
-      if (!(same > 0 && same <= 1)) {
-        Wrong("u_same_street is not above 0 and at most 1");
+      if (!(same >= 0 && same <= 1)) {
+        Wrong("u_same_street is not between 0 and 1");
       }
       model_[*field].u_same_street[size_t(index)] = same;
     }
@@ -231,6 +232,7 @@ class Reader {
       }
     }
     model_.source = ModelSource::kFile;
+    KeepInOrder(model_);
     file[pairing] = ModelSection{model_, date_};
     line_ = line;
   }

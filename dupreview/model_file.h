@@ -16,7 +16,10 @@
 // Lines of `#` and blank lines are comments. Within a section every field
 // and level the model has is given once (blank levels are not), and m, u
 // are probabilities above 0 and at most 1. The reader is strict: anything
-// else is a Failure naming the file, the line and what is wrong.
+// else is a Failure naming the file, the line and what is wrong. Each
+// section read is kept in order (KeepInOrder in model.h): a file whose
+// weights put a worse level above a better one, or give a disagreement
+// weight, is clamped, and the model's `clamped` says how many weights.
 #ifndef BBS_DUPREVIEW_MODEL_FILE_H_
 #define BBS_DUPREVIEW_MODEL_FILE_H_
 

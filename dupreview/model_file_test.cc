@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/failure.h"
+#include "testing/weights_in_order.h"
 
 namespace bbs {
 namespace {
@@ -26,10 +27,10 @@ ModelFile TwoSections() {
   model.candidate_match_share = 0.0021;
   model.iterations = 37;
   // A u at one address of its own, one value small enough to be written
-  // with an exponent; the levels still add up to 1.
+  // with an exponent; the levels still add up to 1 and stay in order.
   std::array<double, kMostLevels>& same = model[Field::kPhone].u_same_street;
-  same[1] += same[2] - 0.0000123;
-  same[2] = 0.0000123;
+  same[5] += same[1] - 0.0000123;
+  same[1] = 0.0000123;
   file[Pairing::kDefault] = ModelSection{model, "2026-12-24"};
   file[Pairing::kWithin] = ModelSection{DefaultParameters(), "2026-12-23"};
   return file;
@@ -59,6 +60,78 @@ TEST(ModelFileTest, WhatIsWrittenReadsBack) {
   }
   EXPECT_EQ(ModelFor(back, Pairing::kWithin, "x").source, ModelSource::kFile);
   EXPECT_EQ(ModelFileText(back), text);
+}
+
+// Moves `share` of column `p` of `field` from level `from` to level `to`.
+void Move(std::array<double, kMostLevels>& p, Field field, Level from, Level to,
+          double share) {
+  p[size_t(LevelIndex(field, from))] -= share;
+  p[size_t(LevelIndex(field, to))] += share;
+}
+
+// Files a person may have edited, or a model learned where one level was
+// hardly seen: each is read, kept in order and said to be clamped.
+TEST(ModelFileTest, HostileWeightsAreClampedWhenRead) {
+  struct Case {
+    std::string_view what;
+    void (*edit)(ModelParameters&);
+  } cases[] = {
+      {"tokens-swapped far above exact",
+       [](ModelParameters& m) {
+         FieldParameters& name = m[Field::kName];
+         double u =
+             name.u[size_t(LevelIndex(Field::kName, Level::kTokensSwapped))];
+         Move(name.u, Field::kName, Level::kTokensSwapped, Level::kDifferent,
+              u - 1e-300);
+       }},
+      {"a u of 0",
+       [](ModelParameters& m) {
+         FieldParameters& phone = m[Field::kPhone];
+         double u = phone.u[size_t(LevelIndex(Field::kPhone, Level::kLast7))];
+         Move(phone.u, Field::kPhone, Level::kLast7, Level::kDifferent, u);
+       }},
+      {"one digit off above exact",
+       [](ModelParameters& m) {
+         Move(m[Field::kBirthday].u, Field::kBirthday, Level::kDifferent,
+              Level::kExact, 0.3);
+       }},
+      {"a different that adds weight",
+       [](ModelParameters& m) {
+         Move(m[Field::kLine4].u, Field::kLine4, Level::kDifferent,
+              Level::kExact,
+              m[Field::kLine4]
+                      .u[size_t(LevelIndex(Field::kLine4, Level::kDifferent))] -
+                  0.001);
+       }},
+      {"m above u on different at one address",
+       [](ModelParameters& m) {
+         FieldParameters& phone = m[Field::kPhone];
+         Move(phone.u_same_street, Field::kPhone, Level::kDifferent,
+              Level::kAllDigits,
+              phone.u_same_street[size_t(
+                  LevelIndex(Field::kPhone, Level::kDifferent))] -
+                  0.01);
+       }},
+  };
+  for (const Case& c : cases) {
+    ModelFile file;
+    ModelParameters model = DefaultParameters();
+    c.edit(model);
+    EXPECT_NE(OutOfOrder(model), "") << c.what;
+    file[Pairing::kDefault] = ModelSection{model, "2026-12-24"};
+    ModelParameters back = ModelFor(ReadModelFile(ModelFileText(file), "m"),
+                                    Pairing::kDefault, "m");
+    EXPECT_EQ(OutOfOrder(back), "") << c.what;
+    EXPECT_GT(back.clamped, 0) << c.what;
+    // What is clamped is written as it reads: the same again.
+    ModelFile again;
+    again[Pairing::kDefault] = ModelSection{back, "2026-12-24"};
+    EXPECT_EQ(ModelFor(ReadModelFile(ModelFileText(again), "m"),
+                       Pairing::kDefault, "m")
+                  .clamped,
+              0)
+        << c.what;
+  }
 }
 
 TEST(ModelFileTest, ANightWithoutTheSectionIsAFailure) {

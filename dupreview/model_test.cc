@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "testing/weights_in_order.h"
+
 namespace bbs {
 namespace {
 
@@ -24,10 +26,11 @@ Truth KnownParameters() {
     size_t i = 1;
     for (double s : shares) p[i++] = s;
   };
-  // name: exact, tokens-swapped, nickname, close, initials, similar, diff
-  fill(t.m[0], {0.70, 0.05, 0.05, 0.08, 0.05, 0.04, 0.03});
-  fill(t.u[0], {0.0001, 0.0001, 0.0002, 0.0006, 0.001, 0.02, 0.978});
-  fill(t.uc[0], {0.01, 0.002, 0.005, 0.02, 0.01, 0.10, 0.853});
+  // name: exact, tokens-swapped, nickname, close, initials, shared-word,
+  // similar, different
+  fill(t.m[0], {0.70, 0.05, 0.05, 0.08, 0.05, 0.01, 0.03, 0.03});
+  fill(t.u[0], {0.0001, 0.0001, 0.0002, 0.0006, 0.001, 0.01, 0.02, 0.968});
+  fill(t.uc[0], {0.01, 0.002, 0.005, 0.02, 0.01, 0.05, 0.10, 0.803});
   // birthday: exact, swapped, one-digit, year-one-off, different
   fill(t.m[1], {0.85, 0.03, 0.06, 0.03, 0.03});
   fill(t.u[1], {0.00005, 0.00002, 0.003, 0.0001, 0.99683});
@@ -109,6 +112,15 @@ TEST(ModelTest, ExpectationMaximisationRecoversKnownParameters) {
   input.random = &drawn.random;
   input.size = PairingSize::Of(Pairing::kDefault, 400, 1000);
   ModelParameters model = Learn(input);
+  // The truth has levels out of order (a year one off weighs more than one
+  // digit off): what is learned is the truth kept in order.
+  ModelParameters kept;
+  for (Field field : kFields) {
+    kept[field].m = truth.m[size_t(field)];
+    kept[field].u = truth.u[size_t(field)];
+    kept[field].u_same_street = truth.u[size_t(field)];
+  }
+  EXPECT_GT(KeepInOrder(kept), 0);
 
   EXPECT_EQ(model.source, ModelSource::kLearned);
   EXPECT_NEAR(model.candidate_match_share, share, 0.004);
@@ -116,7 +128,7 @@ TEST(ModelTest, ExpectationMaximisationRecoversKnownParameters) {
               0.05 * double(drawn.true_pairs));
   for (Field field : kFields) {
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
-      double m = truth.m[size_t(field)][i], u = truth.u[size_t(field)][i];
+      double m = kept[field].m[i], u = truth.u[size_t(field)][i];
       EXPECT_NEAR(model[field].m[i], m, 0.02 + 0.05 * m)
           << FieldName(field) << " " << LevelName(LevelsOf(field)[i]);
       // u from the random pairs alone, whatever the candidates show.
@@ -124,6 +136,38 @@ TEST(ModelTest, ExpectationMaximisationRecoversKnownParameters) {
           << FieldName(field) << " " << LevelName(LevelsOf(field)[i]);
     }
   }
+}
+
+// Learned on boards whose true pairs and households put levels out of
+// order (a year one off and a swapped name heavier than better levels, a
+// level the random pairs never show): each field's weights, by u and at one
+// address, still keep the order, and no disagreement adds weight.
+TEST(ModelTest, LearnedWeightsKeepEachFieldsOrder) {
+  Truth truth = KnownParameters();
+  // At one address the phone's different is rarer than among true pairs.
+  truth.uc[3] = truth.m[3];
+  truth.uc[3][1] += truth.uc[3][5] - 0.001;
+  truth.uc[3][5] = 0.001;
+  // The random pairs never show a swapped birthday.
+  truth.u[1][4] += truth.u[1][2];
+  truth.u[1][2] = 0;
+  for (int random_pairs : {20000, 400000}) {
+    Drawn drawn = DrawPairs(truth, 0.05, 40000, random_pairs, 0);
+    LearnInput input;
+    input.unlabelled = &drawn.candidates;
+    input.random = &drawn.random;
+    input.size = PairingSize::Of(Pairing::kDefault, 2000, 20000);
+    ModelParameters model = Learn(input);
+    EXPECT_EQ(model.source, ModelSource::kLearned);
+    EXPECT_EQ(OutOfOrder(model), "") << random_pairs;
+    // A level no random pair showed gets about one random pair's worth.
+    size_t swapped =
+        size_t(LevelIndex(Field::kBirthday, Level::kDayMonthSwapped));
+    EXPECT_GE(model[Field::kBirthday].u[swapped],
+              0.9 / double(random_pairs + 1))
+        << random_pairs;
+  }
+  EXPECT_EQ(OutOfOrder(DefaultParameters()), "");
 }
 
 TEST(ModelTest, VerdictsMoveMButNeverU) {

@@ -123,6 +123,11 @@ void HeadModel(Text& text, const ReviewNight& night) {
   text.Line(HeadLine(
       "Model", night.every_pair ? "m counted from the true pairs given"
                                 : std::string(ModelWords(night.model.source))));
+  if (night.model.source == ModelSource::kFile && night.model.clamped > 0) {
+    text.Line(HeadLine("", std::to_string(night.model.clamped) +
+                               " weights of the file lowered to keep each "
+                               "field's levels in order"));
+  }
   char threshold[32];
   std::snprintf(threshold, sizeof threshold, "%g", night.threshold);
   text.Line(HeadLine("Threshold",

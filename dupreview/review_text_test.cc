@@ -131,5 +131,30 @@ TEST(ReviewTextTest, NoPairAboveTheThresholdEndsTheReport) {
   EXPECT_TRUE(From(lines, "GROUPS").empty());
 }
 
+// A model file whose weights had to be lowered says so under its Model
+// line; a file kept as it was, or a learned model, says nothing more.
+TEST(ReviewTextTest, TheHeadSaysAModelFileWasClamped) {
+  TestBoard board("user_id\nREG ONE\n", "user_id\nUSER ONE\n", "user_id\nA\n");
+  struct Case {
+    ModelSource source;
+    int clamped;
+    bool said;
+  } cases[] = {{ModelSource::kFile, 3, true},
+               {ModelSource::kFile, 0, false},
+               {ModelSource::kLearned, 3, false}};
+  for (const Case& c : cases) {
+    Night night(Pairing::kDefault);
+    night.facts.model.source = c.source;
+    night.facts.model.clamped = c.clamped;
+    std::vector<std::string> lines =
+        From(Lines(night.Text(board.Board(Pairing::kDefault))), "  Model:");
+    ASSERT_GE(lines.size(), 2u);
+    bool said = lines[1].find(
+                    "3 weights of the file lowered to keep each "
+                    "field's levels in order") != std::string::npos;
+    EXPECT_EQ(said, c.said) << lines[0] << "\n" << lines[1];
+  }
+}
+
 }  // namespace
 }  // namespace bbs
