@@ -235,6 +235,44 @@ LineSketch SketchOf(std::string_view bytes) {
   return sketch;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the line `bytes` holds `name` again: the whole name, or the
+// name's family name (its last word of two letters or more that holds no
+// digit, as a taken ID's " 2" is none) as one of the line's words.
+bool RepeatsName(std::string_view bytes, std::string_view name) {
+  if (name.empty()) return false;
+  std::array<char, 64> buffer;
+  std::string_view text(buffer.data(), NormaliseInto(bytes, buffer));
+  if (text.empty()) return false;
+  if (text == name) return true;
+  std::string_view family;
+  size_t end = name.size();
+  while (end > 0 && family.empty()) {
+    size_t begin = name.rfind(' ', end - 1);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    std::string_view word = name.substr(begin, end - begin);
+    if (word.size() >= 2 && std::none_of(word.begin(), word.end(), IsDigit)) {
+      family = word;
+    }
+    end = begin > 0 ? begin - 1 : 0;
+  }
+  if (family.empty()) return false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t stop = std::min(text.find(' ', at), text.size());
+    if (text.substr(at, stop - at) == family) return true;
+    at = stop + 1;
+  }
+  return false;
+}
+
+LineSketch Line2SketchOf(std::string_view bytes, const Person& person) {
+  LineSketch sketch = SketchOf(bytes);
+  sketch.repeats_name = RepeatsName(bytes, person.name.view());
+  return sketch;
+}
+
 void AddPhone(Person& person, PhoneDigits phone) {
   if (phone.blank()) return;
   for (int i = 0; i < person.phone_count; ++i) {
@@ -244,8 +282,6 @@ void AddPhone(Person& person, PhoneDigits phone) {
     person.phones[person.phone_count++] = phone;
   }
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int DaysIn(int month) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30,
@@ -384,7 +420,7 @@ Person PersonOfRegistration(const NewUserRecord& record, long number) {
   AddPhone(person, PhoneDigitsOf(record.phone()));
   AddPhone(person, PhoneDigitsOf(record.cid_phone()));
   AddPhone(person, PhoneDigitsOf(record.voice_phone()));
-  person.line2 = SketchOf(record.mail_line2());
+  person.line2 = Line2SketchOf(record.mail_line2(), person);
   person.line4 = SketchOf(record.mail_line4());
   return person;
 }
@@ -403,7 +439,7 @@ Person PersonOfUser(const UserIdRecord& record, long number) {
     }
   }
   AddPhone(person, phone);
-  person.line2 = SketchOf(record.Field(UserIdRecord::kUnread29));
+  person.line2 = Line2SketchOf(record.Field(UserIdRecord::kUnread29), person);
   person.line4 = SketchOf(record.Field(UserIdRecord::kUnread95));
   return person;
 }

@@ -70,7 +70,11 @@ struct Birthday {
 // a hash of its normalised text for equality and a 64-bit set of the
 // hashed letter pairs it contains for closeness.
 struct LineSketch {
-  uint32_t hash = 0;     // 0 only when blank
+  uint32_t hash = 0;  // 0 only when blank
+  // The line holds the record's own name again (its family name, or the
+  // whole name, among its words), as line 2 often does: comparing it
+  // would weigh the name a second time.
+  bool repeats_name = false;
   uint64_t bigrams = 0;  // bit (h % 64) for each pair of adjacent characters
 
   bool blank() const { return hash == 0; }

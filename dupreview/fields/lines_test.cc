@@ -34,5 +34,46 @@ TEST(LinesTest, Levels) {
   }
 }
 
+// Line 2 that holds a record's own name again is blank, so that the name
+// is weighed once; a real name behind a handle, or a town, is compared.
+TEST(LinesTest, Line2HoldingTheNameAgainIsBlank) {
+  auto person = [](std::string_view name, std::string_view line2) {
+    NewUserRecord record;
+    std::memset(record.bytes.data(), ' ', record.bytes.size());
+    std::memcpy(record.bytes.data() + NewUserRecord::kUserId.offset,
+                name.data(), name.size());
+    std::memcpy(record.bytes.data() + NewUserRecord::kMailLine2.offset,
+                line2.data(), line2.size());
+    return PersonOfRegistration(record, 1);
+  };
+  struct Case {
+    std::string_view name_a, line_a, name_b, line_b;
+    Level level;
+  } cases[] = {
+      {"JOHN SMITH", "John Q. Smith", "JOHN SMITH", "JOHN Q. SMITH",
+       Level::kBlank},
+      // A nickname's formal name behind it, and a married name.
+      {"BOB JONES", "ROBERT A JONES", "BOB JONES", "Robert Jones",
+       Level::kBlank},
+      {"MARY SMITH", "MARY SMITH", "MARY KOWALSKI", "MARY KOWALSKI",
+       Level::kBlank},
+      // One side holds the name, the other a town: nothing to compare.
+      {"MARY SMITH", "MARY SMITH", "MARY SMITH", "SPRINGFIELD, IL",
+       Level::kBlank},
+      // A taken ID's number is no family name.
+      {"JOHN SMITH 2", "JOHN SMITH", "JOHN SMITH", "SPRINGFIELD",
+       Level::kBlank},
+      // The real name behind a handle is not the name again.
+      {"DARK KNIGHT", "JOHN SMITH", "DARK KNIGHT", "JOHN SMITH", Level::kExact},
+      {"JOHN SMITH", "SPRINGFIELD, IL", "JOHN SMITH", "SPRINGFIELD IL",
+       Level::kExact},
+  };
+  for (const Case& c : cases) {
+    Person a = person(c.name_a, c.line_a), b = person(c.name_b, c.line_b);
+    EXPECT_EQ(LevelName(CompareLine2Fields(a, b)), LevelName(c.level))
+        << c.name_a << " " << c.line_a << " / " << c.name_b << " " << c.line_b;
+  }
+}
+
 }  // namespace
 }  // namespace bbs
