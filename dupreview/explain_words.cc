@@ -123,10 +123,16 @@ std::string FieldLine(Field field, const RawFields& fresh, const RawFields& old,
   // A registration's numbers are listed with commas: the slash stands
   // between the two records' values.
   std::string a = Shown(field, fresh, ", "), b = Shown(field, old, ", ");
-  bool agree = level != Level::kDifferent && level != Level::kBlank;
+  // Line 2 with something on both sides is blank where one holds its
+  // record's name again: the name is weighed as the name.
+  bool name_again = field == Field::kLine2 && level == Level::kBlank &&
+                    a != "(blank)" && b != "(blank)";
+  bool agree = (level != Level::kDifferent && level != Level::kBlank) ||
+               (name_again && a == b);
   std::string between = agree ? " = " : " / ";
-  std::string tail =
-      "  " + std::string(LevelName(level)) + "  " + WeightText(weight_tenths);
+  std::string tail = "  " + std::string(LevelName(level)) +
+                     (name_again ? " (the name again)" : "") + "  " +
+                     WeightText(weight_tenths);
   int room = width - kNameColumn - Columns(between) - Columns(tail);
   int ca = Columns(a), cb = Columns(b);
   if (ca + cb > room) {
@@ -145,6 +151,17 @@ std::string FieldLine(Field field, const RawFields& fresh, const RawFields& old,
          tail;
 }
 
+namespace {
+
+// What the address block's state says, with two blanks after it: "street,
+// phone and line4 changed together  ".
+std::string AddressWords(const Comparison& comparison) {
+  std::string changed = ChangedTogether(BlockStateOf(comparison));
+  return changed.empty() ? "" : changed + "  ";
+}
+
+}  // namespace
+
 std::vector<std::string> ExplainLines(const RawFields& fresh,
                                       const RawFields& old,
                                       const Comparison& comparison,
@@ -153,6 +170,10 @@ std::vector<std::string> ExplainLines(const RawFields& fresh,
   for (Field field : kFields) {
     lines.push_back(FieldLine(field, fresh, old, comparison[field],
                               score.weight(field), width));
+  }
+  if (score.address != 0) {
+    lines.push_back(Padded("address block", 16) + AddressWords(comparison) +
+                    WeightText(score.address));
   }
   if (score.term_frequency != 0) {
     lines.push_back(Padded("term frequency", 16) +
@@ -175,6 +196,9 @@ std::vector<WaterfallStep> Waterfall(const Comparison& comparison,
                          std::string(LevelName(comparison[field])),
                      score.weight(field)});
   }
+  std::string changed = ChangedTogether(BlockStateOf(comparison));
+  steps.push_back({"address block" + (changed.empty() ? "" : ": " + changed),
+                   score.address});
   steps.push_back({"term frequency", score.term_frequency});
   return steps;
 }

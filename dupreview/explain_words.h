@@ -37,8 +37,11 @@ std::string Shown(Field field, const RawFields& raw, std::string_view between);
 std::string FieldLine(Field field, const RawFields& fresh, const RawFields& old,
                       Level level, int weight_tenths, int width = 80);
 
-// The lines of a pair: each field's, then "term frequency  +1.2" when that
-// term is not 0, then "prior  -14.2" and "score  12.3  probability 0.9998".
+// The lines of a pair: each field's, then the address block's correction
+// when it is not 0 ("address block   street, phone and line4 changed
+// together  +4.2"), "term frequency  +1.2" when
+// that term is not 0, then "prior  -14.2" and "score  12.3  probability
+// 0.9998".
 std::vector<std::string> ExplainLines(const RawFields& fresh,
                                       const RawFields& old,
                                       const Comparison& comparison,
@@ -49,8 +52,10 @@ struct WaterfallStep {
   std::string label;
   int tenths;
 };
-// The prior, each field's level and weight (blank fields too, at 0), and
-// the term frequency term: the weights add up to score.score.
+// The prior, each field's level and weight (blank fields too, at 0), the
+// address block's correction ("address block", or "address block: street,
+// phone and line4 changed together"), and the term frequency term: the weights
+// add up to score.score.
 std::vector<WaterfallStep> Waterfall(const Comparison& comparison,
                                      const PairScore& score);
 

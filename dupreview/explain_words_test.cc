@@ -65,18 +65,21 @@ TEST(ExplainWordsTest, LongValuesAreShortenedToFitTheWidth) {
 
 TEST(ExplainWordsTest, TheWaterfallAddsUpToTheScore) {
   Comparison c;
-  c.levels = {Level::kNickname, Level::kExact,     Level::kBlank,
-              Level::kLast7,    Level::kDifferent, Level::kBlank};
+  c.levels = {Level::kNickname,  Level::kExact,     Level::kDifferent,
+              Level::kDifferent, Level::kDifferent, Level::kBlank};
   PairScore score;
-  score.weights = {62, 71, 0, 95, -21, 0};
+  score.weights = {62, 71, -27, -28, -21, 0};
+  score.address = 43;
   score.term_frequency = 12;
   score.prior = -142;
-  score.score = 62 + 71 + 95 - 21 + 12 - 142;
+  score.score = 62 + 71 - 27 - 28 - 21 + 43 + 12 - 142;
   std::vector<WaterfallStep> steps = Waterfall(c, score);
-  ASSERT_EQ(steps.size(), 8u);
+  ASSERT_EQ(steps.size(), 9u);
   EXPECT_EQ(steps.front().label, "prior");
   EXPECT_EQ(steps[1].label, "name nickname");
-  EXPECT_EQ(steps[3].label, "street blank");
+  EXPECT_EQ(steps[3].label, "street different");
+  EXPECT_EQ(steps[7].label,
+            "address block: street, phone and line2 changed together");
   EXPECT_EQ(steps.back().label, "term frequency");
   int sum = 0;
   for (const WaterfallStep& step : steps) sum += step.tenths;
@@ -86,10 +89,12 @@ TEST(ExplainWordsTest, TheWaterfallAddsUpToTheScore) {
   std::memset(blank.bytes.data(), ' ', blank.bytes.size());
   std::vector<std::string> lines =
       ExplainLines(RawFieldsOf(blank), RawFieldsOf(blank), c, score);
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[6], "term frequency  +1.2");
-  EXPECT_EQ(lines[7], "prior           -14.2");
-  EXPECT_EQ(lines[8], "score           +7.7  probability 0.9952");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[6],
+            "address block   street, phone and line2 changed together  +4.3");
+  EXPECT_EQ(lines[7], "term frequency  +1.2");
+  EXPECT_EQ(lines[8], "prior           -14.2");
+  EXPECT_EQ(lines[9], "score           -3.0  probability 0.1111");
 }
 
 }  // namespace

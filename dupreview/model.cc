@@ -224,7 +224,7 @@ double Ratio(const Pattern& p, const ModelParameters& model) {
     double u = WeighedAtOneAddress(field, c) ? f.u_same_street[i] : f.u[i];
     ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
   }
-  return ratio;
+  return ratio * std::exp2(model.address[size_t(BlockStateOf(c))]);
 }
 
 // The expected number of true pairs among the candidates when each is
@@ -371,9 +371,127 @@ Level LevelAt(const Pattern& p, Field field) {
   return LevelsOf(field)[p.index[size_t(field)]];
 }
 
+// Two signs of other people that do not look at the address: their
+// birthdays differ (a true pair's seldom do, and where people live says
+// nothing of when they were born) and their given names plainly do (the
+// name shares a word at most: the household's family name). Either sign
+// alone is shown by true pairs often enough where birthdays are mistyped.
+bool Strangers(const Pattern& p) {
+  if (p.label >= 0) return p.label == 0;
+  return LevelAt(p, Field::kBirthday) == Level::kDifferent &&
+         p.index[size_t(Field::kName)] >=
+             LevelIndex(Field::kName, Level::kSharedWord);
+}
+
+// The name's u at one address for the levels the strangers cannot show
+// (they were picked by their names differing): what the household explains
+// of such an agreement is the family name, so each such level's u is the
+// random pairs' u times how much more often people at one address share a
+// word of their names than random pairs do. The learned levels keep their
+// shares of the rest.
+void NameAtOneAddress(FieldParameters& f) {
+  const size_t shared = size_t(LevelIndex(Field::kName, Level::kSharedWord));
+  const size_t levels = LevelsOf(Field::kName).size();
+  double factor = std::max(1.0, f.u_same_street[shared] / f.u[shared]);
+  double better = 0;
+  for (size_t i = 1; i < shared; ++i) {
+    f.u_same_street[i] = std::min(f.u[i] * factor, f.u_same_street[shared]);
+    better += f.u_same_street[i];
+  }
+  double rest = 0;
+  for (size_t i = shared; i < levels; ++i) rest += f.u_same_street[i];
+  for (size_t i = shared; i < levels && rest > 0; ++i) {
+    f.u_same_street[i] *= (1 - better) / rest;
+  }
+}
+
+// At one address an agreement is no rarer than between two records taken
+// at random: u_same_street of each agreeing level at least its u, the
+// disagreement taking what is left.
+void NoRarerThanRandom(FieldParameters& f, Field field) {
+  const size_t last = LevelsOf(field).size() - 1;
+  double agreeing = 0;
+  for (size_t i = 1; i < last; ++i) {
+    f.u_same_street[i] = std::max(f.u_same_street[i], f.u[i]);
+    agreeing += f.u_same_street[i];
+  }
+  f.u_same_street[last] = std::max(1 - agreeing, kLeastShare);
+  Normalise(f.u_same_street, field);
+}
+
+Comparison ComparisonOfPattern(const Pattern& p) {
+  Comparison c;
+  for (Field field : kFields) c[field] = LevelAt(p, field);
+  return c;
+}
+
+std::vector<WeighedPattern> Weighed(const PatternCounts& counts) {
+  std::vector<WeighedPattern> out;
+  for (const PatternCounts::Entry& e : counts.Entries()) {
+    out.push_back({e.comparison, double(e.count)});
+  }
+  return out;
+}
+
+// The likelihood ratio of a pattern's fields outside the address block
+// (the name and the birthday), as the Scorer weighs them.
+double RatioOutsideBlock(const Pattern& p, const ModelParameters& model) {
+  Comparison c = ComparisonOfPattern(p);
+  double ratio = 1;
+  for (Field field : kFields) {
+    size_t i = p.index[size_t(field)];
+    if (i == 0 || std::find(kBlockFields.begin(), kBlockFields.end(), field) !=
+                      kBlockFields.end()) {
+      continue;
+    }
+    const FieldParameters& f = model[field];
+    double u = WeighedAtOneAddress(field, c) ? f.u_same_street[i] : f.u[i];
+    ratio *= std::max(f.m[i], 1e-12) / std::max(u, 1e-12);
+  }
+  return ratio;
+}
+
+// The address block's corrections learned from the candidates: each
+// candidate weighed by its probability of being a true pair as its name
+// and birthday tell it (a decided one by its verdict), the corrections
+// taken from those weights and the random pairs. Judged without the
+// address, a move of people told apart by name and birthday is seen as
+// often as it happens, however unlikely the fields' own weights make it;
+// namesakes who share nothing else are not taken for movers. The prior
+// odds come from the expected number of true pairs, worked out again with
+// the corrections until they settle.
+void LearnAddressBlock(const std::vector<Pattern>& patterns,
+                       const PatternCounts& random, double all_pairs,
+                       double start, ModelParameters& model) {
+  const std::vector<WeighedPattern> random_patterns = Weighed(random);
+  std::vector<WeighedPattern> weighed;
+  double expected = start;
+  for (int round = 0; round < 10; ++round) {
+    expected = ExpectedOverAllPairs(patterns, model, all_pairs, expected);
+    if (expected <= 0) return;
+    double odds = expected / (all_pairs - expected);
+    weighed.clear();
+    for (const Pattern& p : patterns) {
+      double r = odds * RatioOutsideBlock(p, model);
+      double w = p.label >= 0 ? p.label : r / (1 + r);
+      weighed.push_back({ComparisonOfPattern(p), w * p.count});
+    }
+    const std::array<double, kBlockStates> before = model.address;
+    model.address = BlockCorrections(weighed, random_patterns, model);
+    KeepBlockInOrder(model);
+    double change = 0;
+    for (int s = 0; s < kBlockStates; ++s) {
+      change = std::max(change,
+                        std::abs(model.address[size_t(s)] - before[size_t(s)]));
+    }
+    if (change < 0.01) return;
+  }
+}
+
 // u of the fields that depend on the street, among pairs at one address:
-// from `counts` where given, else from the candidates whose birthdays show
-// them to be different people; pulled toward the built-in values.
+// from `counts` (pairs known to be other people) where given, else from the
+// candidates that two signs call other people (Strangers); pulled toward
+// the built-in values.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
   const ModelParameters defaults = DefaultParameters();
@@ -390,12 +508,7 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
   } else {
     for (const Pattern& p : patterns) {
-      // Other people: their birthdays differ (a true pair's hardly ever
-      // do, and where people live says nothing of when they were born).
-      bool strangers =
-          p.label == 0 ||
-          (p.label < 0 && LevelAt(p, Field::kBirthday) == Level::kDifferent);
-      if (!strangers) continue;
+      if (!Strangers(p)) continue;
       Comparison c;
       for (Field field : kFields) c[field] = LevelAt(p, field);
       add(c, p.count);
@@ -418,6 +531,8 @@ void SameStreetU(const std::vector<Pattern>& patterns,
           (total + kPriorSameStreetPairs);
     }
     Normalise(f.u_same_street, field);
+    if (field == Field::kName && counts == nullptr) NameAtOneAddress(f);
+    NoRarerThanRandom(f, field);
   }
 }
 
@@ -537,6 +652,7 @@ int KeepInOrder(ModelParameters& model) {
     lowered +=
         Lowered(before.m, before.u_same_street, f.m, f.u_same_street, field);
   }
+  lowered += KeepBlockInOrder(model);
   model.clamped = lowered;
   return lowered;
 }
@@ -546,9 +662,7 @@ bool DependsOnStreet(Field field) {
 }
 
 bool AtOneAddress(const Comparison& c) {
-  Level street = c[Field::kStreet];
-  return (street == Level::kExact || street == Level::kClose) &&
-         c[Field::kLine4] != Level::kDifferent;
+  return c[Field::kStreet] == Level::kExact;
 }
 
 bool OnOnePhone(const Comparison& c) {
@@ -615,6 +729,10 @@ ModelParameters Learn(const LearnInput& input) {
   }
   if (learn) SameStreetU(patterns, nullptr, model);
   KeepInOrder(model);
+  if (learn) {
+    LearnAddressBlock(patterns, *input.random, input.size.all_pairs(),
+                      kDefaultMatchesPerRecord * input.size.new_records, model);
+  }
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
   double expected =
@@ -643,6 +761,8 @@ ModelParameters Counted(const PatternCounts& true_pairs,
   }
   SameStreetU({}, &random, model);
   KeepInOrder(model);
+  model.address = BlockCorrections(Weighed(true_pairs), Weighed(random), model);
+  KeepBlockInOrder(model);
   model.source = ModelSource::kLearned;
   model.candidates = true_pairs.total();
   model.candidate_match_share = 1;
@@ -735,6 +855,9 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
           DependsOnStreet(field) ? Tenths(std::log2(m / same)) : weights_[f][i];
     }
   }
+  for (int state = 0; state < kBlockStates; ++state) {
+    address_[size_t(state)] = Tenths(model.address[size_t(state)]);
+  }
   exact_u_[0] =
       model[Field::kName].u[size_t(LevelIndex(Field::kName, Level::kExact))];
   exact_u_[1] = model[Field::kBirthday]
@@ -754,6 +877,17 @@ int16_t Scorer::Weight(Field field, Level level, bool at_one_address) const {
   return weights[size_t(field)][size_t(index)];
 }
 
+int32_t Scorer::WeightsOf(const Comparison& comparison) const {
+  int32_t total = address_[size_t(BlockStateOf(comparison))];
+  for (Field field : kFields) {
+    const auto& weights =
+        WeighedAtOneAddress(field, comparison) ? same_street_ : weights_;
+    int index = LevelIndex(field, comparison[field]);
+    total += index > 0 ? weights[size_t(field)][size_t(index)] : 0;
+  }
+  return total;
+}
+
 PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
                         const Person& old) const {
   PairScore score;
@@ -767,6 +901,8 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
     score.weights[size_t(field)] = weight;
     total += weight;
   }
+  score.address = address_[size_t(BlockStateOf(comparison))];
+  total += score.address;
   if (terms_ != nullptr && old_records_ >= kLeastTermRecords) {
     // An exact agreement weighs log2(m / u) with u the share of old records
     // holding the value (the other records, within one file), not the share

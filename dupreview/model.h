@@ -6,22 +6,30 @@
 // and the term-frequency adjustment, by which an exact agreement on a rare
 // name or birthday weighs more than one on a common name or 01/01/70.
 //
-//   score       = prior + the fields' weights + the term-frequency term
+//   score       = prior + the fields' weights + the address block's
+//                 correction + the term-frequency term
 //   probability = 2^score / (1 + 2^score)
 //
 // Every part is rounded to tenths before it is added, so the parts printed
 // to 0.1 always add up to the printed score.
 //
+// The address block (street, phone, line 2, line 4: address_block.h) has a
+// correction for fields that one event changes together.
+//
 // Learning needs no labels: u comes from the comparison levels of random
-// pairs of the pairing (u_same_street from the candidates of one household
-// whose birthdays differ), and m from expectation-maximisation over the
-// candidates' comparison patterns (how many candidates show each
-// combination of levels; the work does not grow with the number of
-// candidates), in two rounds as households require: m of the street, phone
-// and lines over the candidates whose name and birthday agree, m of the
+// pairs of the pairing (u_same_street from the candidates at one address
+// whose birthdays differ and whose given names plainly do: two signs of
+// other people that do not look at the address), and m from
+// expectation-maximisation over the candidates' comparison patterns (how many
+// candidates show each combination of levels; the work does not grow with the
+// number of candidates), in two rounds as households require: m of the street,
+// phone and lines over the candidates whose name and birthday agree, m of the
 // name and birthday over those whose street and phone agree. A blank field
 // is missing data there too. The expected number of true pairs is then the
-// one at which the candidates' probabilities add up to it. Pairs a reviewer
+// one at which the candidates' probabilities add up to it; the address
+// block's corrections come from the candidates weighed by those
+// probabilities against the random pairs, a few rounds of the two in
+// turn (LearnAddressBlock). Pairs a reviewer
 // decided are held at their verdict (certainly true, certainly not) while
 // the rest is estimated; they move m, never u, since decided pairs are no
 // random sample. Below kLeastCandidatesToLearn candidates, or
@@ -36,6 +44,7 @@
 #include <span>
 #include <vector>
 
+#include "dupreview/address_block.h"
 #include "dupreview/compare.h"
 #include "dupreview/pairing.h"
 #include "dupreview/person.h"
@@ -90,8 +99,12 @@ struct FieldParameters {
 };
 
 // Whether `field`'s weight can depend on the household; whether the pair is
-// at one address: its streets agree (exact or close) and its zip codes
-// (line 4) do not differ; whether it shares a telephone (all digits or the
+// at one address: its streets agree exactly, whatever line 4 says (a zip
+// code typed a digit off is the same address; a zip code that differs
+// weighs in the address block). A close street is mostly a neighbour's
+// house number a digit off, or a typo of one person's: weighing those as
+// a household would teach u_same_street the neighbours, who share no
+// phone or family name. Whether it shares a telephone (all digits or the
 // last seven).
 bool DependsOnStreet(Field field);
 bool AtOneAddress(const Comparison& comparison);
@@ -114,6 +127,8 @@ struct ModelParameters {
   uint64_t candidates = 0;
   double candidate_match_share = 0.0;
   int iterations = 0;
+  // The address block's correction in bits, by state (address_block.h).
+  std::array<double, kBlockStates> address{};
   // How many weights KeepInOrder lowered (not written to the model file).
   int clamped = 0;
 
@@ -145,6 +160,9 @@ ModelParameters DefaultParameters();
 // here. "One term-frequency class" is the pairs whose value is as common as
 // the average agreement (the term is 0): among those the order holds, while
 // an exact agreement on a very common name may weigh less than a near one.
+//
+// The address block's corrections are then kept in order with the fields'
+// weights (KeepBlockInOrder).
 //
 // Returns how many levels' weights were lowered (or changed by the floor);
 // learning applies it to what it learns and the model file's reader to
@@ -207,9 +225,10 @@ class TermCounts {
 // One pair's score in tenths.
 struct PairScore {
   std::array<int16_t, kFieldCount> weights{};  // by Field
+  int16_t address = 0;                         // the address block's correction
   int16_t term_frequency = 0;
   int16_t prior = 0;
-  int32_t score = 0;  // prior + weights + term_frequency
+  int32_t score = 0;  // prior + weights + address + term_frequency
 
   int16_t weight(Field field) const { return weights[size_t(field)]; }
   double probability() const;
@@ -234,11 +253,17 @@ class Scorer {
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
   // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
+  // The address block's correction in tenths of a pair in `state`.
+  int16_t AddressWeight(int state) const { return address_[size_t(state)]; }
+  // The fields' weights and the address block's correction of a pair, as
+  // Score adds them (no prior, no term frequency).
+  int32_t WeightsOf(const Comparison& comparison) const;
 
  private:
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> weights_{};
   // At one address, for the fields that depend on it.
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
+  std::array<int16_t, kBlockStates> address_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;
   const TermCounts* terms_ = nullptr;

@@ -121,6 +121,7 @@ class Reader {
     date_.clear();
     seen_keys_ = 0;
     seen_levels_ = {};
+    seen_states_ = {};
     section_line_ = line_;
   }
 
@@ -166,6 +167,10 @@ class Reader {
       }
       return;
     }
+    if (words[0] == "address") {
+      Address(words);
+      return;
+    }
     std::optional<Field> field = FieldNamed(words[0]);
     if (!field) Wrong("no such field or setting: " + std::string(words[0]));
     // u_same_street may be left out: it is then u.
@@ -200,6 +205,21 @@ class Reader {
       }
       model_[*field].u_same_street[size_t(index)] = same;
     }
+  }
+
+  // address STATE... bits B: one state's correction of the address block.
+  // A file of before has none: every state is then 0.
+  void Address(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 + kBlockFields.size() || words[5] != "bits") {
+      Wrong("an address line is address " + BlockStateName(0) + " bits B");
+    }
+    std::optional<int> state =
+        BlockStateNamed(std::span(words).subspan(1, kBlockFields.size()));
+    if (!state) Wrong("no such state of the address block");
+    if (seen_states_[size_t(*state)]) Wrong("a second address state");
+    seen_states_[size_t(*state)] = true;
+    // Kept within bounds as the section is finished (KeepInOrder).
+    model_.address[size_t(*state)] = Real(words[6], "bits");
   }
 
   void Finish(ModelFile& file, Pairing pairing) {
@@ -244,6 +264,7 @@ class Reader {
   std::string date_;
   unsigned seen_keys_ = 0;
   std::array<uint16_t, kFieldCount> seen_levels_{};
+  std::array<bool, kBlockStates> seen_states_{};
 };
 
 }  // namespace
@@ -274,6 +295,13 @@ std::string ModelFileText(const ModelFile& file) {
           text += " u_same_street " + Number(model[field].u_same_street[i]);
         }
         text += "\n";
+      }
+    }
+    for (int state = 0; state < kBlockStates; ++state) {
+      double bits = model.address[size_t(state)];
+      if (bits != 0) {
+        text +=
+            "address " + BlockStateName(state) + " bits " + Number(bits) + "\n";
       }
     }
   }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "dupreview/model_file.h"
+#include "dupreview/score_bound.h"
 #include "testing/weights_in_order.h"
 
 namespace bbs {
@@ -261,7 +263,7 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
   PairScore a = scorer.Score(c, rare, rare);
   PairScore b = scorer.Score(c, common, common);
   for (const PairScore& s : {a, b}) {
-    int sum = s.prior + s.term_frequency;
+    int sum = s.prior + s.term_frequency + s.address;
     for (Field field : kFields) sum += s.weight(field);
     EXPECT_EQ(sum, s.score);
     EXPECT_EQ(s.weight(Field::kLine4), 0);
@@ -286,6 +288,197 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
   // The prior: 1% of 2,000 registrations over 2,000 x 1,000,000 pairs.
   EXPECT_EQ(scorer.prior(),
             int(std::lround(10 * std::log2(20.0 / (2e9 - 20)))));
+}
+
+// A board's candidates by kind of pair, each kind's fields drawn on their
+// own: people who stayed, people who moved (street, phone and both lines
+// changed together), households (one address, one phone, the family name)
+// and other people who share a key. Random pairs hold a few households.
+struct PairKind {
+  int count;
+  bool same;
+  // Per field, in Field order: levels and their shares.
+  std::array<std::vector<std::pair<Level, double>>, kFieldCount> levels;
+};
+
+Comparison DrawKind(const PairKind& kind, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> uniform(0, 1);
+  Comparison c;
+  for (Field field : kFields) {
+    double x = uniform(random);
+    c[field] = Level::kDifferent;
+    for (auto [level, share] : kind.levels[size_t(field)]) {
+      if ((x -= share) < 0) {
+        c[field] = level;
+        break;
+      }
+    }
+  }
+  return c;
+}
+
+using L = Level;
+const PairKind kStayed = {
+    2500,
+    true,
+    {{{{L::kExact, 0.85},
+       {L::kClose, 0.06},
+       {L::kNickname, 0.04},
+       {L::kInitials, 0.03}},
+      {{L::kExact, 0.80}, {L::kOneDigit, 0.10}, {L::kDayMonthSwapped, 0.02}},
+      {{L::kExact, 0.88}, {L::kClose, 0.07}},
+      {{L::kAllDigits, 0.82}, {L::kLast7, 0.08}},
+      {{L::kExact, 0.88}, {L::kClose, 0.04}},
+      {{L::kExact, 0.93}, {L::kClose, 0.04}}}}};
+const PairKind kMoved = {
+    150,
+    true,
+    {{kStayed.levels[0], kStayed.levels[1], {}, {}, {{L::kExact, 0.3}}, {}}}};
+const PairKind kHousehold = {1500,
+                             false,
+                             {{{{L::kSharedWord, 0.85}, {L::kSimilar, 0.03}},
+                               {{L::kYearOneOff, 0.01}, {L::kOneDigit, 0.02}},
+                               {{L::kExact, 0.95}, {L::kClose, 0.03}},
+                               {{L::kAllDigits, 0.85}, {L::kLast7, 0.05}},
+                               {{L::kExact, 0.85}, {L::kClose, 0.03}},
+                               {{L::kExact, 0.92}, {L::kClose, 0.04}}}}};
+const PairKind kOthers = {
+    55000,
+    false,
+    {{{{L::kSharedWord, 0.05}, {L::kSimilar, 0.05}, {L::kExact, 0.0005}},
+      {{L::kExact, 0.2}, {L::kOneDigit, 0.1}},
+      {{L::kSameName, 0.05}, {L::kExact, 0.0005}},
+      {{L::kLast4, 0.2}, {L::kAllDigits, 0.0005}},
+      {{L::kExact, 0.15}},
+      {{L::kExact, 0.3}, {L::kClose, 0.05}}}}};
+
+ModelParameters LearnedFromKinds() {
+  std::mt19937_64 random(1996);
+  PatternCounts candidates, random_pairs;
+  for (const PairKind* kind : {&kStayed, &kMoved, &kHousehold, &kOthers}) {
+    for (int i = 0; i < kind->count; ++i) {
+      candidates.Add(DrawKind(*kind, random));
+    }
+  }
+  const Truth truth = KnownParameters();
+  for (int i = 0; i < 400000; ++i) {
+    random_pairs.Add(DrawComparison(truth.u, random));
+  }
+  for (int i = 0; i < 80; ++i) random_pairs.Add(DrawKind(kHousehold, random));
+  LearnInput input;
+  input.unlabelled = &candidates;
+  input.random = &random_pairs;
+  input.size = PairingSize::Of(Pairing::kDefault, 2000, 30000);
+  return Learn(input);
+}
+
+// Listed or not, learned from such a board: the one who moved is found on
+// an exact name and birthday, the move weighed as one change; the
+// household member is not, and a zip code typed a digit off leaves the
+// pair at one address, so that it still is not.
+TEST(ModelTest, AMoveCountsOnceAndAHouseholdIsNoPerson) {
+  ModelParameters model = LearnedFromKinds();
+  ASSERT_EQ(model.source, ModelSource::kLearned);
+  EXPECT_EQ(OutOfOrder(model), "");
+  Scorer scorer(model, PairingSize::Of(Pairing::kDefault, 2000, 30000),
+                nullptr);
+  struct Case {
+    std::string_view what;
+    std::array<Level, kFieldCount> levels;  // in Field order
+    bool listed;
+  } cases[] = {
+      {"moved, exact name and birthday",
+       {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kDifferent,
+        L::kDifferent},
+       true},
+      {"moved, line 2 the name again",
+       {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kBlank,
+        L::kDifferent},
+       true},
+      {"stayed, a birthday digit off",
+       {L::kExact, L::kOneDigit, L::kExact, L::kAllDigits, L::kExact,
+        L::kExact},
+       true},
+      {"household member",
+       {L::kSharedWord, L::kDifferent, L::kExact, L::kAllDigits, L::kExact,
+        L::kExact},
+       false},
+      {"household member, zip code a digit off",
+       {L::kSharedWord, L::kDifferent, L::kExact, L::kAllDigits, L::kExact,
+        L::kDifferent},
+       false},
+      {"household member, zip code close",
+       {L::kSharedWord, L::kDifferent, L::kExact, L::kAllDigits, L::kExact,
+        L::kClose},
+       false},
+      {"namesake elsewhere",
+       {L::kExact, L::kDifferent, L::kDifferent, L::kDifferent, L::kDifferent,
+        L::kDifferent},
+       false},
+  };
+  const Person nobody;
+  for (const Case& c : cases) {
+    Comparison comparison;
+    comparison.levels = c.levels;
+    PairScore score = scorer.Score(comparison, nobody, nobody);
+    EXPECT_EQ(score.probability() > 0.5, c.listed)
+        << c.what << ": " << score.score;
+  }
+  // The move is a part of the score of its own.
+  Comparison moved;
+  moved.levels = cases[0].levels;
+  EXPECT_GT(scorer.Score(moved, nobody, nobody).address, 20);
+  // The zip code a digit off does not switch the household's discount off.
+  Comparison zip;
+  zip.levels = cases[4].levels;
+  EXPECT_TRUE(WeighedAtOneAddress(Field::kPhone, zip));
+  EXPECT_TRUE(WeighedAtOneAddress(Field::kName, zip));
+}
+
+// The bound from the cheap fields is at least the score of every pair
+// whatever its name and street, for a learned model, the defaults, and a
+// model file that weighs the address block and the household its own way
+// (clamped as read): at one address and in every state of the block.
+TEST(ModelTest, TheCheapFieldsBoundEveryScore) {
+  ModelParameters hostile = DefaultParameters();
+  for (int state = 0; state < kBlockStates; ++state) {
+    hostile.address[size_t(state)] = (state % 7) * 3.0 - 9.0;
+  }
+  ModelFile file;
+  file[Pairing::kDefault] = ModelSection{hostile, "2026-12-25"};
+  const ModelParameters read =
+      ModelFor(ReadModelFile(ModelFileText(file), "m"), Pairing::kDefault, "m");
+  struct Case {
+    std::string_view what;
+    ModelParameters model;
+  } cases[] = {{"learned", LearnedFromKinds()},
+               {"defaults", DefaultParameters()},
+               {"file", read}};
+  const Person nobody;
+  for (const Case& c : cases) {
+    Scorer scorer(c.model, PairingSize::Of(Pairing::kDefault, 2000, 30000),
+                  nullptr);
+    ScoreBound bound(scorer);
+    Comparison pair;
+    int checked = 0;
+    auto walk = [&](auto&& self, size_t f) -> void {
+      if (f == kFieldCount) {
+        Comparison cheap = pair;
+        cheap[Field::kName] = cheap[Field::kStreet] = Level::kBlank;
+        ASSERT_GE(bound.Of(cheap, nobody, nobody),
+                  scorer.Score(pair, nobody, nobody).score)
+            << c.what;
+        ++checked;
+        return;
+      }
+      for (Level level : LevelsOf(kFields[f])) {
+        pair[kFields[f]] = level;
+        self(self, f + 1);
+      }
+    };
+    walk(walk, 0);
+    EXPECT_GT(checked, 0);
+  }
 }
 
 TEST(ModelTest, ProbabilityAndThresholdScoreAgree) {

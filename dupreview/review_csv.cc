@@ -35,7 +35,8 @@ void AppendCsvRow(std::string& text, const PairView& pair, bool changed,
   }
   text += ',';
   cell(Tenths(pair.score.term_frequency));
-  text += Tenths(pair.score.prior);
+  cell(Tenths(pair.score.prior));
+  text += Tenths(pair.score.address);
   text += '\n';
 }
 
@@ -49,7 +50,7 @@ std::string CsvHeader() {
     header += "," + std::string(FieldName(field)) + "_level," +
               std::string(FieldName(field)) + "_weight";
   }
-  header += ",tf_weight,prior\n";
+  header += ",tf_weight,prior,address_weight\n";
   return header;
 }
 

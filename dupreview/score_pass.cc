@@ -5,56 +5,10 @@
 #include <vector>
 
 #include "dupreview/per_worker.h"
+#include "dupreview/score_bound.h"
 
 namespace bbs {
 namespace {
-
-// The most a pair can score given the fields that are cheap to compare
-// (birthday, phone, the address lines), whatever its name and street turn
-// out to be: for leaving out, among very many candidates, those that
-// cannot reach the threshold before comparing their names and streets.
-class ScoreBound {
-  // The bound counts the name and the street as the fields left out of
-  // Compare(FieldSet::kCheap): a field rule made costly or cheap needs
-  // its bound here too.
-  static_assert([] {
-    for (Field field : kFields) {
-      bool bounded = field == Field::kName || field == Field::kStreet;
-      if ((RuleOf(field).cost == Cost::kCostly) != bounded) return false;
-    }
-    return true;
-  }());
-
- public:
-  explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
-    for (Level level : LevelsOf(Field::kName)) {
-      if (level != Level::kExact) {
-        name_other_ =
-            std::max<int>(name_other_, scorer.Weight(Field::kName, level));
-      }
-    }
-    for (Level level : LevelsOf(Field::kStreet)) {
-      street_ = std::max<int>(street_, scorer.Weight(Field::kStreet, level));
-    }
-  }
-
-  // The bound in tenths of the pair whose cheap fields `cheap` holds (name
-  // and street blank).
-  int32_t Of(const Comparison& cheap, const Person& fresh,
-             const Person& old) const {
-    Comparison exact_name = cheap;
-    exact_name[Field::kName] = Level::kExact;
-    int32_t with_exact = scorer_.Score(exact_name, fresh, old).score;
-    int32_t without = scorer_.Score(cheap, fresh, old).score + name_other_;
-    // Each part is rounded on its own: a tenth either way for each term.
-    return std::max(with_exact, without) + street_ + 2;
-  }
-
- private:
-  const Scorer& scorer_;
-  int name_other_ = 0;
-  int street_ = 0;
-};
 
 // What the threads gather as they score: each one's tally and count of
 // pairs, and the pairs kept.

@@ -30,6 +30,28 @@ inline std::string OutOfOrder(const ModelParameters& model) {
       }
     }
   }
+  // The address block: a field that differs, with its state's correction,
+  // weighs no more than the field left blank (for `different`), in every
+  // household state the block's state allows.
+  for (int state = 0; state < kBlockStates; ++state) {
+    for (size_t b = 0; b < kBlockFields.size(); ++b) {
+      if (SenseIn(state, b) != Sense::kDiffers) continue;
+      Field field = kBlockFields[b];
+      int blank = WithSense(state, b, Sense::kBlank);
+      for (bool at_one_address : {false, true}) {
+        if (at_one_address && SenseIn(state, 0) != Sense::kAgrees &&
+            SenseIn(state, 1) != Sense::kAgrees) {
+          continue;
+        }
+        if (scorer.Weight(field, Level::kDifferent, at_one_address) +
+                scorer.AddressWeight(state) >
+            scorer.AddressWeight(blank) + 1) {
+          return BlockStateName(state) + ": " + std::string(FieldName(field)) +
+                 " different adds weight";
+        }
+      }
+    }
+  }
   return "";
 }
 
