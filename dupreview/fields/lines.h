@@ -9,8 +9,10 @@
 // People of one household share both lines: at one address or on one phone
 // an agreeing line is no coincidence.
 //
-// Line 2 that holds either record's own name again (person.h,
-// repeats_name) is blank: the name is weighed once, as the name.
+// Line 2 where both records hold their own names again (person.h,
+// repeats_name) is blank: the name is weighed once, as the name. Where one
+// holds its name and the other a town, or the real name behind a handle,
+// the lines are compared as they are.
 #ifndef BBS_DUPREVIEW_FIELDS_LINES_H_
 #define BBS_DUPREVIEW_FIELDS_LINES_H_
 
@@ -43,7 +45,7 @@ inline Level CompareLines(const LineSketch& a, const LineSketch& b) {
 }
 
 inline Level CompareLine2Fields(const Person& fresh, const Person& old) {
-  if (fresh.line2.repeats_name || old.line2.repeats_name) return Level::kBlank;
+  if (fresh.line2.repeats_name && old.line2.repeats_name) return Level::kBlank;
   return CompareLines(fresh.line2, old.line2);
 }
 inline Level CompareLine4Fields(const Person& fresh, const Person& old) {

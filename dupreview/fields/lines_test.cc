@@ -34,8 +34,9 @@ TEST(LinesTest, Levels) {
   }
 }
 
-// Line 2 that holds a record's own name again is blank, so that the name
-// is weighed once; a real name behind a handle, or a town, is compared.
+// Line 2 where both records hold their own names again is blank, so that
+// the name is weighed once; a real name behind a handle, or a town, is
+// compared.
 TEST(LinesTest, Line2HoldingTheNameAgainIsBlank) {
   auto person = [](std::string_view name, std::string_view line2) {
     NewUserRecord record;
@@ -57,14 +58,16 @@ TEST(LinesTest, Line2HoldingTheNameAgainIsBlank) {
        Level::kBlank},
       {"MARY SMITH", "MARY SMITH", "MARY KOWALSKI", "MARY KOWALSKI",
        Level::kBlank},
-      // One side holds the name, the other a town: nothing to compare.
-      {"MARY SMITH", "MARY SMITH", "MARY SMITH", "SPRINGFIELD, IL",
-       Level::kBlank},
       // A taken ID's number is no family name.
-      {"JOHN SMITH 2", "JOHN SMITH", "JOHN SMITH", "SPRINGFIELD",
-       Level::kBlank},
-      // The real name behind a handle is not the name again.
+      {"JOHN SMITH 2", "JOHN SMITH", "JOHN SMITH", "JOHN SMITH", Level::kBlank},
+      // One side holds the name, the other a town: compared as they are.
+      {"MARY SMITH", "MARY SMITH", "MARY SMITH", "SPRINGFIELD, IL",
+       Level::kDifferent},
+      // The real name behind a handle is not the name again, and agrees
+      // with the other's name again.
       {"DARK KNIGHT", "JOHN SMITH", "DARK KNIGHT", "JOHN SMITH", Level::kExact},
+      {"OLD BILL", "WILLIAM OLDHAM", "WILLIAM OLDHAM", "WILLIAM OLDHAM",
+       Level::kExact},
       {"JOHN SMITH", "SPRINGFIELD, IL", "JOHN SMITH", "SPRINGFIELD IL",
        Level::kExact},
   };
