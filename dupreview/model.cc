@@ -462,7 +462,7 @@ double RatioOutsideBlock(const Pattern& p, const ModelParameters& model) {
 // the corrections until they settle.
 void LearnAddressBlock(const std::vector<Pattern>& patterns,
                        const PatternCounts& random, double all_pairs,
-                       double start, ModelParameters& model) {
+                       double start, bool whole, ModelParameters& model) {
   const std::vector<WeighedPattern> random_patterns = Weighed(random);
   std::vector<WeighedPattern> weighed;
   double expected = start;
@@ -472,7 +472,7 @@ void LearnAddressBlock(const std::vector<Pattern>& patterns,
     double odds = expected / (all_pairs - expected);
     weighed.clear();
     for (const Pattern& p : patterns) {
-      double r = odds * RatioOutsideBlock(p, model);
+      double r = odds * (whole ? Ratio(p, model) : RatioOutsideBlock(p, model));
       double w = p.label >= 0 ? p.label : r / (1 + r);
       weighed.push_back({ComparisonOfPattern(p), w * p.count});
     }
@@ -485,6 +485,47 @@ void LearnAddressBlock(const std::vector<Pattern>& patterns,
                         std::abs(model.address[size_t(s)] - before[size_t(s)]));
     }
     if (change < 0.01) return;
+  }
+}
+
+// m of the address block's fields from the candidates, each weighed by how
+// likely its name and birthday make it a true pair (a decided one by its
+// verdict). Expectation-maximisation over the candidates whose name and
+// birthday agree takes those who moved for another class, and a moved
+// zip code then weighs as if it never happened to one person; the name
+// and birthday do not look at the address, so among the pairs they pick
+// a move is seen as often as it happens. Two rounds: the expected number
+// of true pairs, and so the prior odds, moves with the m it gives.
+void AddressMFromPersonFields(const std::vector<Pattern>& patterns,
+                              double all_pairs, double start, bool whole,
+                              ModelParameters& model) {
+  const ModelParameters defaults = DefaultParameters();
+  double expected = start;
+  for (int round = 0; round < 2; ++round) {
+    expected = ExpectedOverAllPairs(patterns, model, all_pairs, expected);
+    if (expected <= 0) return;
+    const double odds = expected / (all_pairs - expected);
+    Levels sums{};
+    for (const Pattern& p : patterns) {
+      double r = odds * (whole ? Ratio(p, model) : RatioOutsideBlock(p, model));
+      double w = p.label >= 0 ? p.label : r / (1 + r);
+      for (Field field : kBlockFields) {
+        size_t i = p.index[size_t(field)];
+        if (i > 0) sums[size_t(field)][i] += w * p.count;
+      }
+    }
+    for (Field field : kBlockFields) {
+      const size_t f = size_t(field);
+      double total = 0;
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) total += sums[f][i];
+      for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+        model[field].m[i] =
+            (sums[f][i] + kPriorTruePairs * defaults[field].m[i]) /
+            (total + kPriorTruePairs);
+      }
+      Normalise(model[field].m, field);
+    }
+    KeepInOrder(model);
   }
 }
 
@@ -730,8 +771,16 @@ ModelParameters Learn(const LearnInput& input) {
   if (learn) SameStreetU(patterns, nullptr, model);
   KeepInOrder(model);
   if (learn) {
-    LearnAddressBlock(patterns, *input.random, input.size.all_pairs(),
-                      kDefaultMatchesPerRecord * input.size.new_records, model);
+    // First from what the name and birthday say, then from every field
+    // and the block's corrections: expectation-maximisation started where
+    // a move is not yet unlikely.
+    const double start = kDefaultMatchesPerRecord * input.size.new_records;
+    for (bool whole : {false, true}) {
+      AddressMFromPersonFields(patterns, input.size.all_pairs(), start, whole,
+                               model);
+      LearnAddressBlock(patterns, *input.random, input.size.all_pairs(), start,
+                        whole, model);
+    }
   }
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);

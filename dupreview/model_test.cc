@@ -427,7 +427,7 @@ TEST(ModelTest, AMoveCountsOnceAndAHouseholdIsNoPerson) {
   // The move is a part of the score of its own.
   Comparison moved;
   moved.levels = cases[0].levels;
-  EXPECT_GT(scorer.Score(moved, nobody, nobody).address, 20);
+  EXPECT_GT(scorer.Score(moved, nobody, nobody).address, 0);
   // The zip code a digit off does not switch the household's discount off.
   Comparison zip;
   zip.levels = cases[4].levels;
