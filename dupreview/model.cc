@@ -388,14 +388,20 @@ bool Strangers(const Pattern& p) {
 // of such an agreement is the family name, so each such level's u is the
 // random pairs' u times how much more often people at one address share a
 // word of their names than random pairs do. The learned levels keep their
-// shares of the rest.
-void NameAtOneAddress(FieldParameters& f) {
+// shares of the rest. An exact name is at least `namesakes`, the share of
+// people of one name among the other people at one address (fathers and
+// sons: OneNameAtOneAddress).
+void NameAtOneAddress(FieldParameters& f, double namesakes) {
   const size_t shared = size_t(LevelIndex(Field::kName, Level::kSharedWord));
+  const size_t exact = size_t(LevelIndex(Field::kName, Level::kExact));
   const size_t levels = LevelsOf(Field::kName).size();
   double factor = std::max(1.0, f.u_same_street[shared] / f.u[shared]);
   double better = 0;
   for (size_t i = 1; i < shared; ++i) {
     f.u_same_street[i] = std::min(f.u[i] * factor, f.u_same_street[shared]);
+    if (i == exact) {
+      f.u_same_street[i] = std::max(f.u_same_street[i], namesakes);
+    }
     better += f.u_same_street[i];
   }
   double rest = 0;
@@ -529,6 +535,34 @@ void AddressMFromPersonFields(const std::vector<Pattern>& patterns,
   }
 }
 
+// The share of people of one exact name among the other people at one
+// address, by moments: of the candidates at one address whose names agree
+// exactly and whose birthdays differ, those that are more than the true
+// pairs' share of birthdays that differ (m of birthday different over m of
+// exact, times those whose birthdays agree) predicts; over the strangers
+// there, `strangers` pairs' worth.
+double OneNameAtOneAddress(const std::vector<Pattern>& patterns,
+                           const ModelParameters& model, double strangers) {
+  const size_t exact = size_t(LevelIndex(Field::kBirthday, Level::kExact));
+  const size_t different =
+      size_t(LevelIndex(Field::kBirthday, Level::kDifferent));
+  double same_day = 0, other_day = 0;
+  for (const Pattern& p : patterns) {
+    if (p.label == 1 || LevelAt(p, Field::kName) != Level::kExact ||
+        !WeighedAtOneAddress(Field::kName, ComparisonOfPattern(p))) {
+      continue;
+    }
+    size_t b = p.index[size_t(Field::kBirthday)];
+    if (b == exact) same_day += p.count;
+    if (b == different) other_day += p.count;
+  }
+  const FieldParameters& birthday = model[Field::kBirthday];
+  double typed_apart =
+      same_day * birthday.m[different] / std::max(birthday.m[exact], 1e-9);
+  double excess = std::max(0.0, other_day - typed_apart);
+  return excess / (strangers + excess + kPriorSameStreetPairs);
+}
+
 // u of the fields that depend on the street, among pairs at one address:
 // from `counts` (pairs known to be other people) where given, else from the
 // candidates that two signs call other people (Strangers); pulled toward
@@ -572,7 +606,9 @@ void SameStreetU(const std::vector<Pattern>& patterns,
           (total + kPriorSameStreetPairs);
     }
     Normalise(f.u_same_street, field);
-    if (field == Field::kName && counts == nullptr) NameAtOneAddress(f);
+    if (field == Field::kName && counts == nullptr) {
+      NameAtOneAddress(f, OneNameAtOneAddress(patterns, model, total));
+    }
     NoRarerThanRandom(f, field);
   }
 }
