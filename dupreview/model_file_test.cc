@@ -112,6 +112,18 @@ TEST(ModelFileTest, HostileWeightsAreClampedWhenRead) {
                   LevelIndex(Field::kPhone, Level::kDifferent))] -
                   0.01);
        }},
+      {"a move weighed far above the fields left blank",
+       [](ModelParameters& m) {
+         Comparison moved;
+         moved.levels.fill(Level::kDifferent);
+         m.address[size_t(BlockStateOf(moved))] = 40;
+       }},
+      {"a zip code that differs adding weight through the block",
+       [](ModelParameters& m) {
+         Comparison c;
+         c[Field::kStreet] = c[Field::kLine4] = Level::kDifferent;
+         m.address[size_t(BlockStateOf(c))] = 9;
+       }},
   };
   for (const Case& c : cases) {
     ModelFile file;
