@@ -177,7 +177,7 @@ bool KeepPass(std::array<double, kBlockStates>& c, const BoundsTable& bounds,
     for (size_t b = 0; b < kBlockFields.size(); ++b) {
       if (SenseIn(s, b) != Sense::kDiffers) continue;
       const double differs = bounds[size_t(s)][b].differs;
-      const double different = bounds[size_t(s)][b].different;
+      const double different = std::min(0.0, bounds[size_t(s)][b].different);
       int blank = WithSense(s, b, Sense::kBlank);
       if (different + c[size_t(s)] > c[size_t(blank)] + 1e-9) {
         if (raise && NonBlank(blank) >= 2) {
@@ -187,14 +187,17 @@ bool KeepPass(std::array<double, kBlockStates>& c, const BoundsTable& bounds,
         }
         moved = true;
       }
+      // The room the field's own weights leave between its worst
+      // agreement and its best disagreement; none where they overlap
+      // (one weighed at one address, the other not), which the fields'
+      // own order, not the block, answers for.
       int agree = WithSense(s, b, Sense::kAgrees);
-      double agrees = bounds[size_t(agree)][b].agrees + c[size_t(agree)];
-      if (differs + c[size_t(s)] > agrees + 1e-9) {
+      double room = std::max(0.0, bounds[size_t(agree)][b].agrees - differs);
+      if (c[size_t(s)] > c[size_t(agree)] + room + 1e-9) {
         if (raise && NonBlank(agree) >= 2) {
-          c[size_t(agree)] =
-              differs + c[size_t(s)] - bounds[size_t(agree)][b].agrees;
+          c[size_t(agree)] = c[size_t(s)] - room;
         } else {
-          c[size_t(s)] = agrees - differs;
+          c[size_t(s)] = c[size_t(agree)] + room;
         }
         moved = true;
       }
@@ -305,8 +308,11 @@ int KeepBlockInOrder(ModelParameters& model) {
   for (int pass = 0; pass < 20 && KeepPass(c, bounds, true); ++pass) {
   }
   for (double& x : c) x = std::min(x, kMostBlockBits);
-  // Lowering alone comes to an end: every state at 0 keeps the order.
-  while (KeepPass(c, bounds, false)) {
+  // Lowering alone comes to an end, within a pass for each state: every
+  // state at 0 keeps the order, and each lowering takes a state to the
+  // least its neighbours allow.
+  for (int pass = 0; pass <= kBlockStates && KeepPass(c, bounds, false);
+       ++pass) {
   }
   int lowered = 0;
   for (int s = 0; s < kBlockStates; ++s) {
