@@ -188,27 +188,71 @@ void NameTokensKeys(const KeySource& s, KeySink& out) {
   });
 }
 
-// The sound of the family name, the given name's initial and the year of
-// birth, for either end of the name as the family name.
-void FamilyYearKeys(const KeySource& s, KeySink& out) {
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The first and the last word of a normalised name that hold a letter, as
+// the given and the family name ("MARY YOUNG 4": MARY and YOUNG; a user ID's
+// number is no name). The family name is empty for a one-word name.
+struct NameEnds {
+  std::string_view given, family;
+};
+NameEnds NameEndsOf(std::string_view name) {
+  NameWords words = NameWordsOf(name);
+  NameEnds ends;
+  for (int i = 0; i < words.count; ++i) {
+    std::string_view word = words.words[size_t(i)];
+    if (std::none_of(word.begin(), word.end(), IsLetter)) continue;
+    (ends.given.empty() ? ends.given : ends.family) = word;
+  }
+  return ends;
+}
+
+// The birthday with one of its three parts left out, for each part in
+// turn: two birthdays that differ in one part (a mistyped day, a year one
+// off) share one of the three. The cut without the year has the day and
+// the month in order, so that a day and month swapped keep it.
+std::array<uint64_t, 3> DateCuts(const Birthday& b) {
+  const uint64_t low = std::min(b.month, b.day),
+                 high = std::max(b.month, b.day);
+  return {uint64_t(1) << 56 | uint64_t(b.day) << 8 | b.year,
+          uint64_t(2) << 56 | uint64_t(b.month) << 16 | b.year,
+          uint64_t(3) << 56 | low << 16 | high << 8};
+}
+std::string DateCutText(const Birthday& b, int wild) {
+  char text[16];
+  if (wild == 0)
+    std::snprintf(text, sizeof text, "**/%02d/%02d", b.day, b.yy());
+  if (wild == 1)
+    std::snprintf(text, sizeof text, "%02d/**/%02d", b.month, b.yy());
+  if (wild == 2) {
+    std::snprintf(text, sizeof text, "%02d/%02d/**", std::min(b.month, b.day),
+                  std::max(b.month, b.day));
+  }
+  return text;
+}
+
+// The sound of the family name and the given name's initial, with each of
+// the birthday's cuts (DateCuts), for either end of the name as the family
+// name: a misspelt given name where one part of the birthday changed.
+void FamilyDateKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count == 0 || b.blank()) return;
-  std::string_view first = name.words[0];
-  std::string_view last = name.words[size_t(name.count - 1)];
-  for (int end = 0; end < (name.count > 1 ? 2 : 1); ++end) {
-    std::string_view family = end == 0 ? last : first;
-    std::string_view given = end == 0 ? first : last;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.given.empty() || b.blank()) return;
+  const std::array<uint64_t, 3> cuts = DateCuts(b);
+  const bool two = !ends.family.empty();
+  for (int end = 0; end < (two ? 2 : 1); ++end) {
+    std::string_view family = end == 0 && two ? ends.family : ends.given;
+    char initial = !two ? ' ' : end == 0 ? ends.given[0] : ends.family[0];
     std::array<char, 4> code = Soundex(family);
     if (code[0] == 0) continue;
-    char initial = name.count > 1 ? given[0] : ' ';
-    uint64_t payload = uint64_t(code[0]) << 40 | uint64_t(code[1]) << 32 |
-                       uint64_t(code[2]) << 24 | uint64_t(code[3]) << 16 |
-                       uint64_t(uint8_t(initial)) << 8 | b.year;
-    out.Add(payload, [=] {
-      return std::string(code.data(), 4) + " " + initial + " " +
-             DateText(0, 0, b.yy()).substr(6);
-    });
+    const uint64_t base = Fnv1a64Step(
+        Fnv1a64(std::string_view(code.data(), code.size())), uint8_t(initial));
+    for (int wild = 0; wild < 3; ++wild) {
+      out.Add(base ^ cuts[size_t(wild)], [&] {
+        return std::string(code.data(), 4) + " " + initial + " " +
+               DateCutText(b, wild);
+      });
+    }
   }
 }
 
@@ -270,12 +314,10 @@ void Phone7Keys(const KeySource& s, KeySink& out) {
   }
 }
 
-// The house number and the first four letters of the street's name, past
-// a direction.
-void HouseStreetKeys(const KeySource& s, KeySink& out) {
-  std::string_view number = s.person.house_number();
-  std::string_view street_name = s.person.street_name();
-  if (number.empty() || street_name.empty()) return;
+// The first four letters of the street's name, past a direction and
+// without blanks ("N MAIN ST": MAIN, "OAK ST": OAKS).
+std::string StreetNameCut(const Person& person) {
+  std::string_view street_name = person.street_name();
   size_t at = 0;
   size_t space = street_name.find(' ');
   if (space != std::string_view::npos && space <= 2 &&
@@ -283,12 +325,19 @@ void HouseStreetKeys(const KeySource& s, KeySink& out) {
               .find(street_name.substr(0, space)) != std::string_view::npos) {
     at = space + 1;
   }
-  std::string key(number);
-  key += ' ';
-  for (size_t i = at; i < street_name.size() && key.size() < number.size() + 5;
-       ++i) {
-    if (street_name[i] != ' ') key += street_name[i];
+  std::string cut;
+  for (size_t i = at; i < street_name.size() && cut.size() < 4; ++i) {
+    if (street_name[i] != ' ') cut += street_name[i];
   }
+  return cut;
+}
+
+// The house number and the first four letters of the street's name.
+void HouseStreetKeys(const KeySource& s, KeySink& out) {
+  std::string_view number = s.person.house_number();
+  std::string cut = StreetNameCut(s.person);
+  if (number.empty() || cut.empty()) return;
+  std::string key = std::string(number) + ' ' + cut;
   out.Add(TextHash(key), [=] { return key; });
 }
 
@@ -344,6 +393,145 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
   }
 }
 
+// The town of the address lines: the words of line 4 that hold no digit,
+// without a state's two letters at the end ("SPRINGFIELD, IL 62701":
+// SPRINGFIELD), else those of line 2 (the town there and the zip code alone
+// on line 4). A hand-typed town keeps its spelling far more often than a
+// zip code keeps its digits, so the keys that want a place take the town.
+std::string TownOf(const RawFields& raw) {
+  for (std::string_view line : {raw.line4, raw.line2}) {
+    std::string text = NormalisedText(line, 64);
+    std::string town;
+    size_t last_word = 0;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.find(' ', at), text.size());
+      std::string_view word = std::string_view(text).substr(at, end - at);
+      if (std::none_of(word.begin(), word.end(), IsDigit)) {
+        last_word = town.size() + (town.empty() ? 0 : 1);
+        if (!town.empty()) town += ' ';
+        town += word;
+      }
+      at = end + 1;
+    }
+    if (town.size() - last_word == 2) {
+      town.resize(last_word == 0 ? 0 : last_word - 1);
+    }
+    if (!town.empty()) return town;
+  }
+  return {};
+}
+
+// The town with the initials of the given and family names in order (so
+// that names swapped keep them): what the keys below add their one field
+// to. None without a town or without two names.
+struct Place {
+  std::string town;
+  char low = 0, high = 0;
+  uint64_t hash = 0;
+
+  std::string After(std::string_view text) const {
+    return town + " " + low + " " + high + " " + std::string(text);
+  }
+};
+std::optional<Place> PlaceOf(const KeySource& s) {
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.family.empty()) return std::nullopt;
+  Place place{TownOf(s.raw)};
+  if (place.town.empty()) return std::nullopt;
+  place.low = std::min(ends.given[0], ends.family[0]);
+  place.high = std::max(ends.given[0], ends.family[0]);
+  place.hash = Fnv1a64(place.town);
+  place.hash = Fnv1a64Step(Fnv1a64Step(place.hash, uint8_t(place.low)),
+                           uint8_t(place.high));
+  return place;
+}
+
+// The street's name in the town, with the initials and how many digits
+// the house number has but not the digits: a house number mistyped where
+// the name and birthday changed too.
+void TownStreetKeys(const KeySource& s, KeySink& out) {
+  std::string cut = StreetNameCut(s.person);
+  if (cut.empty()) return;
+  std::optional<Place> place = PlaceOf(s);
+  if (!place) return;
+  const size_t digits = s.person.house_number().size();
+  out.Add(Fnv1a64(cut, Fnv1a64Step(place->hash, uint8_t(digits))),
+          [&] { return place->After(std::string(digits, '#') + " " + cut); });
+}
+
+// The sound keys of the name's words, in sorted order, with the town: a
+// misspelt name where the zip code changed too.
+void TownSoundKeys(const KeySource& s, KeySink& out) {
+  std::string_view name = s.person.name.view();
+  if (name.empty()) return;
+  NameSounds sounds = SoundsOf(name);
+  if (sounds.count == 0) return;
+  std::string town = TownOf(s.raw);
+  if (town.empty()) return;
+  uint64_t hash = Fnv1a64(town);
+  for (int i = 0; i < sounds.count; ++i) {
+    const std::array<char, 4>& code = sounds.codes[size_t(i)];
+    hash = Fnv1a64(std::string_view(code.data(), code.size()),
+                   Fnv1a64Step(hash, ' '));
+  }
+  out.Add(hash, [&] {
+    std::string text = town;
+    for (int i = 0; i < sounds.count; ++i) {
+      text += ' ';
+      text.append(sounds.codes[size_t(i)].data(), 4);
+    }
+    return text;
+  });
+}
+
+// The sound of the given name with two of the birthday's three parts
+// (DateCuts), in the town: one part of the birthday mistyped, and the
+// family name changed (a marriage) or misspelt.
+void GivenDateKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  if (b.blank()) return;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.given.size() < 2) return;
+  std::array<char, 4> code = Soundex(ends.given);
+  std::string town = TownOf(s.raw);
+  if (code[0] == 0 || town.empty()) return;
+  const uint64_t base =
+      Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town));
+  const std::array<uint64_t, 3> cuts = DateCuts(b);
+  for (int wild = 0; wild < 3; ++wild) {
+    out.Add(base ^ cuts[size_t(wild)], [&] {
+      return town + " " + std::string(code.data(), 4) + " " +
+             DateCutText(b, wild);
+    });
+  }
+}
+
+// The last seven digits of the first phone number with three neighbouring
+// digits left out, for the three places that cover them (the first three,
+// the middle three, the last three), with the name's initials: any one
+// mistyped digit or two neighbours swapped keep one of the three.
+void PhoneWildKeys(const KeySource& s, KeySink& out) {
+  if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.family.empty()) return;
+  const char low = std::min(ends.given[0], ends.family[0]);
+  const char high = std::max(ends.given[0], ends.family[0]);
+  const uint64_t seven = s.person.phones[0].Last(7);
+  if (seven % 1111111 == 0) return;  // all one digit: junk
+  std::string digits(7, '0');
+  for (uint64_t rest = seven, i = 7; i-- > 0; rest /= 10) {
+    digits[i] = char('0' + rest % 10);
+  }
+  for (int from = 0; from <= 4; from += 2) {
+    std::string kept = digits;
+    for (int i = from; i < from + 3; ++i) kept[size_t(i)] = '*';
+    uint64_t hash = Fnv1a64(
+        kept,
+        Fnv1a64Step(Fnv1a64Step(kFnv1a64Basis, uint8_t(low)), uint8_t(high)));
+    out.Add(hash, [&] { return kept + " " + low + " " + high; });
+  }
+}
+
 // The kinds in KeyKind order, which is the order a record's keys come in.
 struct KindRule {
   KeyKind kind;
@@ -356,12 +544,16 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kStreetPrefix, "street-prefix", StreetPrefixKeys},
     {KeyKind::kName, "name", NameKeys},
     {KeyKind::kNameTokens, "name-tokens", NameTokensKeys},
-    {KeyKind::kFamilyYear, "family-year", FamilyYearKeys},
+    {KeyKind::kFamilyDate, "family-date", FamilyDateKeys},
     {KeyKind::kNameSound, "name-sound", NameSoundKeys},
     {KeyKind::kPhone7, "phone7", Phone7Keys},
     {KeyKind::kHouseStreet, "house-street", HouseStreetKeys},
     {KeyKind::kBirthdaySwap, "birthday-swap", BirthdaySwapKeys},
     {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
+    {KeyKind::kTownStreet, "town-street", TownStreetKeys},
+    {KeyKind::kTownSound, "town-sound", TownSoundKeys},
+    {KeyKind::kGivenDate, "given-date", GivenDateKeys},
+    {KeyKind::kPhoneWild, "phone-wild", PhoneWildKeys},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {
