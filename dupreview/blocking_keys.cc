@@ -163,17 +163,15 @@ void StreetPrefixKeys(const KeySource& s, KeySink& out) {
   out.Add(TextHash(upper), [=] { return upper; });
 }
 
+// The name's words in sorted order: the same name, or its given and family
+// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key.
 void NameKeys(const KeySource& s, KeySink& out) {
-  std::string_view name = s.person.name.view();
-  if (name.empty()) return;
-  out.Add(TextHash(name), [=] { return std::string(name); });
-}
-
-void NameTokensKeys(const KeySource& s, KeySink& out) {
   NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count <= 1) return;
+  if (name.count == 0) return;
   std::array<std::string_view, 8> sorted = name.words;
-  std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  if (name.count > 1) {
+    std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  }
   uint64_t hash = Fnv1a64(sorted[0]);
   for (int i = 1; i < name.count; ++i) {
     hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
@@ -190,69 +188,52 @@ void NameTokensKeys(const KeySource& s, KeySink& out) {
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The first and the last word of a normalised name that hold a letter, as
-// the given and the family name ("MARY YOUNG 4": MARY and YOUNG; a user ID's
-// number is no name). The family name is empty for a one-word name.
+// The given and the family name of a normalised name: the first word that
+// holds a letter, and the last word of two letters or more after it, else
+// the last word after it that holds a letter ("MARY YOUNG 4": MARY and
+// YOUNG, "SMITH BOB A": SMITH and BOB, "S E LEE": S and LEE; a user ID's
+// number is no name, a middle initial no family name). The family name is
+// empty for a one-word name.
 struct NameEnds {
   std::string_view given, family;
 };
 NameEnds NameEndsOf(std::string_view name) {
   NameWords words = NameWordsOf(name);
   NameEnds ends;
+  std::string_view initial;
   for (int i = 0; i < words.count; ++i) {
     std::string_view word = words.words[size_t(i)];
     if (std::none_of(word.begin(), word.end(), IsLetter)) continue;
-    (ends.given.empty() ? ends.given : ends.family) = word;
+    if (ends.given.empty()) {
+      ends.given = word;
+    } else {
+      (word.size() > 1 ? ends.family : initial) = word;
+    }
   }
+  if (ends.family.empty()) ends.family = initial;
   return ends;
 }
 
-// The birthday with one of its three parts left out, for each part in
-// turn: two birthdays that differ in one part (a mistyped day, a year one
-// off) share one of the three. The cut without the year has the day and
-// the month in order, so that a day and month swapped keep it.
-std::array<uint64_t, 3> DateCuts(const Birthday& b) {
-  const uint64_t low = std::min(b.month, b.day),
-                 high = std::max(b.month, b.day);
-  return {uint64_t(1) << 56 | uint64_t(b.day) << 8 | b.year,
-          uint64_t(2) << 56 | uint64_t(b.month) << 16 | b.year,
-          uint64_t(3) << 56 | low << 16 | high << 8};
-}
-std::string DateCutText(const Birthday& b, int wild) {
-  char text[16];
-  if (wild == 0)
-    std::snprintf(text, sizeof text, "**/%02d/%02d", b.day, b.yy());
-  if (wild == 1)
-    std::snprintf(text, sizeof text, "%02d/**/%02d", b.month, b.yy());
-  if (wild == 2) {
-    std::snprintf(text, sizeof text, "%02d/%02d/**", std::min(b.month, b.day),
-                  std::max(b.month, b.day));
-  }
-  return text;
-}
-
-// The sound of the family name and the given name's initial, with each of
-// the birthday's cuts (DateCuts), for either end of the name as the family
-// name: a misspelt given name where one part of the birthday changed.
-void FamilyDateKeys(const KeySource& s, KeySink& out) {
+// The sound of the family name, the given name's initial and the year of
+// birth, for either end of the name as the family name: a misspelt given
+// or family name where the day or month of birth changed.
+void FamilyYearKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
   NameEnds ends = NameEndsOf(s.person.name.view());
   if (ends.given.empty() || b.blank()) return;
-  const std::array<uint64_t, 3> cuts = DateCuts(b);
   const bool two = !ends.family.empty();
   for (int end = 0; end < (two ? 2 : 1); ++end) {
     std::string_view family = end == 0 && two ? ends.family : ends.given;
     char initial = !two ? ' ' : end == 0 ? ends.given[0] : ends.family[0];
     std::array<char, 4> code = Soundex(family);
     if (code[0] == 0) continue;
-    const uint64_t base = Fnv1a64Step(
-        Fnv1a64(std::string_view(code.data(), code.size())), uint8_t(initial));
-    for (int wild = 0; wild < 3; ++wild) {
-      out.Add(base ^ cuts[size_t(wild)], [&] {
-        return std::string(code.data(), 4) + " " + initial + " " +
-               DateCutText(b, wild);
-      });
-    }
+    uint64_t payload = uint64_t(code[0]) << 40 | uint64_t(code[1]) << 32 |
+                       uint64_t(code[2]) << 24 | uint64_t(code[3]) << 16 |
+                       uint64_t(uint8_t(initial)) << 8 | b.year;
+    out.Add(payload, [=] {
+      return std::string(code.data(), 4) + " " + initial + " " +
+             DateText(0, 0, b.yy()).substr(6);
+    });
   }
 }
 
@@ -484,54 +465,6 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
   });
 }
 
-// The sound of the given name with two of the birthday's three parts
-// (DateCuts), in the town: one part of the birthday mistyped, and the
-// family name changed (a marriage) or misspelt.
-void GivenDateKeys(const KeySource& s, KeySink& out) {
-  const Birthday& b = s.person.birthday;
-  if (b.blank()) return;
-  NameEnds ends = NameEndsOf(s.person.name.view());
-  if (ends.given.size() < 2) return;
-  std::array<char, 4> code = Soundex(ends.given);
-  std::string town = TownOf(s.raw);
-  if (code[0] == 0 || town.empty()) return;
-  const uint64_t base =
-      Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town));
-  const std::array<uint64_t, 3> cuts = DateCuts(b);
-  for (int wild = 0; wild < 3; ++wild) {
-    out.Add(base ^ cuts[size_t(wild)], [&] {
-      return town + " " + std::string(code.data(), 4) + " " +
-             DateCutText(b, wild);
-    });
-  }
-}
-
-// The last seven digits of the first phone number with three neighbouring
-// digits left out, for the three places that cover them (the first three,
-// the middle three, the last three), with the name's initials: any one
-// mistyped digit or two neighbours swapped keep one of the three.
-void PhoneWildKeys(const KeySource& s, KeySink& out) {
-  if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
-  NameEnds ends = NameEndsOf(s.person.name.view());
-  if (ends.family.empty()) return;
-  const char low = std::min(ends.given[0], ends.family[0]);
-  const char high = std::max(ends.given[0], ends.family[0]);
-  const uint64_t seven = s.person.phones[0].Last(7);
-  if (seven % 1111111 == 0) return;  // all one digit: junk
-  std::string digits(7, '0');
-  for (uint64_t rest = seven, i = 7; i-- > 0; rest /= 10) {
-    digits[i] = char('0' + rest % 10);
-  }
-  for (int from = 0; from <= 4; from += 2) {
-    std::string kept = digits;
-    for (int i = from; i < from + 3; ++i) kept[size_t(i)] = '*';
-    uint64_t hash = Fnv1a64(
-        kept,
-        Fnv1a64Step(Fnv1a64Step(kFnv1a64Basis, uint8_t(low)), uint8_t(high)));
-    out.Add(hash, [&] { return kept + " " + low + " " + high; });
-  }
-}
-
 // The kinds in KeyKind order, which is the order a record's keys come in.
 struct KindRule {
   KeyKind kind;
@@ -543,8 +476,7 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kPhone4, "phone4", Phone4Keys},
     {KeyKind::kStreetPrefix, "street-prefix", StreetPrefixKeys},
     {KeyKind::kName, "name", NameKeys},
-    {KeyKind::kNameTokens, "name-tokens", NameTokensKeys},
-    {KeyKind::kFamilyDate, "family-date", FamilyDateKeys},
+    {KeyKind::kFamilyYear, "family-year", FamilyYearKeys},
     {KeyKind::kNameSound, "name-sound", NameSoundKeys},
     {KeyKind::kPhone7, "phone7", Phone7Keys},
     {KeyKind::kHouseStreet, "house-street", HouseStreetKeys},
@@ -552,8 +484,6 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
     {KeyKind::kTownStreet, "town-street", TownStreetKeys},
     {KeyKind::kTownSound, "town-sound", TownSoundKeys},
-    {KeyKind::kGivenDate, "given-date", GivenDateKeys},
-    {KeyKind::kPhoneWild, "phone-wild", PhoneWildKeys},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {

@@ -17,16 +17,14 @@
 // and then keys that still bring a pair together after its fields each
 // changed a little:
 //
-//   name            the normalised name
-//   name-tokens     the name's words in sorted order (given and family
-//                   names swapped)
-//   family-date     a sound key of the family name (the last word of the
-//                   name that holds a letter, or the first, for names
-//                   swapped) and the given name's initial, with the
-//                   birthday less one of its parts: day and year, month
-//                   and year, day and month in order (a misspelt given
-//                   name where one part of the birthday changed, or the
-//                   day and month swapped)
+//   name            the normalised name's words in sorted order (the same
+//                   name, or its given and family names swapped)
+//   family-year     a sound key of the family name (the last word of two
+//                   letters or more, or the first word, for names swapped)
+//                   with the given name's initial and the year of birth (a
+//                   typo in the given or family name, a changed birthday
+//                   day or month); a user ID's number and a middle initial
+//                   at the end are no family name
 //   name-sound      the sound keys of the name's words, in sorted order,
 //                   with the zip code (line 4): typos that keep the sound
 //                   where birthday, street and phone changed but the town
@@ -43,9 +41,9 @@
 // and keys that need the town (the words of address line 4 that hold no
 // digit, less a state's two letters, else those of line 2), which a
 // hand-typed registration keeps far more often than its zip code, street,
-// phone or birthday: each joins the town to pieces of two other fields
-// that survive a slip in the rest, so that a pair whose name, birthday,
-// street and phone each changed a little still shares one:
+// phone or birthday: each joins the town to pieces of other fields that
+// survive a slip in them, so that a pair whose name, birthday, street,
+// phone and zip code each changed a little still shares one:
 //
 //   town-street     the first four letters of the street's name and the
 //                   count of the house number's digits, with the initials
@@ -53,17 +51,6 @@
 //                   house number)
 //   town-sound      the sound keys of the name's words in sorted order (a
 //                   misspelt name where the zip code changed)
-//   given-date      the given name's sound with the birthday less one of
-//                   its parts, as for family-date (a marriage or a
-//                   misspelt family name, and one part of the birthday
-//                   mistyped)
-//
-// and one that needs no town:
-//
-//   phone-wild      the last seven digits of the first phone number with
-//                   three neighbours left out, the first three, the middle
-//                   three or the last three, with the initials in order
-//                   (one digit mistyped or two neighbours swapped)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The
@@ -90,8 +77,7 @@ enum class KeyKind : uint8_t {
   kPhone4,
   kStreetPrefix,
   kName,
-  kNameTokens,
-  kFamilyDate,
+  kFamilyYear,
   kNameSound,
   kPhone7,
   kHouseStreet,
@@ -99,16 +85,14 @@ enum class KeyKind : uint8_t {
   kBirthdayYear,
   kTownStreet,
   kTownSound,
-  kGivenDate,
-  kPhoneWild,
 };
-inline constexpr int kKeyKinds = int(KeyKind::kPhoneWild) + 1;
+inline constexpr int kKeyKinds = int(KeyKind::kTownSound) + 1;
 // A key's value holds its kind in its top four bits.
 static_assert(kKeyKinds <= 16);
 
-// "birthday", "phone4", "street-prefix", "name", "name-tokens",
-// "family-date", "name-sound", "phone7", "house-street", "birthday-swap",
-// "birthday-year", "town-street", "town-sound", "given-date", "phone-wild".
+// "birthday", "phone4", "street-prefix", "name", "family-year",
+// "name-sound", "phone7", "house-street", "birthday-swap", "birthday-year",
+// "town-street", "town-sound".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);
 
@@ -119,7 +103,7 @@ struct BlockingKey {
 };
 
 // At most this many keys a record.
-inline constexpr int kMostBlockingKeys = 40;
+inline constexpr int kMostBlockingKeys = 24;
 
 struct BlockingKeys {
   std::array<BlockingKey, kMostBlockingKeys> keys;

@@ -75,11 +75,11 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
       {{"X", "", "123 Elm", ""}, "street-prefix"},
       {{"bob a smith", "", "", ""}, "name"},
       {{"SMITH, BOB A", "", "", ""}, "name"},
-      {{"SMITH BOB A", "", "", ""}, "name-tokens"},
+      {{"SMITH BOB A", "", "", ""}, "name"},
       {{"BOB A SMYTH", "", "", "", "", "62701"}, "name-sound"},
-      {{"BOB SMITT", "11/14/62", "", ""}, "family-date"},
-      {{"BOB SMITT", "03/14/26", "", ""}, "family-date"},
-      {{"SMITH 2, BOV", "03/11/62", "", ""}, "family-date"},
+      {{"BOB SMITT", "11/14/62", "", ""}, "family-year"},
+      {{"SMITH 2, BOV", "03/11/62", "", ""}, "family-year"},
+      {{"SMYTHE BOB A", "03/11/62", "", ""}, "family-year"},
       {{"Bob Smith", "03/14/63", "", ""}, "birthday-year"},
       {{"SMITH, BOB", "03/14/61", "", ""}, "birthday-year"},
   };
@@ -90,9 +90,6 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
   EXPECT_TRUE(Shared({"SMITH BOB", "04/03/62", "", ""},
                      {"BOB SMITH", "03/04/62", "", ""})
                   .count("birthday-swap"));
-  EXPECT_TRUE(Shared({"BOB SMITT", "04/03/62", "", ""},
-                     {"BOB SMITH", "03/04/62", "", ""})
-                  .count("family-date"));
   // A birthday's variants go with the name's initials.
   EXPECT_TRUE(Shared({"X", "03/14/63", "", ""}, base).empty());
   // A birthday two years off or with another day shares no birthday key.
@@ -102,9 +99,9 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
 
 // Registrations whose name, birthday, street, phone and zip code each
 // carry a slip (a key beside the right one, two letters or digits
-// swapped, a letter dropped or doubled, a year one off) or are blank, or
-// whose family name changed at a marriage: each still shares a key with
-// its user, and the key named is one that brings it.
+// swapped, a letter dropped or doubled, a year's digits swapped) or are
+// blank: each still shares a key with its user, and the key named is one
+// that brings it.
 TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
   const Fields user{"BOB A SMITH", "03/14/62", "123 MAIN ST",   "217-555-0199",
                     "0199",        "62701",    "SPRINGFIELD IL"};
@@ -121,17 +118,14 @@ TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
       {{"BOB A SMIHT", "03/14/26", "123 MIAN ST", "217-555-1099", "", "",
         "SPRINGFIELD IL 62710"},
        "town-sound"},
-      // Married, the year one off, moved within the town.
-      {{"BOB A JONES", "03/14/63", "9 ELM RD", "217-555-7777", "", "62704",
-        "SPRINGFIELD IL"},
-       "given-date"},
-      // A day mistyped and a new family name sound.
-      {{"BOB A SNYTHE", "03/19/62", "", "", "", "", ""}, "family-date"},
-      // Two phone digits swapped, the rest blank or changed.
-      {{"BPB SMYTH", "", "", "217-555-1099", "", "", ""}, "phone-wild"},
-      // One phone digit mistyped; the area code another.
-      {{"BOB AXE SMITT", "", "12 MAIN", "(312) 555-0189", "", "", ""},
-       "phone-wild"},
+      // A day mistyped and the family name misspelt; no town, street or
+      // phone.
+      {{"BOB A SNYTHE", "03/19/62", "", "", "", "", ""}, "family-year"},
+      // The name's words swapped and one misspelt, the house number and
+      // the phone mistyped, the zip code blank.
+      {{"SMITH BOV A", "", "213 Main Street", "217-555-0919", "", "",
+        "SPRINGFIELD, IL"},
+       "town-street"},
   };
   for (const Case& c : cases) {
     std::set<std::string_view> shared = Shared(c.fresh, user);
@@ -157,7 +151,7 @@ TEST(BlockingKeysTest, OneSharedFieldIsNoLooseKey) {
     for (std::string_view kind : Shared(other, user)) {
       EXPECT_TRUE(kind == "birthday" || kind == "phone4" || kind == "phone7" ||
                   kind == "street-prefix" || kind == "house-street" ||
-                  kind == "name" || kind == "name-tokens")
+                  kind == "name")
           << other.name << " " << other.town << ": " << kind;
     }
   }
@@ -213,26 +207,16 @@ TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
          BlockingKeyText(person, RawFieldsOf(r), Pairing::kDefault, key)});
   }
   using T = std::pair<std::string_view, std::string>;
-  for (const T& expected : {T{"birthday", "03/04/62"},
-                            T{"phone4", "0199"},
-                            T{"street-prefix", "123"},
-                            T{"name", "BOB SMITH"},
-                            T{"name-tokens", "BOB SMITH"},
-                            T{"family-date", "S530 B **/04/62"},
-                            T{"family-date", "S530 B 03/**/62"},
-                            T{"family-date", "B100 S 03/04/**"},
-                            T{"name-sound", "B100 S530 62701"},
-                            T{"town-street", "SPRINGFIELD B S ### MAIN"},
-                            T{"town-sound", "SPRINGFIELD B100 S530"},
-                            T{"given-date", "SPRINGFIELD B100 03/**/62"},
-                            T{"phone-wild", "***0199 B S"},
-                            T{"phone-wild", "55***99 B S"},
-                            T{"phone-wild", "5550*** B S"},
-                            T{"phone7", "5550199"},
-                            T{"house-street", "123 MAIN"},
-                            T{"birthday-swap", "03/04/62 B S"},
-                            T{"birthday-year", "03/04/62-63 B S"},
-                            T{"birthday-year", "03/04/61-62 B S"}}) {
+  for (const T& expected :
+       {T{"birthday", "03/04/62"}, T{"phone4", "0199"},
+        T{"street-prefix", "123"}, T{"name", "BOB SMITH"},
+        T{"family-year", "S530 B 62"}, T{"family-year", "B100 S 62"},
+        T{"name-sound", "B100 S530 62701"},
+        T{"town-street", "SPRINGFIELD B S ### MAIN"},
+        T{"town-sound", "SPRINGFIELD B100 S530"}, T{"phone7", "5550199"},
+        T{"house-street", "123 MAIN"}, T{"birthday-swap", "03/04/62 B S"},
+        T{"birthday-year", "03/04/62-63 B S"},
+        T{"birthday-year", "03/04/61-62 B S"}}) {
     EXPECT_TRUE(texts.count(expected))
         << expected.first << " " << expected.second;
   }
