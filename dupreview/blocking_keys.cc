@@ -163,17 +163,15 @@ void StreetPrefixKeys(const KeySource& s, KeySink& out) {
   out.Add(TextHash(upper), [=] { return upper; });
 }
 
+// The name's words in sorted order: the same name, or its given and family
+// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key.
 void NameKeys(const KeySource& s, KeySink& out) {
-  std::string_view name = s.person.name.view();
-  if (name.empty()) return;
-  out.Add(TextHash(name), [=] { return std::string(name); });
-}
-
-void NameTokensKeys(const KeySource& s, KeySink& out) {
   NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count <= 1) return;
+  if (name.count == 0) return;
   std::array<std::string_view, 8> sorted = name.words;
-  std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  if (name.count > 1) {
+    std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  }
   uint64_t hash = Fnv1a64(sorted[0]);
   for (int i = 1; i < name.count; ++i) {
     hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
@@ -188,20 +186,47 @@ void NameTokensKeys(const KeySource& s, KeySink& out) {
   });
 }
 
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The given and the family name of a normalised name: the first word that
+// holds a letter, and the last word of two letters or more after it, else
+// the last word after it that holds a letter ("MARY YOUNG 4": MARY and
+// YOUNG, "SMITH BOB A": SMITH and BOB, "S E LEE": S and LEE; a user ID's
+// number is no name, a middle initial no family name). The family name is
+// empty for a one-word name.
+struct NameEnds {
+  std::string_view given, family;
+};
+NameEnds NameEndsOf(std::string_view name) {
+  NameWords words = NameWordsOf(name);
+  NameEnds ends;
+  std::string_view initial;
+  for (int i = 0; i < words.count; ++i) {
+    std::string_view word = words.words[size_t(i)];
+    if (std::none_of(word.begin(), word.end(), IsLetter)) continue;
+    if (ends.given.empty()) {
+      ends.given = word;
+    } else {
+      (word.size() > 1 ? ends.family : initial) = word;
+    }
+  }
+  if (ends.family.empty()) ends.family = initial;
+  return ends;
+}
+
 // The sound of the family name, the given name's initial and the year of
-// birth, for either end of the name as the family name.
+// birth, for either end of the name as the family name: a misspelt given
+// or family name where the day or month of birth changed.
 void FamilyYearKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count == 0 || b.blank()) return;
-  std::string_view first = name.words[0];
-  std::string_view last = name.words[size_t(name.count - 1)];
-  for (int end = 0; end < (name.count > 1 ? 2 : 1); ++end) {
-    std::string_view family = end == 0 ? last : first;
-    std::string_view given = end == 0 ? first : last;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.given.empty() || b.blank()) return;
+  const bool two = !ends.family.empty();
+  for (int end = 0; end < (two ? 2 : 1); ++end) {
+    std::string_view family = end == 0 && two ? ends.family : ends.given;
+    char initial = !two ? ' ' : end == 0 ? ends.given[0] : ends.family[0];
     std::array<char, 4> code = Soundex(family);
     if (code[0] == 0) continue;
-    char initial = name.count > 1 ? given[0] : ' ';
     uint64_t payload = uint64_t(code[0]) << 40 | uint64_t(code[1]) << 32 |
                        uint64_t(code[2]) << 24 | uint64_t(code[3]) << 16 |
                        uint64_t(uint8_t(initial)) << 8 | b.year;
@@ -270,12 +295,10 @@ void Phone7Keys(const KeySource& s, KeySink& out) {
   }
 }
 
-// The house number and the first four letters of the street's name, past
-// a direction.
-void HouseStreetKeys(const KeySource& s, KeySink& out) {
-  std::string_view number = s.person.house_number();
-  std::string_view street_name = s.person.street_name();
-  if (number.empty() || street_name.empty()) return;
+// The first four letters of the street's name, past a direction and
+// without blanks ("N MAIN ST": MAIN, "OAK ST": OAKS).
+std::string StreetNameCut(const Person& person) {
+  std::string_view street_name = person.street_name();
   size_t at = 0;
   size_t space = street_name.find(' ');
   if (space != std::string_view::npos && space <= 2 &&
@@ -283,12 +306,19 @@ void HouseStreetKeys(const KeySource& s, KeySink& out) {
               .find(street_name.substr(0, space)) != std::string_view::npos) {
     at = space + 1;
   }
-  std::string key(number);
-  key += ' ';
-  for (size_t i = at; i < street_name.size() && key.size() < number.size() + 5;
-       ++i) {
-    if (street_name[i] != ' ') key += street_name[i];
+  std::string cut;
+  for (size_t i = at; i < street_name.size() && cut.size() < 4; ++i) {
+    if (street_name[i] != ' ') cut += street_name[i];
   }
+  return cut;
+}
+
+// The house number and the first four letters of the street's name.
+void HouseStreetKeys(const KeySource& s, KeySink& out) {
+  std::string_view number = s.person.house_number();
+  std::string cut = StreetNameCut(s.person);
+  if (number.empty() || cut.empty()) return;
+  std::string key = std::string(number) + ' ' + cut;
   out.Add(TextHash(key), [=] { return key; });
 }
 
@@ -344,6 +374,97 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
   }
 }
 
+// The town of the address lines: the words of line 4 that hold no digit,
+// without a state's two letters at the end ("SPRINGFIELD, IL 62701":
+// SPRINGFIELD), else those of line 2 (the town there and the zip code alone
+// on line 4). A hand-typed town keeps its spelling far more often than a
+// zip code keeps its digits, so the keys that want a place take the town.
+std::string TownOf(const RawFields& raw) {
+  for (std::string_view line : {raw.line4, raw.line2}) {
+    std::string text = NormalisedText(line, 64);
+    std::string town;
+    size_t last_word = 0;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.find(' ', at), text.size());
+      std::string_view word = std::string_view(text).substr(at, end - at);
+      if (std::none_of(word.begin(), word.end(), IsDigit)) {
+        last_word = town.size() + (town.empty() ? 0 : 1);
+        if (!town.empty()) town += ' ';
+        town += word;
+      }
+      at = end + 1;
+    }
+    if (town.size() - last_word == 2) {
+      town.resize(last_word == 0 ? 0 : last_word - 1);
+    }
+    if (!town.empty()) return town;
+  }
+  return {};
+}
+
+// The town with the initials of the given and family names in order (so
+// that names swapped keep them): what the keys below add their one field
+// to. None without a town or without two names.
+struct Place {
+  std::string town;
+  char low = 0, high = 0;
+  uint64_t hash = 0;
+
+  std::string After(std::string_view text) const {
+    return town + " " + low + " " + high + " " + std::string(text);
+  }
+};
+std::optional<Place> PlaceOf(const KeySource& s) {
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.family.empty()) return std::nullopt;
+  Place place{TownOf(s.raw)};
+  if (place.town.empty()) return std::nullopt;
+  place.low = std::min(ends.given[0], ends.family[0]);
+  place.high = std::max(ends.given[0], ends.family[0]);
+  place.hash = Fnv1a64(place.town);
+  place.hash = Fnv1a64Step(Fnv1a64Step(place.hash, uint8_t(place.low)),
+                           uint8_t(place.high));
+  return place;
+}
+
+// The street's name in the town, with the initials and how many digits
+// the house number has but not the digits: a house number mistyped where
+// the name and birthday changed too.
+void TownStreetKeys(const KeySource& s, KeySink& out) {
+  std::string cut = StreetNameCut(s.person);
+  if (cut.empty()) return;
+  std::optional<Place> place = PlaceOf(s);
+  if (!place) return;
+  const size_t digits = s.person.house_number().size();
+  out.Add(Fnv1a64(cut, Fnv1a64Step(place->hash, uint8_t(digits))),
+          [&] { return place->After(std::string(digits, '#') + " " + cut); });
+}
+
+// The sound keys of the name's words, in sorted order, with the town: a
+// misspelt name where the zip code changed too.
+void TownSoundKeys(const KeySource& s, KeySink& out) {
+  std::string_view name = s.person.name.view();
+  if (name.empty()) return;
+  NameSounds sounds = SoundsOf(name);
+  if (sounds.count == 0) return;
+  std::string town = TownOf(s.raw);
+  if (town.empty()) return;
+  uint64_t hash = Fnv1a64(town);
+  for (int i = 0; i < sounds.count; ++i) {
+    const std::array<char, 4>& code = sounds.codes[size_t(i)];
+    hash = Fnv1a64(std::string_view(code.data(), code.size()),
+                   Fnv1a64Step(hash, ' '));
+  }
+  out.Add(hash, [&] {
+    std::string text = town;
+    for (int i = 0; i < sounds.count; ++i) {
+      text += ' ';
+      text.append(sounds.codes[size_t(i)].data(), 4);
+    }
+    return text;
+  });
+}
+
 // The kinds in KeyKind order, which is the order a record's keys come in.
 struct KindRule {
   KeyKind kind;
@@ -355,13 +476,14 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kPhone4, "phone4", Phone4Keys},
     {KeyKind::kStreetPrefix, "street-prefix", StreetPrefixKeys},
     {KeyKind::kName, "name", NameKeys},
-    {KeyKind::kNameTokens, "name-tokens", NameTokensKeys},
     {KeyKind::kFamilyYear, "family-year", FamilyYearKeys},
     {KeyKind::kNameSound, "name-sound", NameSoundKeys},
     {KeyKind::kPhone7, "phone7", Phone7Keys},
     {KeyKind::kHouseStreet, "house-street", HouseStreetKeys},
     {KeyKind::kBirthdaySwap, "birthday-swap", BirthdaySwapKeys},
     {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
+    {KeyKind::kTownStreet, "town-street", TownStreetKeys},
+    {KeyKind::kTownSound, "town-sound", TownSoundKeys},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {

@@ -17,12 +17,14 @@
 // and then keys that still bring a pair together after its fields each
 // changed a little:
 //
-//   name            the normalised name
-//   name-tokens     the name's words in sorted order (given and family
-//                   names swapped)
-//   family-year     a sound key of the first or the last word of the name,
-//                   with the year of birth (a typo in the given name, a
-//                   changed birthday day)
+//   name            the normalised name's words in sorted order (the same
+//                   name, or its given and family names swapped)
+//   family-year     a sound key of the family name (the last word of two
+//                   letters or more, or the first word, for names swapped)
+//                   with the given name's initial and the year of birth (a
+//                   typo in the given or family name, a changed birthday
+//                   day or month); a user ID's number and a middle initial
+//                   at the end are no family name
 //   name-sound      the sound keys of the name's words, in sorted order,
 //                   with the zip code (line 4): typos that keep the sound
 //                   where birthday, street and phone changed but the town
@@ -35,6 +37,20 @@
 //                   and last words in order
 //   birthday-year   month, day and the year halved, twice (a year one
 //                   off), with the same initials
+//
+// and keys that need the town (the words of address line 4 that hold no
+// digit, less a state's two letters, else those of line 2), which a
+// hand-typed registration keeps far more often than its zip code, street,
+// phone or birthday: each joins the town to pieces of other fields that
+// survive a slip in them, so that a pair whose name, birthday, street,
+// phone and zip code each changed a little still shares one:
+//
+//   town-street     the first four letters of the street's name and the
+//                   count of the house number's digits, with the initials
+//                   of the given and family names in order (a mistyped
+//                   house number)
+//   town-sound      the sound keys of the name's words in sorted order (a
+//                   misspelt name where the zip code changed)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The
@@ -61,19 +77,22 @@ enum class KeyKind : uint8_t {
   kPhone4,
   kStreetPrefix,
   kName,
-  kNameTokens,
   kFamilyYear,
   kNameSound,
   kPhone7,
   kHouseStreet,
   kBirthdaySwap,
   kBirthdayYear,
+  kTownStreet,
+  kTownSound,
 };
-inline constexpr int kKeyKinds = int(KeyKind::kBirthdayYear) + 1;
+inline constexpr int kKeyKinds = int(KeyKind::kTownSound) + 1;
+// A key's value holds its kind in its top four bits.
+static_assert(kKeyKinds <= 16);
 
-// "birthday", "phone4", "street-prefix", "name", "name-tokens",
-// "family-year", "name-sound", "phone7", "house-street", "birthday-swap",
-// "birthday-year".
+// "birthday", "phone4", "street-prefix", "name", "family-year",
+// "name-sound", "phone7", "house-street", "birthday-swap", "birthday-year",
+// "town-street", "town-sound".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);
 

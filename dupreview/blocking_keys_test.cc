@@ -9,7 +9,8 @@ namespace bbs {
 namespace {
 
 struct Fields {
-  std::string_view name, birthday, street, phone, phone4 = "", zip = "";
+  std::string_view name, birthday, street, phone, phone4 = "", zip = "",
+                                                  town = "";
 };
 
 void Put(char* image, const FieldLayout& field, std::string_view value) {
@@ -25,6 +26,7 @@ NewUserRecord Registration(const Fields& f) {
   Put(r.bytes.data(), NewUserRecord::kBirthday, f.birthday);
   Put(r.bytes.data(), NewUserRecord::kStreetAddress, f.street);
   Put(r.bytes.data(), NewUserRecord::kPhone, f.phone);
+  Put(r.bytes.data(), NewUserRecord::kMailLine2, f.town);
   Put(r.bytes.data(), NewUserRecord::kMailLine4, f.zip);
   return r;
 }
@@ -37,6 +39,7 @@ UserIdRecord User(const Fields& f) {
   Put(r.bytes.data(), UserIdRecord::kStreetAddress, f.street);
   Put(r.bytes.data(), UserIdRecord::kPhone, f.phone);
   Put(r.bytes.data(), UserIdRecord::kPhone4, f.phone4);
+  Put(r.bytes.data(), UserIdRecord::kUnread29, f.town);
   Put(r.bytes.data(), UserIdRecord::kUnread95, f.zip);
   return r;
 }
@@ -72,9 +75,11 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
       {{"X", "", "123 Elm", ""}, "street-prefix"},
       {{"bob a smith", "", "", ""}, "name"},
       {{"SMITH, BOB A", "", "", ""}, "name"},
-      {{"SMITH BOB A", "", "", ""}, "name-tokens"},
+      {{"SMITH BOB A", "", "", ""}, "name"},
       {{"BOB A SMYTH", "", "", "", "", "62701"}, "name-sound"},
       {{"BOB SMITT", "11/14/62", "", ""}, "family-year"},
+      {{"SMITH 2, BOV", "03/11/62", "", ""}, "family-year"},
+      {{"SMYTHE BOB A", "03/11/62", "", ""}, "family-year"},
       {{"Bob Smith", "03/14/63", "", ""}, "birthday-year"},
       {{"SMITH, BOB", "03/14/61", "", ""}, "birthday-year"},
   };
@@ -90,6 +95,66 @@ TEST(BlockingKeysTest, ChangedPeopleStillShareAKey) {
   // A birthday two years off or with another day shares no birthday key.
   EXPECT_TRUE(Shared({"X", "03/14/64", "", ""}, base).empty());
   EXPECT_TRUE(Shared({"X", "03/15/62", "", ""}, base).empty());
+}
+
+// Registrations whose name, birthday, street, phone and zip code each
+// carry a slip (a key beside the right one, two letters or digits
+// swapped, a letter dropped or doubled, a year's digits swapped) or are
+// blank: each still shares a key with its user, and the key named is one
+// that brings it.
+TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
+  const Fields user{"BOB A SMITH", "03/14/62", "123 MAIN ST",   "217-555-0199",
+                    "0199",        "62701",    "SPRINGFIELD IL"};
+  struct Case {
+    Fields fresh;
+    std::string_view kind;
+  } cases[] = {
+      // The house number mistyped: the street's name in the town.
+      {{"BOV A SMIYH", "", "132 MAIN ST", "217-555-1909", "", "62710",
+        "Springfield, Il"},
+       "town-street"},
+      // The street's name mistyped and the zip code: the name's sound in
+      // the town, the town on line 4 this time.
+      {{"BOB A SMIHT", "03/14/26", "123 MIAN ST", "217-555-1099", "", "",
+        "SPRINGFIELD IL 62710"},
+       "town-sound"},
+      // A day mistyped and the family name misspelt; no town, street or
+      // phone.
+      {{"BOB A SNYTHE", "03/19/62", "", "", "", "", ""}, "family-year"},
+      // The name's words swapped and one misspelt, the house number and
+      // the phone mistyped, the zip code blank.
+      {{"SMITH BOV A", "", "213 Main Street", "217-555-0919", "", "",
+        "SPRINGFIELD, IL"},
+       "town-street"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string_view> shared = Shared(c.fresh, user);
+    EXPECT_TRUE(shared.count(c.kind)) << c.fresh.name << " " << c.kind;
+  }
+}
+
+// The loose keys each join several fields: people who share one of them
+// alone, or a town and nothing else, share none of them.
+TEST(BlockingKeysTest, OneSharedFieldIsNoLooseKey) {
+  const Fields user{"BOB A SMITH", "03/14/62", "123 MAIN ST",   "217-555-0199",
+                    "0199",        "62701",    "SPRINGFIELD IL"};
+  const Fields others[] = {
+      {"ANN LEE", "07/01/80", "9 ELM RD", "312-555-4444", "", "62701",
+       "SPRINGFIELD IL"},
+      {"ANN LEE", "07/01/80", "123 MAIN ST", "312-555-4444", "", "60601",
+       "CHICAGO IL"},
+      {"ANN LEE", "03/14/62", "9 ELM RD", "312-444-4444", "", "", ""},
+      {"ANN LEE", "", "", "217-555-0199", "", "", ""},
+      {"BOB SMITH", "07/01/80", "", "", "", "60601", "CHICAGO IL"},
+  };
+  for (const Fields& other : others) {
+    for (std::string_view kind : Shared(other, user)) {
+      EXPECT_TRUE(kind == "birthday" || kind == "phone4" || kind == "phone7" ||
+                  kind == "street-prefix" || kind == "house-street" ||
+                  kind == "name")
+          << other.name << " " << other.town << ": " << kind;
+    }
+  }
 }
 
 TEST(BlockingKeysTest, BlankAndJunkValuesMakeNoKey) {
@@ -129,8 +194,9 @@ TEST(BlockingKeysTest, TheReportsOwnKeysAreKept) {
 }
 
 TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
-  NewUserRecord r = Registration({"Smith, Bob", "03/04/62", "123 N Main St",
-                                  "(217) 555-0199", "", "62701"});
+  NewUserRecord r =
+      Registration({"Smith, Bob", "03/04/62", "123 N Main St", "(217) 555-0199",
+                    "", "62701", "Springfield, IL"});
   Person person = PersonOfRegistration(r, 1);
   BlockingKeys keys = BlockingKeysOf(person, RawFieldsOf(r), Pairing::kDefault);
   std::set<std::pair<std::string_view, std::string>> texts;
@@ -144,10 +210,11 @@ TEST(BlockingKeysTest, EachKeyHasANameAndReadableText) {
   for (const T& expected :
        {T{"birthday", "03/04/62"}, T{"phone4", "0199"},
         T{"street-prefix", "123"}, T{"name", "BOB SMITH"},
-        T{"name-tokens", "BOB SMITH"}, T{"family-year", "S530 B 62"},
-        T{"family-year", "B100 S 62"}, T{"name-sound", "B100 S530 62701"},
-        T{"phone7", "5550199"}, T{"house-street", "123 MAIN"},
-        T{"birthday-swap", "03/04/62 B S"},
+        T{"family-year", "S530 B 62"}, T{"family-year", "B100 S 62"},
+        T{"name-sound", "B100 S530 62701"},
+        T{"town-street", "SPRINGFIELD B S ### MAIN"},
+        T{"town-sound", "SPRINGFIELD B100 S530"}, T{"phone7", "5550199"},
+        T{"house-street", "123 MAIN"}, T{"birthday-swap", "03/04/62 B S"},
         T{"birthday-year", "03/04/62-63 B S"},
         T{"birthday-year", "03/04/61-62 B S"}}) {
     EXPECT_TRUE(texts.count(expected))

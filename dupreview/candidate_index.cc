@@ -68,13 +68,19 @@ void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
   }
 }
 
-void CandidateIndex::Reserve(size_t entries) { records_.reserve(entries); }
+// Every list is reserved for all the entries, a value or a record kept for
+// each at most: the lists then never move while they grow, and the part of
+// the reservation never written takes no memory, where a list that grew by
+// copying, or one shrunk to its size at the end, would be held twice at the
+// index's largest.
+void CandidateIndex::Reserve(size_t entries) {
+  values_.reserve(entries);
+  starts_.reserve(entries + 1);
+  records_.reserve(entries);
+}
 
 void CandidateIndex::Seal() {
   starts_.push_back(uint32_t(records_.size()));
-  values_.shrink_to_fit();
-  starts_.shrink_to_fit();
-  records_.shrink_to_fit();
   // A table a third larger than the values keeps the probes short.
   size_t capacity = std::max<size_t>(16, values_.size() + values_.size() / 3);
   slots_.assign(capacity, kNone);
@@ -87,23 +93,22 @@ void CandidateIndex::Seal() {
   }
   old_counts_ = std::make_unique<std::atomic<uint32_t>[]>(values_.size());
   for (size_t id = 0; id < values_.size(); ++id) old_counts_[id] = 0;
-  capped_.assign(values_.size(), 0);
+  capped_.assign(values_.size(), false);
 }
 
 void CandidateIndex::CountOldAsNew() { old_counts_.reset(); }
 
 void CandidateIndex::Cap(long cap) {
   for (uint32_t id = 0; id < values_.size(); ++id) {
-    capped_[id] = long(old_count(id)) > cap ? 1 : 0;
+    capped_[id] = long(old_count(id)) > cap;
   }
 }
 
 size_t CandidateIndex::bytes() const {
-  return values_.capacity() * sizeof(uint64_t) +
-         (starts_.capacity() + records_.capacity() + slots_.capacity() +
-          values_.size()) *
+  return values_.size() * sizeof(uint64_t) +
+         (starts_.size() + records_.size() + slots_.size() + values_.size()) *
              sizeof(uint32_t) +
-         capped_.capacity();
+         capped_.size() / 8;
 }
 
 }  // namespace bbs

@@ -79,7 +79,7 @@ class CandidateIndex {
 
   // Marks every value held by more than `cap` old records as skipped.
   void Cap(long cap);
-  bool capped(uint32_t id) const { return capped_[id] != 0; }
+  bool capped(uint32_t id) const { return capped_[id]; }
 
   // The bytes held.
   size_t bytes() const;
@@ -97,7 +97,7 @@ class CandidateIndex {
   std::vector<uint32_t> records_;
   std::vector<uint32_t> slots_;
   std::unique_ptr<std::atomic<uint32_t>[]> old_counts_;
-  std::vector<uint8_t> capped_;
+  std::vector<bool> capped_;  // a bit a value
 };
 
 }  // namespace bbs

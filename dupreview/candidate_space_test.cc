@@ -115,5 +115,42 @@ TEST(CandidateSpaceTest, ASmallBudgetFindsTheSameCandidates) {
   }
 }
 
+// A key joining several fields is capped like any other: three people of
+// one town with the same initials on one street, each house number three
+// digits long, hold one town-street value; a registration that shares only
+// that value meets them while the cap allows three and none under a cap
+// of two, while a value held by one user still opens its pair.
+TEST(CandidateSpaceTest, ALooseKeyHeldByTooManyOpensNothing) {
+  constexpr char kTown[] =
+      "user_id,unread_29,birthday,street_address,phone\n"
+      "BOB SMITH,SPRINGFIELD IL,04/12/61,123 MAIN ST,2175550142\n"
+      "BILL SHAW,SPRINGFIELD IL,05/13/62,245 MAIN ST,2175553311\n"
+      "BEN STONE,SPRINGFIELD IL,06/14/63,367 MAIN ST,2175557720\n"
+      "ANN LEE,SPRINGFIELD IL,07/15/64,9 ELM RD,2175558833\n";
+  constexpr char kRegistrations[] =
+      "user_id,mail_line2,birthday,street_address,phone\n"
+      "BART SIMS,\"Springfield, Il\",01/01/80,456 Main Street,3124440000\n"
+      "AL LUND,\"Springfield, Il\",02/02/81,7 Elm Road,3124441111\n";
+  TestBoard test(kRegistrations, kTown, "user_id\n");
+  const ReviewBoard& board = test.Board(Pairing::kDefault);
+  struct Case {
+    long cap;
+    Pairs pairs;
+  } cases[] = {
+      {3, {{1, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      {2, {{2, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cap);
+    CandidateSpace space(board, c.cap, 1, ReviewMemory::Of(1 << 24));
+    EXPECT_EQ(Walked(space), c.pairs);
+    CandidateReason reason = space.WhyCandidate(1, 2);
+    ASSERT_EQ(reason.shared.size(), 1u);
+    EXPECT_EQ(KeyKindName(reason.shared[0].key.kind), "town-street");
+    EXPECT_EQ(reason.shared[0].holders, 3);
+    EXPECT_EQ(reason.shared[0].capped, c.cap < 3);
+  }
+}
+
 }  // namespace
 }  // namespace bbs
