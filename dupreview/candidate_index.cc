@@ -68,13 +68,18 @@ void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
   }
 }
 
-void CandidateIndex::Reserve(size_t entries) { records_.reserve(entries); }
+void CandidateIndex::Reserve(size_t entries, bool drop_single) {
+  // Each value kept holds one entry at least (two when single ones are
+  // dropped). The room reserved and never filled is never touched: it
+  // costs address space, not memory, and the index grows without copies.
+  const size_t most_values = drop_single ? entries / 2 : entries;
+  values_.reserve(most_values);
+  starts_.reserve(most_values + 1);
+  records_.reserve(entries);
+}
 
 void CandidateIndex::Seal() {
   starts_.push_back(uint32_t(records_.size()));
-  values_.shrink_to_fit();
-  starts_.shrink_to_fit();
-  records_.shrink_to_fit();
   // A table a third larger than the values keeps the probes short.
   size_t capacity = std::max<size_t>(16, values_.size() + values_.size() / 3);
   slots_.assign(capacity, kNone);
@@ -99,11 +104,17 @@ void CandidateIndex::Cap(long cap) {
 }
 
 size_t CandidateIndex::bytes() const {
-  return values_.capacity() * sizeof(uint64_t) +
-         (starts_.capacity() + records_.capacity() + slots_.capacity() +
-          values_.size()) *
+  return values_.size() * sizeof(uint64_t) +
+         (starts_.size() + records_.size() + slots_.size() +
+          (old_counts_ ? values_.size() : 0)) *
              sizeof(uint32_t) +
-         capped_.capacity();
+         capped_.size();
+}
+
+size_t CandidateIndex::SealBytes(size_t values) {
+  // The slots (a third more than the values), the old counts, the marks.
+  return (values + values / 3 + 16) * sizeof(uint32_t) +
+         values * (sizeof(uint32_t) + 1);
 }
 
 }  // namespace bbs

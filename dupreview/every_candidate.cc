@@ -36,7 +36,10 @@ std::vector<KeptPair> Batch(const CandidateSpace& space,
                 [&](int worker, const KeptPair& pair) {
                   found[size_t(worker)].value.push_back(pair);
                 });
+  size_t total = 0;
+  for (const auto& pairs : found) total += pairs.value.size();
   std::vector<KeptPair> batch;
+  batch.reserve(total);
   for (auto& pairs : found) {
     batch.insert(batch.end(), pairs.value.begin(), pairs.value.end());
     std::vector<KeptPair>().swap(pairs.value);
