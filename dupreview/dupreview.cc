@@ -329,6 +329,10 @@ int main(int argc, char** argv) {
   // their own would each keep what their thread freed, counting against
   // the memory budget.
   mallopt(M_ARENA_MAX, 1);
+  // Large blocks (the index's lists, a batch of pairs) are mapped on their
+  // own and given back whole when freed, rather than left in the heap
+  // between smaller ones, where they would still count.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   auto parsed = bbs::ParseCommandLine(argc, argv);
   if (auto* error = std::get_if<bbs::UsageError>(&parsed)) {
     std::string message =
