@@ -3,6 +3,7 @@
 // outputs are the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,51 @@ TEST(DupreviewMemoryTest, ManyVerdictsKeepToASmallBudget) {
   // Each of the board's 6 pairs has a verdict, made on other records.
   const std::string text = dir.ReadFile("dupreview.txt");
   EXPECT_NE(text.find("0 left out, 6 changed"), std::string::npos) << text;
+}
+
+// decide reads a dupreview.dec of 100,000 verdicts as a review does and
+// writes it again a line at a time: its peak stays within a small budget,
+// and the file keeps every verdict with the new one in its place. In key
+// order as decide writes it, or out of order as a hand may leave it.
+TEST(DupreviewMemoryTest, DecideOnManyVerdictsKeepsToASmallBudget) {
+  for (bool in_order : {true, false}) {
+    SCOPED_TRACE(in_order ? "in key order" : "out of key order");
+    ScratchDir dir;
+    WriteTinyBoard(dir);
+    {
+      // Made in one block, which is given back whole when freed.
+      std::string verdicts;
+      verdicts.reserve(100000 * 160);
+      verdicts +=
+          "pairing,new_record,old_record,new_user_id,old_user_id,"
+          "fingerprint,levels,verdict,date\n";
+      for (int k = 0; k < 100000; ++k) {
+        const int at = in_order ? k : (k * 7919) % 100000;
+        verdicts += "default," + std::to_string(at / 1000 + 2) + "," +
+                    std::to_string(at % 1000 + 1) +
+                    ",JON SMITH,JOHN SMITH,9f3a1c0d5e6b7a81,name=close;"
+                    "birthday=exact;street=blank;phone=last7;line2=blank;"
+                    "line4=blank,same,2026-12-24\n";
+      }
+      dir.WriteFile("dupreview.dec", verdicts);
+    }  // not held while decide runs: its peak would count it
+    RunOptions options;
+    options.env = {"BBS_MEMORY_BUDGET=16M"};
+    options.args = {"decide", "1", "1", "different"};
+    RunResult run = RunProgram("dupreview", dir.path(), options);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out,
+              "Decided default 1 1 (JON SMITH / JOHN SMITH): "
+              "different.\n");
+    if (kPeaksMeasured) {
+      EXPECT_LE(run.peak_kib, (16 + 8) * 1024);
+    }
+    const std::string book = dir.ReadFile("dupreview.dec");
+    EXPECT_EQ(std::count(book.begin(), book.end(), '\n'), 100002);
+    EXPECT_EQ(book.find("\ndefault,1,1,JON SMITH,JOHN SMITH,"),
+              book.find('\n'));
+    EXPECT_NE(book.find("\ndefault,101,1000,"), std::string::npos);
+  }
 }
 
 // `users` users, every 40th registered twice (a typo in the name), with
