@@ -171,11 +171,13 @@ void CandidateSpace::MakeRoom(size_t index_bytes, size_t beside, bool estimated,
     DropPersons();
     if (fits()) return;
   }
-  // The budget that holds the term counts and the index, with an eighth
-  // more for the parts it is sorted in.
+  // The budget that holds the name counts and the index: with a part of
+  // its keys beside it, the index may take three quarters of its room
+  // (review_memory.h); whole, an eighth more than itself.
   const size_t room = memory.IndexRoom(0, board_.old_records());
-  const size_t needed = memory.budget - std::min(memory.budget, room) +
-                        index_bytes + index_bytes / 8;
+  const size_t needed =
+      memory.budget - std::min(memory.budget, room) +
+      (beside > 0 ? index_bytes / 3 * 4 : index_bytes + index_bytes / 8);
   auto mib = [](size_t bytes) {
     char text[32];
     if (bytes < (size_t(1) << 20)) {
