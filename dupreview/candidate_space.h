@@ -73,8 +73,10 @@ class CandidateSpace {
   // copy in the part's one list, and the merge's room beside it.
   static constexpr size_t kPartEntryBytes = 3 * sizeof(CandidateIndex::Entry);
 
-  // `memory` says whether the new records' Persons are held, and how many
-  // index entries are built at once.
+  // `memory` says whether the new records' Persons are held, and how much
+  // the index may take (review_memory.h); a run whose index cannot fit is
+  // refused here (Out of memory). Uses `threads`, or fewer when what the
+  // space holds leaves room for fewer.
   CandidateSpace(const ReviewBoard& board, long block_cap, int threads,
                  const ReviewMemory& memory);
 

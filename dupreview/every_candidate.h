@@ -1,6 +1,6 @@
 // --all: every undecided candidate into dupreview.csv, best first, with
 // the group of each pair the night kept. The candidates are scored again
-// in batches of scores that each fit the memory budget's share for them
+// in batches of scores that each fit what the memory budget leaves
 // (review_memory.h): each batch is one more pass over the candidates, so
 // the memory held never grows with their number.
 #ifndef BBS_DUPREVIEW_EVERY_CANDIDATE_H_

@@ -9,13 +9,13 @@
 //   IndexRoom()      the candidate index and the lists of keys it is
 //                    sorted from take what the budget leaves once the held
 //                    Persons and the old records' term counts (8 bytes
-//                    each) are counted. The
-//                    keys are sorted in parts of the values, each part's
-//                    list (with the room its sort needs) within a quarter
-//                    of that, so that a small budget costs a few more
-//                    passes over the new records, never hundreds. An index
-//                    that cannot fit beside its last part refuses the run
-//                    (Out of memory, before any output is written).
+//                    each) are counted. The keys are sorted in parts of
+//                    the values, each part's list (with the room its sort
+//                    needs) within a quarter of that, so that a small
+//                    budget costs a few more passes over the new records,
+//                    never hundreds. An index that cannot fit beside its
+//                    last part refuses the run (Out of memory, before any
+//                    output is written).
 //   Left()           what the first pass's kept comparisons and --all's
 //                    batches of scored pairs may take: what the budget
 //                    leaves once everything held and the threads are
@@ -29,8 +29,8 @@
 //                    asks (at most kMostThreads): as many as fit a quarter
 //                    of the budget, and never fewer than one; fewer again
 //                    when what the run holds leaves less (ThreadsBeside;
-//                    the first thread is the program's own).
-//                    Each thread holds its own counts of the comparison
+//                    the first thread is the program's own). Each thread
+//                    holds its own counts of the comparison
 //                    patterns (1 MiB), its rows of dupreview.csv before
 //                    they are written (about 1 MiB), its stack and tallies,
 //                    and its list of kept pairs (up to a quarter more than
