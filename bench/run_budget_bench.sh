@@ -6,12 +6,14 @@
 #   bash bench/run_budget_bench.sh
 #
 # Cases: a 5-user board with --threads 256, and with a dupreview.dec of
-# VERDICTS verdicts; a mkboard board of 2,000 registrations x USERS,
-# default and --within; --within --all on ALL_USERS of them. Each at the
-# budgets of BUDGETS.
+# VERDICTS verdicts (a review, and a decide); a mkboard board of 2,000
+# registrations x USERS, default and --within; --within --all on
+# ALL_USERS of them. Each at the budgets of BUDGETS. A run refused as
+# below the floor (exit status 1, Out of memory: its candidate index does
+# not fit) shows "refused" and the budget it asked for.
 #
 # Settings: BUILD_DIR (default build-bench), USERS (1000000), ALL_USERS
-# (200000), VERDICTS (400000), BUDGETS ("16M 64M 256M"), SEED (1996),
+# (200000), VERDICTS (400000), BUDGETS ("16M 64M 128M 256M"), SEED (1996),
 # SCRATCH (a directory to keep the boards in).
 set -euo pipefail
 
@@ -20,7 +22,7 @@ build=${BUILD_DIR:-$root/build-bench}
 users=${USERS:-1000000}
 all_users=${ALL_USERS:-200000}
 verdicts=${VERDICTS:-400000}
-budgets=${BUDGETS:-16M 64M 256M}
+budgets=${BUDGETS:-16M 64M 128M 256M}
 seed=${SEED:-1996}
 
 echo "building in $build"
@@ -55,23 +57,31 @@ mib() {  # the budget in MiB
     else if (u != "M") n /= 1048576; printf "%.1f", n }'
 }
 
-printf '%-8s %-34s %10s %10s %s\n' budget case peak_MiB limit result
+printf '%-8s %-34s %10s %10s %8s %s\n' budget case peak_MiB limit wall_s result
 measure() {  # measure BUDGET BOARD ARGUMENT...
-  local budget=$1 dir=$scratch/$2 line private limit
+  local budget=$1 dir=$scratch/$2 out line private limit wall result
   shift 2
-  line=$("$build/bench/benchrun" "$dir" "$build/bin/dupreview" \
+  out=$(nice "$build/bench/benchrun" "$dir" "$build/bin/dupreview" \
     "BBS_MEMORY_BUDGET=$budget" -- "$@") || true
+  line=$(grep '^dupreview  status' <<<"$out" | tail -n 1)
   private=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "private") print $(i + 1) }' \
     <<<"$line")
+  wall=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "wall") print $(i + 1) }' \
+    <<<"$line")
   limit=$(awk -v b="$(mib "$budget")" 'BEGIN { printf "%.1f", b + 8 }')
-  printf '%-8s %-34s %10s %10s %s\n' "$budget" "${*:-default} ($(basename "$dir"))" \
-    "$private" "$limit" "$(awk -v p="$private" -v l="$limit" \
-      'BEGIN { print (p == "" ? "no figure" : p <= l ? "met" : "MISSED") }')"
+  result=$(awk -v p="$private" -v l="$limit" \
+    'BEGIN { print (p == "" ? "no figure" : p <= l ? "met" : "MISSED") }')
+  if grep -q '^Out of memory' <<<"$out"; then
+    result="$result, refused: $(sed -n 's/.*need a BBS_MEMORY_BUDGET of //p' <<<"$out")"
+  fi
+  printf '%-8s %-34s %10s %10s %8s %s\n' "$budget" "${*:-default} ($(basename "$dir"))" \
+    "$private" "$limit" "$wall" "$result"
 }
 
 for budget in $budgets; do
   measure "$budget" tiny --threads 256
   measure "$budget" decided
+  measure "$budget" decided decide 1 1 different
   measure "$budget" big
   measure "$budget" big --within
   measure "$budget" all --within --all

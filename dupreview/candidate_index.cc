@@ -68,14 +68,13 @@ void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
   }
 }
 
-// Every list is reserved for all the entries, a value or a record kept for
-// each at most: the lists then never move while they grow, and the part of
-// the reservation never written takes no memory, where a list that grew by
-// copying, or one shrunk to its size at the end, would be held twice at the
-// index's largest.
-void CandidateIndex::Reserve(size_t entries) {
-  values_.reserve(entries);
-  starts_.reserve(entries + 1);
+void CandidateIndex::Reserve(size_t entries, bool drop_single) {
+  // Each value kept holds one entry at least (two when single ones are
+  // dropped). The room reserved and never filled is never touched: it
+  // costs address space, not memory, and the index grows without copies.
+  const size_t most_values = drop_single ? entries / 2 : entries;
+  values_.reserve(most_values);
+  starts_.reserve(most_values + 1);
   records_.reserve(entries);
 }
 
@@ -93,22 +92,29 @@ void CandidateIndex::Seal() {
   }
   old_counts_ = std::make_unique<std::atomic<uint32_t>[]>(values_.size());
   for (size_t id = 0; id < values_.size(); ++id) old_counts_[id] = 0;
-  capped_.assign(values_.size(), false);
+  capped_.assign(values_.size(), 0);
 }
 
 void CandidateIndex::CountOldAsNew() { old_counts_.reset(); }
 
 void CandidateIndex::Cap(long cap) {
   for (uint32_t id = 0; id < values_.size(); ++id) {
-    capped_[id] = long(old_count(id)) > cap;
+    capped_[id] = long(old_count(id)) > cap ? 1 : 0;
   }
 }
 
 size_t CandidateIndex::bytes() const {
   return values_.size() * sizeof(uint64_t) +
-         (starts_.size() + records_.size() + slots_.size() + values_.size()) *
+         (starts_.size() + records_.size() + slots_.size() +
+          (old_counts_ ? values_.size() : 0)) *
              sizeof(uint32_t) +
-         capped_.size() / 8;
+         capped_.size();
+}
+
+size_t CandidateIndex::SealBytes(size_t values) {
+  // The slots (a third more than the values), the old counts, the marks.
+  return (values + values / 3 + 16) * sizeof(uint32_t) +
+         values * (sizeof(uint32_t) + 1);
 }
 
 }  // namespace bbs

@@ -36,17 +36,22 @@ class CandidateIndex {
   void Build(std::vector<Entry> entries, bool drop_single, int threads);
 
   // The same in parts, for entries too many to hold at once: each Add
-  // brings every entry of a range of values above those added before, then
-  // Seal makes the index searchable.
+  // brings every entry of values none added before held (one part of
+  // them, PartOf), then Seal makes the index searchable.
   void Add(std::vector<Entry> entries, bool drop_single, int threads);
   void Seal();
   // Room for this many entries in all, before the first Add.
-  void Reserve(size_t entries);
+  void Reserve(size_t entries, bool drop_single);
 
   // The part (0 to parts - 1) of the values a value belongs to, when the
-  // values are cut into `parts` ranges for Add.
+  // values are cut into `parts` for Add: by a hash of the value, so that
+  // each part holds a like share of every kind of key (a value's kind is
+  // in its top bits) and the first parts tell what the whole will take.
   static size_t PartOf(uint64_t value, size_t parts) {
-    return size_t((unsigned __int128)value * parts >> 64);
+    uint64_t hash = value * 0xD6E8FEB86659FD93ULL;
+    hash ^= hash >> 32;
+    return size_t((unsigned __int128)(hash * 0xD6E8FEB86659FD93ULL) * parts >>
+                  64);
   }
 
   // The value's number, or kNone.
@@ -79,10 +84,13 @@ class CandidateIndex {
 
   // Marks every value held by more than `cap` old records as skipped.
   void Cap(long cap);
-  bool capped(uint32_t id) const { return capped_[id]; }
+  bool capped(uint32_t id) const { return capped_[id] != 0; }
 
-  // The bytes held.
+  // The bytes held (of what is filled: room reserved and never filled is
+  // never touched, and takes no memory).
   size_t bytes() const;
+  // The bytes Seal adds to an index of `values` values.
+  static size_t SealBytes(size_t values);
 
  private:
   // The value's first slot: its hash scaled to the table's size.
@@ -97,7 +105,7 @@ class CandidateIndex {
   std::vector<uint32_t> records_;
   std::vector<uint32_t> slots_;
   std::unique_ptr<std::atomic<uint32_t>[]> old_counts_;
-  std::vector<bool> capped_;  // a bit a value
+  std::vector<uint8_t> capped_;
 };
 
 }  // namespace bbs

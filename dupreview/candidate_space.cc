@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
 
-#include "dupreview/per_worker.h"
+#include "common/failure.h"
 
 namespace bbs {
 namespace {
@@ -38,6 +40,7 @@ CandidateSpace::CandidateSpace(const ReviewBoard& board, long block_cap,
             memory.held_new_bytes) {
   IndexNewRecords(memory);
   CountOldRecords();
+  FitThreads(memory);
   CapValues(block_cap);
 }
 
@@ -65,23 +68,42 @@ void KeysOfBlock(const ReviewBoard& board, long first, long last,
 
 }  // namespace
 
+namespace {
+
+// The new records of block `block` of kBlockRecords, of `records`.
+std::pair<long, long> BlockRange(size_t block, long records) {
+  const long first = long(block) * CandidateSpace::kBlockRecords + 1;
+  return {first, std::min(records, first + CandidateSpace::kBlockRecords - 1)};
+}
+
+}  // namespace
+
 void CandidateSpace::IndexNewRecords(const ReviewMemory& memory) {
+  if (held_) news_.resize(size_t(board_.new_records()));
+  // The keys of one part of the values, with room for their sort, take at
+  // most a quarter of the index's room (review_memory.h).
+  const size_t most_entries =
+      memory.part_entries != 0
+          ? size_t(memory.part_entries)
+          : std::max<size_t>(
+                1, memory.IndexRoom(PersonsBytes(), board_.old_records()) / 4 /
+                       kPartEntryBytes);
+  EntryLists block_entries;
+  const size_t total = FirstPass(most_entries, block_entries);
+  AddParts(total, most_entries, block_entries, memory);
+  // The keys' lists were made and freed on every thread: give the memory
+  // they held back, so that it does not count against the budget twice.
+  malloc_trim(0);
+}
+
+size_t CandidateSpace::FirstPass(size_t most_entries,
+                                 EntryLists& block_entries) {
   const long news = board_.new_records();
-  if (held_) news_.resize(size_t(news));
-  const size_t new_blocks = size_t((news + kBlockRecords - 1) / kBlockRecords);
-  // The index is built from the keys of all new records at once when they
-  // fit the budget's share, else in parts of the values (each part is
-  // sorted with as much again beside it).
-  const size_t most_entries = size_t(memory.index_entries);
+  block_entries.resize(size_t((news + kBlockRecords - 1) / kBlockRecords));
   std::atomic<size_t> total{0};
-  std::vector<std::vector<CandidateIndex::Entry>> block_entries(new_blocks);
-  auto block_range = [&](size_t block) {
-    const long first = long(block) * kBlockRecords + 1;
-    return std::pair{first, std::min(news, first + kBlockRecords - 1)};
-  };
-  ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
+  ForEachChunk(block_entries.size(), threads_, [&](size_t block, int) {
     SideRecord record;
-    auto [first, last] = block_range(block);
+    auto [first, last] = BlockRange(block, news);
     auto& entries = block_entries[block];
     size_t count = 0;
     for (long n = first; n <= last; ++n) {
@@ -98,45 +120,107 @@ void CandidateSpace::IndexNewRecords(const ReviewMemory& memory) {
     }
     total += count;
   });
+  return total;
+}
+
+void CandidateSpace::AddParts(size_t total, size_t most_entries,
+                              EntryLists& block_entries,
+                              const ReviewMemory& memory) {
   const size_t parts =
       total <= most_entries ? 1 : (total + most_entries - 1) / most_entries;
-  index_.Reserve(total);
+  const size_t part_bytes =
+      std::min<size_t>(total, most_entries) * kPartEntryBytes;
+  if (parts > 1) {
+    for (auto& entries : block_entries) EntryList().swap(entries);
+  }
+  index_.Reserve(total, within_);
   for (size_t part = 0; part < parts; ++part) {
+    MakeRoom(index_.bytes(), part_bytes, false, memory);
     if (parts > 1) {
       // The keys again, keeping those of this part of the values.
-      ForEachChunk(new_blocks, threads_, [&](size_t block, int) {
-        auto [first, last] = block_range(block);
+      ForEachChunk(block_entries.size(), threads_, [&](size_t block, int) {
+        auto [first, last] = BlockRange(block, board_.new_records());
         block_entries[block].clear();
         KeysOfBlock(board_, first, last, std::pair{part, parts},
                     block_entries[block]);
       });
     }
     index_.Add(Gather(block_entries), within_, threads_);
+    // What the whole index will take, from the parts made so far: a run
+    // that cannot fit is refused now rather than after every part.
+    const double share = double(parts) / double(part + 1);
+    const size_t values = size_t(double(index_.values()) * share);
+    MakeRoom(size_t(double(index_.bytes()) * share) +
+                 CandidateIndex::SealBytes(values),
+             part + 1 < parts ? part_bytes : 0, part + 1 < parts, memory);
   }
   index_.Seal();
-  // The keys' lists were made and freed on every thread: give the memory
-  // they held back, so that it does not count against the budget twice.
+  MakeRoom(index_.bytes(), 0, false, memory);
+}
+
+void CandidateSpace::MakeRoom(size_t index_bytes, size_t beside, bool estimated,
+                              const ReviewMemory& memory) {
+  // An estimate has a tenth's leeway either way.
+  auto fits = [&] {
+    const size_t room = memory.IndexRoom(PersonsBytes(), board_.old_records());
+    return double(index_bytes + beside) <=
+           (estimated ? 1.1 : 1.0) * double(room);
+  };
+  if (fits()) return;
+  if (held_) {
+    DropPersons();
+    if (fits()) return;
+  }
+  // The budget that holds the name counts and the index: with a part of
+  // its keys beside it, the index may take three quarters of its room
+  // (review_memory.h); whole, an eighth more than itself.
+  const size_t room = memory.IndexRoom(0, board_.old_records());
+  const size_t needed =
+      memory.budget - std::min(memory.budget, room) +
+      (beside > 0 ? index_bytes / 3 * 4 : index_bytes + index_bytes / 8);
+  auto mib = [](size_t bytes) {
+    char text[32];
+    if (bytes < (size_t(1) << 20)) {
+      std::snprintf(text, sizeof text, "%zu KiB", (bytes + 1023) >> 10);
+    } else {
+      std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1 << 20));
+    }
+    return std::string(text);
+  };
+  Fail(msg::kOutOfMemory,
+       "indexing " + std::string(board_.new_file()) + " (" +
+           std::to_string(board_.new_records()) +
+           " records): its candidate keys need a BBS_MEMORY_BUDGET of about " +
+           mib(needed) + ", not " + mib(memory.budget));
+}
+
+void CandidateSpace::DropPersons() {
+  std::vector<Person>().swap(news_);
+  held_ = false;
   malloc_trim(0);
 }
 
 // The old records: how many hold each of the new records' values, and the
-// names and birthdays for the term frequencies.
+// names and birthdays for the term frequencies. Each block's terms are
+// merged as soon as they are counted, so that they are held once.
 void CandidateSpace::CountOldRecords() {
-  std::vector<PerWorker<TermCounts>> terms(static_cast<size_t>(threads_));
+  std::mutex merging;
   const long olds = board_.old_records();
+  terms_.Reserve(olds);
   const size_t old_blocks = size_t((olds + kBlockRecords - 1) / kBlockRecords);
-  ForEachChunk(old_blocks, threads_, [&](size_t block, int worker) {
+  ForEachChunk(old_blocks, threads_, [&](size_t block, int) {
     SideRecord record;
+    TermCounts terms;
     const long first = long(block) * kBlockRecords + 1;
     const long last = std::min(olds, first + kBlockRecords - 1);
     for (long m = first; m <= last; ++m) {
       if (within_) {
-        terms[size_t(worker)].value.Add(fresh(m));
+        terms.Add(fresh(m));
         continue;
       }
       board_.ReadOld(m, record);
       Person old = PersonOf(record, m);
-      terms[size_t(worker)].value.Add(old);
+      terms.Add(old);
       BlockingKeys keys =
           BlockingKeysOf(old, RawFieldsOf(record), board_.pairing());
       for (const BlockingKey& key : keys.view()) {
@@ -144,23 +228,33 @@ void CandidateSpace::CountOldRecords() {
         if (id != CandidateIndex::kNone) index_.CountOld(id);
       }
     }
+    std::lock_guard lock(merging);
+    terms_.Merge(std::move(terms));
   });
   if (within_) index_.CountOldAsNew();
-  for (auto& counts : terms) terms_.Merge(std::move(counts.value));
   terms_.Seal();
+}
+
+// The threads that fit beside what the space holds: fewer than asked when
+// the budget is small.
+void CandidateSpace::FitThreads(const ReviewMemory& memory) {
+  threads_ = memory.ThreadsBeside(held_bytes(), threads_);
 }
 
 void CandidateSpace::CapValues(long block_cap) {
   index_.Cap(block_cap);
+  // Summed exactly, so that the values' order in the index does not matter.
+  unsigned __int128 pairs = 0;
   for (uint32_t id = 0; id < index_.values(); ++id) {
     if (index_.capped(id)) {
       ++capped_count_;
       continue;
     }
-    double holders = double(index_.Records(id).size());
-    estimated_pairs_ += within_ ? holders * (holders - 1) / 2
-                                : holders * double(index_.old_count(id));
+    uint64_t holders = index_.Records(id).size();
+    pairs += within_ ? holders * (holders - 1) / 2
+                     : holders * uint64_t(index_.old_count(id));
   }
+  estimated_pairs_ = double(pairs);
 }
 
 void CandidateSpace::FindCandidates(long m, const Person& old,

@@ -69,9 +69,14 @@ class CandidateSpace {
   static constexpr long kBlockRecords = 4096;
   static constexpr long kCandidateBlock = 4096;
   static constexpr long kWithinBlock = 256;
+  // What one key takes while a part of the index is sorted: itself, its
+  // copy in the part's one list, and the merge's room beside it.
+  static constexpr size_t kPartEntryBytes = 3 * sizeof(CandidateIndex::Entry);
 
-  // `memory` says whether the new records' Persons are held, and how many
-  // index entries are built at once.
+  // `memory` says whether the new records' Persons are held, and how much
+  // the index may take (review_memory.h); a run whose index cannot fit is
+  // refused here (Out of memory). Uses `threads`, or fewer when what the
+  // space holds leaves room for fewer.
   CandidateSpace(const ReviewBoard& board, long block_cap, int threads,
                  const ReviewMemory& memory);
 
@@ -83,8 +88,12 @@ class CandidateSpace {
   }
   // Whether the new records' Persons are held (they fit the budget's share).
   bool holds_new() const { return held_; }
-  // The bytes the held Persons take, for the rest of the run to leave them.
-  size_t held_bytes() const { return news_.size() * sizeof(Person); }
+  // The bytes the space holds (the Persons, the index, the term counts),
+  // for the rest of the run to leave them.
+  size_t held_bytes() const {
+    return PersonsBytes() + index_.bytes() +
+           TermCounts::HeldBytes(board_.old_records());
+  }
   const TermCounts& terms() const { return terms_; }
   const CandidateIndex& index() const { return index_; }
   PairingSize size() const;
@@ -144,8 +153,27 @@ class CandidateSpace {
   Person MadeNew(long n) const;
   // Building: the new side's Persons and the index of their keys, then
   // the old side's counts and terms, then the cap.
+  using EntryList = std::vector<CandidateIndex::Entry>;
+  using EntryLists = std::vector<EntryList>;
   void IndexNewRecords(const ReviewMemory& memory);
+  // The first reading of the new records: their Persons (when held), and
+  // their keys by block while there are no more than `most_entries` of
+  // them. Returns how many keys they yield.
+  size_t FirstPass(size_t most_entries, EntryLists& block_entries);
+  // The index built from the keys in as many parts of the values as they
+  // take at `most_entries` a part.
+  void AddParts(size_t total, size_t most_entries, EntryLists& block_entries,
+                const ReviewMemory& memory);
+  // Refuses the run (Out of memory) when an index of `index_bytes`, with
+  // `beside` bytes of keys next to it, cannot fit, after giving up the
+  // held Persons for it; `estimated` when the bytes are the whole index's
+  // reckoned from its first parts.
+  void MakeRoom(size_t index_bytes, size_t beside, bool estimated,
+                const ReviewMemory& memory);
+  void DropPersons();
+  size_t PersonsBytes() const { return news_.size() * sizeof(Person); }
   void CountOldRecords();
+  void FitThreads(const ReviewMemory& memory);
   void CapValues(long block_cap);
   // The walk, for old record m: the new records it meets, each once, in
   // ascending order, into `found`.

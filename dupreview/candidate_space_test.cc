@@ -100,8 +100,9 @@ TEST(CandidateSpaceTest, TheWalkTakesThePairsTheRuleCallsCandidates) {
 // values and estimates the same number of pairs.
 TEST(CandidateSpaceTest, ASmallBudgetFindsTheSameCandidates) {
   TestBoard test(kNew, kOld, kNew);
-  ReviewMemory small = ReviewMemory::Of(0);
-  small.index_entries = 3;
+  ReviewMemory small = ReviewMemory::Of(1 << 24);
+  small.held_new_bytes = 0;
+  small.part_entries = 3;
   for (const Case& c : kCases) {
     SCOPED_TRACE(Named(c));
     const ReviewBoard& board = test.Board(c.pairing);

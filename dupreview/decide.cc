@@ -1,13 +1,16 @@
 #include "dupreview/decide.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/failure.h"
 #include "common/field.h"
-#include "common/replaced_file.h"
+#include "common/memory_budget.h"
 #include "common/text_file.h"
 #include "dupreview/review_lock.h"
+#include "dupreview/verdict_stream.h"
 
 namespace bbs {
 namespace {
@@ -23,11 +26,22 @@ std::string ShownIds(std::string_view new_user_id,
   return "(" + UserIdCell(new_user_id) + " / " + UserIdCell(old_user_id) + ")";
 }
 
-// dupreview.dec replaced by the book, whole.
-void Rewrite(const VerdictBook& book) {
-  ReplacedFile out(kVerdictFileName);
-  WriteVerdictBook(book, out);
-  out.Commit();
+// dupreview.dec (read as `held`) written again with `changes`; a file out
+// of key order is read in windows of a quarter of the memory budget.
+void Rewrite(const HeldVerdicts& held, const VerdictChanges& changes) {
+  RewriteVerdicts(held, changes, MemoryBudget() / 4);
+}
+
+// The book's line on `key`, when it has one.
+std::optional<VerdictLine> HeldLine(const HeldVerdicts& held,
+                                    const VerdictKey& key) {
+  if (!HoldsKey(held, key)) return std::nullopt;
+  VerdictBook wanted;
+  wanted[key];
+  VerdictBook lines = VerdictLinesOf(held, wanted);
+  auto it = lines.find(key);
+  if (it == lines.end()) return std::nullopt;
+  return std::move(it->second);
 }
 
 }  // namespace
@@ -54,7 +68,7 @@ std::vector<std::string> Decide(PairFacts& facts, Pairing pairing,
                                 uint64_t new_record, uint64_t old_record,
                                 Verdict verdict, std::string_view today) {
   ReviewLock lock;
-  VerdictBook book = ReadVerdictBook();
+  const HeldVerdicts held = ReadHeldVerdicts();
   const std::string shown = ShownPair(pairing, new_record, old_record);
   if (std::string why = WhyNoPair(facts, pairing, new_record, old_record);
       !why.empty()) {
@@ -73,42 +87,41 @@ std::vector<std::string> Decide(PairFacts& facts, Pairing pairing,
   std::string said = "Decided " + shown + " " +
                      ShownIds(line.new_user_id, line.old_user_id) + ": " +
                      std::string(VerdictName(verdict));
-  auto held = book.find(line.key);
-  if (held == book.end()) {
+  const std::optional<VerdictLine> before = HeldLine(held, line.key);
+  if (!before) {
     said += ".";
-  } else if (held->second.verdict == verdict) {
+  } else if (before->verdict == verdict) {
     said += ", as before.";
   } else {
-    said += ", was " + std::string(VerdictName(held->second.verdict)) + " (" +
-            held->second.date + ").";
+    said += ", was " + std::string(VerdictName(before->verdict)) + " (" +
+            before->date + ").";
   }
-  book[line.key] = std::move(line);
-  Rewrite(book);
+  const VerdictKey key = line.key;
+  Rewrite(held, {{key, std::move(line)}});
   return {said};
 }
 
 std::vector<std::string> Undo(Pairing pairing, uint64_t new_record,
                               uint64_t old_record) {
   ReviewLock lock;
-  VerdictBook book = ReadVerdictBook();
+  const HeldVerdicts held = ReadHeldVerdicts();
   const std::string shown = ShownPair(pairing, new_record, old_record);
-  auto held = book.find(VerdictKey{pairing, new_record, old_record});
-  if (held == book.end()) {
+  const VerdictKey key{pairing, new_record, old_record};
+  const std::optional<VerdictLine> before = HeldLine(held, key);
+  if (!before) {
     return {"No verdict on " + shown + ": nothing to undo."};
   }
-  std::string said =
-      "Undone " + shown + " " +
-      ShownIds(held->second.new_user_id, held->second.old_user_id) + ": was " +
-      std::string(VerdictName(held->second.verdict)) + " (" +
-      held->second.date + ").";
-  book.erase(held);
-  Rewrite(book);
+  std::string said = "Undone " + shown + " " +
+                     ShownIds(before->new_user_id, before->old_user_id) +
+                     ": was " + std::string(VerdictName(before->verdict)) +
+                     " (" + before->date + ").";
+  Rewrite(held, {{key, std::nullopt}});
   return {said};
 }
 
 std::vector<std::string> DecideFrom(PairFacts& facts, const std::string& path) {
   ReviewLock lock;
-  VerdictBook book = ReadVerdictBook();
+  const HeldVerdicts held = ReadHeldVerdicts();
   std::vector<NumberedVerdict> incoming =
       ParseVerdicts(*ReadTextFile(path, /*missing_ok=*/false), path);
 
@@ -129,6 +142,10 @@ std::vector<std::string> DecideFrom(PairFacts& facts, const std::string& path) {
                    ShownPair(key.pairing, key.new_record, key.old_record) +
                    ": " + why + ".");
   }
+  // The merge looks only at the book's lines on the incoming keys.
+  VerdictBook wanted;
+  for (const NumberedVerdict& read : accepted) wanted[read.line.key];
+  VerdictBook book = VerdictLinesOf(held, wanted);
   MergeOutcome merged = MergeVerdicts(book, accepted, path);
   said.insert(said.end(), merged.conflicts.begin(), merged.conflicts.end());
   const int conflicts = merged.replaced + merged.kept;
@@ -140,7 +157,11 @@ std::vector<std::string> DecideFrom(PairFacts& facts, const std::string& path) {
                  std::to_string(merged.replaced) + " replaced, " +
                  std::to_string(merged.kept) + " kept), " +
                  std::to_string(refused) + " refused.");
-  if (merged.added + merged.renewed + merged.replaced > 0) Rewrite(book);
+  if (merged.added + merged.renewed + merged.replaced > 0) {
+    VerdictChanges changes;
+    for (auto& [key, line] : book) changes.emplace(key, std::move(line));
+    Rewrite(held, changes);
+  }
   return said;
 }
 

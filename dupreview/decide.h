@@ -10,7 +10,10 @@
 // change, and writes the whole file again through a ReplacedFile: whole
 // lines in key order, renamed into place when complete. Because the lock is
 // held from the read to the rename, nothing another decide added meanwhile
-// is lost. When nothing changes, nothing is written.
+// is lost. When nothing changes, nothing is written. The file is read as a
+// review reads it, a few dozen bytes a verdict, and written again a line at
+// a time (verdict_stream.h); --from holds the lines of its FILE and those
+// of the book on the same pairs.
 //
 // What a verdict records of tonight's records (their user IDs, the
 // fingerprint, the levels) and whether a record exists come from PairFacts,

@@ -14,6 +14,7 @@
 // naming the files replaced (replaced_file.h).
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -179,8 +180,10 @@ ReviewNight NightBefore(const ReviewBoard& board, const CandidateSpace& space,
 Scorer LearnAndScore(const CandidateSpace& space,
                      const VerdictsTonight& verdicts,
                      const ReviewSettings& settings, ReviewNight& night) {
+  // What the space and the threads leave, with room for the lists' growth.
   ComparedCandidates compared(
-      settings.memory.ComparedBytes(space.held_bytes()) / sizeof(ComparedPair));
+      settings.memory.Left(space.held_bytes(), space.threads()) / 2 /
+      sizeof(ComparedPair));
   night.model = ModelTonight(space, verdicts, settings, compared);
   Scorer scorer(night.model, space.size(), &space.terms());
   night.scores = ScorePass(space, verdicts, scorer, settings, compared);
@@ -210,8 +213,15 @@ void WriteOutputs(ReviewOutputs& out, const ReviewNight& night,
   WriteReviewText(out.text, night, space.board(), scorer);
   out.csv.Write(CsvHeader());
   if (settings.all) {
+    // A batch's pairs are held twice while they are gathered, with a group
+    // each, beside the space, the threads and the pairs kept.
+    const size_t kept_bytes =
+        night.scores.kept.pairs.size() * (sizeof(KeptPair) + 2 * sizeof(int));
+    const size_t batch_pairs =
+        settings.memory.Left(space.held_bytes() + kept_bytes, space.threads()) /
+        (2 * sizeof(KeptPair) + sizeof(int));
     WriteEveryCandidate(out.csv, space, verdicts, scorer, night,
-                        settings.memory.batch_pairs);
+                        std::max<size_t>(batch_pairs, 1));
   } else {
     WriteCsvRows(out.csv, space.board(), scorer, space.threads(),
                  night.scores.kept.pairs, night.groups.of_pair, 1);
@@ -319,6 +329,10 @@ int main(int argc, char** argv) {
   // their own would each keep what their thread freed, counting against
   // the memory budget.
   mallopt(M_ARENA_MAX, 1);
+  // Large blocks (the index's lists, a batch of pairs) are mapped on their
+  // own and given back whole when freed, rather than left in the heap
+  // between smaller ones, where they would still count.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   auto parsed = bbs::ParseCommandLine(argc, argv);
   if (auto* error = std::get_if<bbs::UsageError>(&parsed)) {
     std::string message =

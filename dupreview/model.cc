@@ -867,6 +867,12 @@ constexpr size_t kBirthdayIndexes = 13 * 32 * 101;
 
 }  // namespace
 
+size_t TermCounts::HeldBytes(long records) {
+  return size_t(records) * sizeof(uint64_t);
+}
+
+void TermCounts::Reserve(long records) { names_.reserve(size_t(records)); }
+
 void TermCounts::Add(const Person& old) {
   ++records_;
   if (!old.name.blank()) names_.push_back(NameHash(old.name.view()));

@@ -207,6 +207,12 @@ ModelParameters Counted(const PatternCounts& true_pairs,
 // after that. About 8 bytes an old record.
 class TermCounts {
  public:
+  // The bytes the name counts of `records` old records take (the birthday
+  // counts are a fixed 168 KiB besides).
+  static size_t HeldBytes(long records);
+  // Room for the counts of `records` old records, so that merging the
+  // threads' counts into these copies each once and no more.
+  void Reserve(long records);
   void Add(const Person& old);
   void Merge(TermCounts&& other);
   void Seal();

@@ -208,7 +208,7 @@ TEST(DupreviewTest, TheSameBytesWithinASmallBudget) {
   WriteBigBoard(dir, 300, 2000);
   for (std::string pairing : {"--users", "--within"}) {
     std::vector<std::string> first;
-    for (std::string budget : {"", "200K"}) {
+    for (std::string budget : {"", "300K"}) {
       RunOptions options;
       options.args = {pairing, "--all", "--threshold", "0.9999"};
       if (!budget.empty()) options.env = {"BBS_MEMORY_BUDGET=" + budget};
@@ -237,7 +237,7 @@ TEST(DupreviewTest, TooManyPairsAboveTheThresholdListTheBestThatFit) {
   WriteBigBoard(dir, 300, 12000);
   RunOptions options;
   options.args = {"--within", "--threshold", "0.00001"};
-  options.env = {"BBS_MEMORY_BUDGET=64K"};
+  options.env = {"BBS_MEMORY_BUDGET=2M"};
   RunResult run = RunProgram("dupreview", dir.path(), options);
   ASSERT_EQ(run.status, 0) << run.out;
   std::string text = dir.ReadFile("dupreview.txt");
