@@ -307,7 +307,17 @@ int KeepBlockInOrder(ModelParameters& model) {
   }
   for (int pass = 0; pass < 20 && KeepPass(c, bounds, true); ++pass) {
   }
-  for (double& x : c) x = std::min(x, kMostBlockBits);
+  // Fields that agree together add nothing beyond their own weights: that
+  // is what people of one household show too, and the household's
+  // discount says what a shared address is worth. The block counts one
+  // change once; it does not count agreement again.
+  for (int s = 0; s < kBlockStates; ++s) {
+    bool changed = false;
+    for (size_t b = 0; b < kBlockFields.size(); ++b) {
+      changed = changed || SenseIn(s, b) == Sense::kDiffers;
+    }
+    c[size_t(s)] = std::min(c[size_t(s)], changed ? kMostBlockBits : 0.0);
+  }
   // Lowering alone comes to an end, within a pass for each state: every
   // state at 0 keeps the order, and each lowering takes a state to the
   // least its neighbours allow.
