@@ -111,14 +111,17 @@ std::string FieldLabelsJson() {
   return json + "}";
 }
 
-std::string StepJson(const WaterfallStep& step) {
-  return "{\"label\":" + JsonString(step.label) +
-         ",\"weight\":" + Tenths(step.tenths) + "}";
+// A step of the waterfall: a reason's label, weight and words.
+std::string StepJson(const Reason& reason) {
+  return "{\"label\":" + JsonString(reason.label) +
+         ",\"weight\":" + Tenths(reason.tenths) +
+         ",\"words\":" + JsonString(reason.words) + "}";
 }
 
 // One pair of the list, ranked `rank`.
-std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
-                     int group, Pairing pairing) {
+std::string PairJson(const PairView& pair, const Scorer& scorer,
+                     const KeptPair& kept, size_t rank, int group,
+                     Pairing pairing) {
   std::string json = "{\"rank\":" + std::to_string(rank);
   json += ",\"score\":" + Tenths(kept.score);
   json += ",\"probability\":" + JsonNumber(ProbabilityOfScore(kept.score), 6);
@@ -127,8 +130,9 @@ std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
   json += ",\"new\":" + RecordJson(pair.new_record, pair.fresh, pair.fresh_raw);
   json += ",\"old\":" + RecordJson(pair.old_record, pair.old, pair.old_raw);
   json += ",\"levels\":" + LevelsJson(pair.comparison);
-  json += ",\"waterfall\":" +
-          JsonList(Waterfall(pair.comparison, pair.score), StepJson);
+  json +=
+      ",\"waterfall\":" + JsonList(Reasons(FactsOf(pair, scorer)), StepJson);
+  json += ",\"result\":" + JsonString(ResultWords(kept.score));
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
                             key, pair.fresh.user_id(), pair.old.user_id(),
@@ -145,7 +149,8 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
   for (size_t i = 0; i < count; ++i) {
     const PairView pair(board, &scorer, kept[i].new_record, kept[i].old_record);
     if (i > 0) json += ",";
-    json += PairJson(pair, kept[i], i + 1, groups.GroupOfPair(i), pairing);
+    json +=
+        PairJson(pair, scorer, kept[i], i + 1, groups.GroupOfPair(i), pairing);
   }
   return json + "]";
 }

@@ -213,7 +213,8 @@ std::vector<std::vector<size_t>> ByNewRecord(
 }
 
 // One pair under its new record: the old record, its marks, its fields.
-void PairLines(Text& text, const PairView& pair, int group, bool changed) {
+void PairLines(Text& text, const PairView& pair, const Scorer& scorer,
+               int group, bool changed) {
   std::string with =
       "  with old record " + std::to_string(pair.old_record) + "  ";
   std::string marks;
@@ -224,8 +225,7 @@ void PairLines(Text& text, const PairView& pair, int group, bool changed) {
                     size_t(kWidth) - with.size() - marks.size() - 1) +
             marks);
   for (const std::string& words :
-       ExplainLines(pair.fresh_raw, pair.old_raw, pair.comparison, pair.score,
-                    kWidth - 6)) {
+       ExplainLines(FactsOf(pair, scorer), kWidth - 6)) {
     text.Line("      " + words);
   }
 }
@@ -248,7 +248,7 @@ void NewRecordLines(Text& text, const ReviewBoard& board, const Scorer& scorer,
           ShownId(pair.fresh.user_id(), size_t(kWidth) - head.size() - 20) +
           "  best " + Tenths(kept_pair.score));
     }
-    PairLines(text, pair, groups.GroupOfPair(i), kept_pair.changed);
+    PairLines(text, pair, scorer, groups.GroupOfPair(i), kept_pair.changed);
   }
 }
 

@@ -889,9 +889,27 @@
           'total');
       chart.append(svg('text', {x: labelWidth, y: height - 6, class: 'tick'},
                        'Bars: + adds to the score, - takes from it'));
+      // Each weight's reason in words, as dupreview.txt and explain give
+      // it, and the result as odds.
+      const reasons = el('ol', {className: 'reasons'});
+      for (const step of steps) {
+        reasons.append(el('li', {className: 'reason'},
+                          el('span', {className: 'reason-label'}, step.label),
+                          ' ',
+                          el('span', {className: 'num reason-weight'},
+                             signed(step.weight)),
+                          ' ',
+                          el('span', {className: 'reason-words'},
+                             step.words || '')));
+      }
+      const result = el('p', {className: 'reason-result'},
+                        'Score ' + score(pair.score) + ': ' +
+                        (pair.result || ''));
       return el('figure', {className: 'waterfall-figure'}, chart,
-                el('figcaption', {}, 'Weights, in bits, from the prior odds ' +
-                   'to the score'));
+                el('figcaption', {}, 'From the starting point to the score: ' +
+                   'each weight adds to the score or takes from it, and ' +
+                   'every 1.0 doubles or halves the odds'),
+                reasons, result);
     }
   }
 
