@@ -98,14 +98,15 @@ void HeadCounts(Text& text, const ReviewNight& night) {
 
 // The values the cap skipped, the largest by name.
 void CappedLines(Text& text, const ReviewNight& night) {
-  text.Line(HeadLine(
-      "Values skipped",
-      Grouped(uint64_t(night.blocking.capped_values)) + " held by more than " +
-          Grouped(uint64_t(night.blocking.block_cap)) + " old records"));
+  text.Line(HeadLine("Values skipped",
+                     Grouped(uint64_t(night.blocking.capped_values)) +
+                         " held by more than " +
+                         Counted(uint64_t(night.blocking.block_cap),
+                                 "old record", "old records")));
   for (const CappedValue& capped : night.blocking.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
-    std::string count = Grouped(uint64_t(capped.records)) + " records";
+    std::string count = Counted(uint64_t(capped.records), "record", "records");
     size_t room = size_t(kWidth) - TextColumns(entry) - count.size() - 2;
     if (TextColumns(value) > room) {
       value = std::string(FirstColumns(value, room - 1)) + "~";
@@ -128,10 +129,11 @@ void HeadModel(Text& text, const ReviewNight& night) {
   text.Line(HeadLine("Threshold",
                      "probability " + std::string(threshold) + " (score " +
                          Tenths(night.scores.threshold_score) + " and above)"));
-  text.Line(
-      HeadLine("Pairs above it", Grouped(night.scores.kept.above) + " (" +
-                                     Grouped(uint64_t(night.NewWithPair())) +
-                                     " new records)"));
+  text.Line(HeadLine(
+      "Pairs above it",
+      Grouped(night.scores.kept.above) + " (" +
+          Counted(uint64_t(night.NewWithPair()), "new record", "new records") +
+          ")"));
   if (night.scores.kept.listed_from) {
     text.Line(HeadLine("Listed",
                        "the best " + Grouped(night.scores.kept.pairs.size()) +
