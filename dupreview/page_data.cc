@@ -111,10 +111,12 @@ std::string FieldLabelsJson() {
   return json + "}";
 }
 
-// A step of the waterfall: a reason's label, weight and words.
+// A step of the waterfall: a reason's label, weight and words, and the
+// field it is of ("" for the start and the adjustments).
 std::string StepJson(const Reason& reason) {
   return "{\"label\":" + JsonString(reason.label) +
-         ",\"weight\":" + Tenths(reason.tenths) +
+         ",\"weight\":" + Tenths(reason.tenths) + ",\"field\":" +
+         JsonString(reason.field ? FieldName(*reason.field) : "") +
          ",\"words\":" + JsonString(reason.words) + "}";
 }
 

@@ -892,9 +892,14 @@
       // Each weight's reason in words, as dupreview.txt and explain give
       // it, and the result as odds.
       const reasons = el('ol', {className: 'reasons'});
+      // A field's step is named by the field's label and its level.
+      const reasonLabel = (step) => !step.field ? step.label :
+          fieldLabel(this.data, step.field) + ': ' +
+          step.label.slice(step.field.length + 1);
       for (const step of steps) {
         reasons.append(el('li', {className: 'reason'},
-                          el('span', {className: 'reason-label'}, step.label),
+                          el('span', {className: 'reason-label'},
+                             reasonLabel(step)),
                           ' ',
                           el('span', {className: 'num reason-weight'},
                              signed(step.weight)),

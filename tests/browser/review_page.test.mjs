@@ -225,8 +225,12 @@ describe('the page of the fixture', () => {
            result: document.querySelector('.reason-result').textContent,
            bold: document.querySelectorAll('.reason-result b').length,
          }));
+         // A field's reason is named by its label: "Phone: all-digits".
+         const label = (step) => !step.field ? step.label :
+             fixture.field_labels[step.field] + ': ' +
+             step.label.slice(step.field.length + 1);
          assert.deepEqual(shown.reasons, pair.waterfall.map((step) => [
-           step.label, signed(step.weight), step.words]), 'pair ' + pair.rank);
+           label(step), signed(step.weight), step.words]), 'pair ' + pair.rank);
          // Words are text, never markup.
          assert.equal(shown.result,
                       'Score ' + pair.score.toFixed(1) + ': ' + pair.result);
