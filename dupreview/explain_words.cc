@@ -150,16 +150,12 @@ std::string HouseholdWords(const PairFacts& pair, Field field) {
 
 std::string LevelWords(const PairFacts& pair, Field field) {
   Level level = pair.comparison[field];
-  int index = LevelIndex(field, level);
-  const FieldParameters& model = pair.scorer.model()[field];
-  bool household = WeighedAtOneAddress(field, pair.comparison);
-  double u =
-      household ? model.u_same_street[size_t(index)] : model.u[size_t(index)];
+  const Scorer::Shares shares = pair.scorer.SharesOf(field, pair.comparison);
+  const bool household = shares.household;
   std::string words =
       Capitalised(LevelMeaning(field, level)) + ": seen in " +
-      ShareOf(model.m[size_t(index)], "pairs of one person's records") +
-      ", and in " +
-      ShareOf(u,
+      ShareOf(shares.m, "pairs of one person's records") + ", and in " +
+      ShareOf(shares.u,
               household ? "pairs of people in one household" : "random pairs") +
       ".";
   if (household) {

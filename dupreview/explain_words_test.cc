@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -195,6 +196,31 @@ TEST(ReasonsTest, AWeightGivesTheSharesItComesFrom) {
   EXPECT_EQ(pair.Words(scorer, Field::kBirthday),
             "The same date: seen in 88% of pairs of one person's records, and "
             "in 1 in 20,000 random pairs.");
+}
+
+// The shares a reason gives are the ones the weight was worked out from,
+// at every level, at one address and apart.
+TEST(ReasonsTest, TheSharesGivenGiveTheWeight) {
+  const Scorer scorer = DefaultScorer();
+  const Person nobody;
+  for (Level street : {Level::kExact, Level::kDifferent}) {
+    for (Field field : kFields) {
+      for (Level level : LevelsOf(field)) {
+        Comparison c;
+        c[Field::kStreet] = street;
+        c[field] = level;
+        const PairScore score = scorer.Score(c, nobody, nobody);
+        const Scorer::Shares shares = scorer.SharesOf(field, c);
+        const int tenths =
+            level == Level::kBlank
+                ? 0
+                : int(std::lround(10 * std::log2(shares.m / shares.u)));
+        EXPECT_EQ(score.weight(field), tenths)
+            << FieldName(field) << " " << LevelName(level) << " street "
+            << LevelName(street);
+      }
+    }
+  }
 }
 
 // At one address the name, the phone and the lines weigh by how often

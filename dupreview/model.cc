@@ -631,6 +631,19 @@ int16_t Scorer::Weight(Field field, Level level, bool at_one_address) const {
   return weights[size_t(field)][size_t(index)];
 }
 
+Scorer::Shares Scorer::SharesOf(Field field,
+                                const Comparison& comparison) const {
+  Shares shares;
+  int index = LevelIndex(field, comparison[field]);
+  if (index <= 0) return shares;
+  const FieldParameters& f = model_[field];
+  shares.household = WeighedAtOneAddress(field, comparison);
+  shares.m = f.m[size_t(index)];
+  shares.u =
+      shares.household ? f.u_same_street[size_t(index)] : f.u[size_t(index)];
+  return shares;
+}
+
 PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
                         const Person& old) const {
   PairScore score;

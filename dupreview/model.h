@@ -218,6 +218,14 @@ class Scorer {
   int16_t prior() const { return prior_; }
   // The model it scores with, as given.
   const ModelParameters& model() const { return model_; }
+  // The shares `field`'s weight in a pair with `comparison` comes from:
+  // m, and u or u among one household, whichever weighed it (0 and 0 for
+  // blank).
+  struct Shares {
+    double m = 0, u = 0;
+    bool household = false;
+  };
+  Shares SharesOf(Field field, const Comparison& comparison) const;
   // The parts of the pair's term-frequency term.
   TermParts Terms(const Comparison& comparison, const Person& old) const;
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
