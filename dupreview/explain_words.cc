@@ -87,8 +87,8 @@ std::string OddsNumber(double value) {
 // "88% of pairs of X", "1 in 20,000 X": a share of `pairs`.
 std::string ShareOf(double share, std::string_view pairs) {
   std::string words = ShareWords(share);
-  return words + (words.starts_with("1 in ") ? " " : " of ") +
-         std::string(pairs);
+  bool counted = words.starts_with("1 in ") || words == "all";
+  return words + (counted ? " " : " of ") + std::string(pairs);
 }
 
 std::string Capitalised(std::string_view words) {
@@ -119,7 +119,7 @@ std::string SideWords(Field field, std::string_view side, const RawFields& raw,
                       const Person& person) {
   const FieldRule& rule = RuleOf(field);
   std::string whose =
-      "the " + std::string(side) + " record's " + std::string(FieldName(field));
+      "the " + std::string(side) + " record's " + std::string(rule.holds);
   if (Shown(field, raw, ", ") == "(blank)") return whose + " is blank";
   if (rule.compare(person, person) == Level::kBlank) {
     return whose + " " + std::string(rule.unusable);
@@ -161,20 +161,23 @@ std::string LevelWords(const PairFacts& pair, Field field) {
   if (household) {
     int any = std::abs(pair.scorer.Weight(field, level, false));
     int here = std::abs(pair.scorer.Weight(field, level, true));
-    words += std::string(here <= any ? " Counts less" : " Counts more") + ": " +
-             HouseholdWords(pair, field) + ".";
+    if (here != any) {
+      words += std::string(here < any ? " Counts less" : " Counts more") +
+               ": " + HouseholdWords(pair, field) + ".";
+    }
   }
   return words;
 }
 
-// "a rare name: 3 of 150,000 users have it, so it counts more".
-std::string TermWords(std::string_view what, std::string_view verb,
+// "a rare name: 3 of 150,000 users have it, so it counts more", `verbs`
+// said of one holder and of more.
+std::string TermWords(std::string_view what,
+                      std::pair<std::string_view, std::string_view> verbs,
                       uint32_t holders, double records, double bits) {
   return std::string(bits >= 0 ? "a rare " : "a common ") + std::string(what) +
          ": " + Grouped(holders) + " of " +
          Counted(uint64_t(records), "user", "users") + " " +
-         std::string(holders == 1 ? verb.substr(0, verb.find('|'))
-                                  : verb.substr(verb.find('|') + 1)) +
+         std::string(holders == 1 ? verbs.first : verbs.second) +
          ", so it counts " + (bits >= 0 ? "more" : "less");
 }
 
@@ -187,11 +190,11 @@ std::string RarityWords(const PairFacts& pair) {
   }
   std::vector<std::string> parts;
   if (pair.comparison[Field::kName] == Level::kExact) {
-    parts.push_back(TermWords("name", "has it|have it", terms.name_holders,
+    parts.push_back(TermWords("name", {"has it", "have it"}, terms.name_holders,
                               terms.records, terms.name_bits));
   }
   if (pair.comparison[Field::kBirthday] == Level::kExact) {
-    parts.push_back(TermWords("birthday", "was born on it|were born on it",
+    parts.push_back(TermWords("birthday", {"was born on it", "were born on it"},
                               terms.birthday_holders, terms.records,
                               terms.birthday_bits));
   }
@@ -202,8 +205,7 @@ std::string RarityWords(const PairFacts& pair) {
   std::string words = Capitalised(parts[0]);
   if (parts.size() > 1) words += "; " + parts[1];
   if (std::abs(terms.name_bits + terms.birthday_bits) > kMostTermBits) {
-    words +=
-        " (held at " + WeightText(int(kMostTermBits * 10)) + " either way)";
+    words += " (together at most " + Fixed(kMostTermBits, 1) + " either way)";
   }
   return words + ".";
 }

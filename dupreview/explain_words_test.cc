@@ -297,7 +297,7 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
       rarity(common),
       "A common name: 400 of 60,000 users have it, so it counts less; a "
       "common birthday: 400 of 60,000 users were born on it, so it counts "
-      "less (held at +10.0 either way).");
+      "less (together at most 10.0 either way).");
   EXPECT_EQ(common.score.term_frequency, -100);
 }
 

@@ -37,7 +37,7 @@ inline constexpr FieldRule kBirthdayRule = {Field::kBirthday,
                                             Household::kAsAnyPair,
                                             Cost::kCheap,
                                             CompareBirthdayFields,
-                                            "the birthday",
+                                            "birthday",
                                             "is not a date"};
 
 }  // namespace bbs

@@ -97,7 +97,8 @@ struct FieldRule {
   // inner loop of a run (10^8 pairs).
   Level (*compare)(const Person& fresh, const Person& old);
   // The words of the reasons (explain_words.h). What the field holds, as a
-  // sentence names it: "the birthday", "the town and zip code".
+  // sentence names it: "birthday", "town and zip code (line 4 of the
+  // address)".
   std::string_view holds;
   // Why a value that is not blank has nothing to compare: "is not a date".
   std::string_view unusable;

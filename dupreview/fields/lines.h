@@ -47,17 +47,16 @@ inline Level CompareLine4Fields(const Person& fresh, const Person& old) {
   return CompareLines(fresh.line4, old.line4);
 }
 
-inline constexpr FieldRule kLine2Rule = {
-    Field::kLine2,
-    "line2",
-    "Name or town (line 2)",
-    kLine2Levels,
-    Household::kAtAddressOrPhone,
-    Cost::kCheap,
-    CompareLine2Fields,
-    "the name or town (the second line of the address)",
-    "has no letter or digit",
-    "the name or town on their letters"};
+inline constexpr FieldRule kLine2Rule = {Field::kLine2,
+                                         "line2",
+                                         "Name or town (line 2)",
+                                         kLine2Levels,
+                                         Household::kAtAddressOrPhone,
+                                         Cost::kCheap,
+                                         CompareLine2Fields,
+                                         "name or town (line 2 of the address)",
+                                         "has no letter or digit",
+                                         "the name or town on their letters"};
 inline constexpr FieldRule kLine4Rule = {
     Field::kLine4,
     "line4",
@@ -66,7 +65,7 @@ inline constexpr FieldRule kLine4Rule = {
     Household::kAtAddressOrPhone,
     Cost::kCheap,
     CompareLine4Fields,
-    "the town and zip code (the fourth line of the address)",
+    "town and zip code (line 4 of the address)",
     "has no letter or digit",
     "a town and zip code"};
 

@@ -80,7 +80,7 @@ inline constexpr FieldRule kNameRule = {Field::kName,
                                         Household::kAtAddressOrPhone,
                                         Cost::kCostly,
                                         CompareNameFields,
-                                        "the name",
+                                        "name",
                                         "has no letter or digit",
                                         "a family name"};
 

@@ -48,7 +48,7 @@ inline constexpr FieldRule kPhoneRule = {Field::kPhone,
                                          Household::kAtOneAddress,
                                          Cost::kCheap,
                                          ComparePhoneFields,
-                                         "the phone",
+                                         "phone",
                                          "holds no phone number",
                                          "a phone"};
 

@@ -29,15 +29,10 @@ inline constexpr LevelRule kStreetLevels[] = {
 
 Level CompareStreets(const Person& a, const Person& b);
 
-inline constexpr FieldRule kStreetRule = {Field::kStreet,
-                                          "street",
-                                          "Street",
-                                          kStreetLevels,
-                                          Household::kAsAnyPair,
-                                          Cost::kCostly,
-                                          CompareStreets,
-                                          "the street address",
-                                          "has no letter or digit"};
+inline constexpr FieldRule kStreetRule = {
+    Field::kStreet,          "street",      "Street",       kStreetLevels,
+    Household::kAsAnyPair,   Cost::kCostly, CompareStreets, "street address",
+    "has no letter or digit"};
 
 }  // namespace bbs
 
