@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
@@ -111,19 +115,40 @@ std::string FieldLabelsJson() {
   return json + "}";
 }
 
-// A step of the waterfall: a reason's label, weight and words, and the
-// field it is of ("" for the start and the adjustments).
-std::string StepJson(const Reason& reason) {
+// The reasons' words, each sentence once: most pairs share most of them
+// (the start, and a level's words wherever it is weighed alike), so the
+// steps give the index of their words in this list.
+class ReasonWords {
+ public:
+  size_t Of(std::string words) {
+    auto [it, added] = index_.try_emplace(std::move(words), list_.size());
+    if (added) list_.push_back(&it->first);
+    return it->second;
+  }
+  std::string Json() const {
+    return JsonList(
+        list_, [](const std::string* words) { return JsonString(*words); });
+  }
+
+ private:
+  std::unordered_map<std::string, size_t> index_;
+  std::vector<const std::string*> list_;  // into index_, in order of first use
+};
+
+// A step of the waterfall: a reason's label and weight, the field it is
+// of ("" for the start and the adjustments) and its words' index in
+// ReasonWords.
+std::string StepJson(const Reason& reason, ReasonWords& words) {
   return "{\"label\":" + JsonString(reason.label) +
          ",\"weight\":" + Tenths(reason.tenths) + ",\"field\":" +
          JsonString(reason.field ? FieldName(*reason.field) : "") +
-         ",\"words\":" + JsonString(reason.words) + "}";
+         ",\"words\":" + std::to_string(words.Of(reason.words)) + "}";
 }
 
 // One pair of the list, ranked `rank`.
 std::string PairJson(const PairView& pair, const Scorer& scorer,
-                     const KeptPair& kept, size_t rank, int group,
-                     Pairing pairing) {
+                     ReasonWords& words, const KeptPair& kept, size_t rank,
+                     int group, Pairing pairing) {
   std::string json = "{\"rank\":" + std::to_string(rank);
   json += ",\"score\":" + Tenths(kept.score);
   json += ",\"probability\":" + JsonNumber(ProbabilityOfScore(kept.score), 6);
@@ -132,8 +157,10 @@ std::string PairJson(const PairView& pair, const Scorer& scorer,
   json += ",\"new\":" + RecordJson(pair.new_record, pair.fresh, pair.fresh_raw);
   json += ",\"old\":" + RecordJson(pair.old_record, pair.old, pair.old_raw);
   json += ",\"levels\":" + LevelsJson(pair.comparison);
-  json +=
-      ",\"waterfall\":" + JsonList(Reasons(FactsOf(pair, scorer)), StepJson);
+  json += ",\"waterfall\":" +
+          JsonList(Reasons(FactsOf(pair, scorer)), [&](const Reason& reason) {
+            return StepJson(reason, words);
+          });
   json += ",\"result\":" + JsonString(ResultWords(kept.score));
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
@@ -143,7 +170,7 @@ std::string PairJson(const PairView& pair, const Scorer& scorer,
 }
 
 std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
-                      const std::vector<KeptPair>& kept,
+                      ReasonWords& words, const std::vector<KeptPair>& kept,
                       const ReviewGroups& groups, Pairing pairing,
                       long most_pairs) {
   const size_t count = std::min(kept.size(), size_t(std::max(most_pairs, 0L)));
@@ -151,8 +178,8 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
   for (size_t i = 0; i < count; ++i) {
     const PairView pair(board, &scorer, kept[i].new_record, kept[i].old_record);
     if (i > 0) json += ",";
-    json +=
-        PairJson(pair, scorer, kept[i], i + 1, groups.GroupOfPair(i), pairing);
+    json += PairJson(pair, scorer, words, kept[i], i + 1, groups.GroupOfPair(i),
+                     pairing);
   }
   return json + "]";
 }
@@ -161,6 +188,7 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
 
 std::string PageData(const ReviewNight& night, const ReviewBoard& board,
                      const Scorer& scorer, long most_pairs) {
+  ReasonWords words;
   std::string json = "{\"version\":1";
   json += ",\"board\":" + JsonString(night.stamp.board_key);
   json += ",\"run\":" + JsonString(night.stamp.run_key);
@@ -176,8 +204,9 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
           });
   json += ",\"field_labels\":" + FieldLabelsJson();
   json +=
-      ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
+      ",\"pairs\":" + PairsJson(board, scorer, words, night.scores.kept.pairs,
                                 night.groups, night.board.pairing, most_pairs);
+  json += ",\"reasons\":" + words.Json();
   return json + "}";
 }
 

@@ -905,7 +905,7 @@
                              signed(step.weight)),
                           ' ',
                           el('span', {className: 'reason-words'},
-                             step.words || '')));
+                             (this.data.reasons || [])[step.words] || '')));
       }
       const result = el('p', {className: 'reason-result'},
                         'Score ' + score(pair.score) + ': ' +

@@ -230,7 +230,8 @@ describe('the page of the fixture', () => {
              fixture.field_labels[step.field] + ': ' +
              step.label.slice(step.field.length + 1);
          assert.deepEqual(shown.reasons, pair.waterfall.map((step) => [
-           label(step), signed(step.weight), step.words]), 'pair ' + pair.rank);
+           label(step), signed(step.weight), fixture.reasons[step.words]]),
+           'pair ' + pair.rank);
          // Words are text, never markup.
          assert.equal(shown.result,
                       'Score ' + pair.score.toFixed(1) + ': ' + pair.result);
