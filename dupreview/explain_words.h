@@ -87,16 +87,17 @@ std::vector<Reason> Reasons(const PairFacts& pair);
 // to 1 that both records are one person (probability 1.000000)."
 std::string ResultWords(int32_t score_tenths);
 
-// A share of pairs as a person reads it: "97%", "1 in 4,000", "none".
+// A share of pairs as a person reads it: from 10% on as a percentage
+// ("97%", "more than 99%", "all"), below as one in a number of two figures
+// ("1 in 33", "1 in 4,000"), or "none".
 std::string ShareWords(double share);
 // Odds from a score in tenths: "77 million to 1", "1 to 3,000", "even".
 std::string OddsWords(int32_t score_tenths);
 
-// The lines of a pair: each field's line with its reason under it, then
-// each named adjustment that is not 0 ("rarity  +1.2") with its reason,
-// the starting point ("start  -14.2") with its reason and the result
-// ("score  +12.3  probability 0.9998" and its odds): at most `width`
-// columns each.
+// The lines of a pair, each reason wrapped under its line: the starting
+// point ("start  -14.2"), each field's line, each named adjustment that is
+// not 0 ("rarity  +1.2") and the result ("score  +12.3  probability
+// 0.9998" and its odds): at most `width` columns each.
 std::vector<std::string> ExplainLines(const PairFacts& pair, int width = 80);
 
 // `words` cut at its blanks into lines of at most `width` columns, each
