@@ -116,8 +116,9 @@ std::string FieldLabelsJson() {
 }
 
 // The reasons' words, each sentence once: most pairs share most of them
-// (the start, and a level's words wherever it is weighed alike), so the
-// steps give the index of their words in this list.
+// (the start, a level's words wherever it is weighed alike, the odds of a
+// score), so the steps and the results give the index of their words in
+// this list.
 class ReasonWords {
  public:
   size_t Of(std::string words) {
@@ -161,7 +162,7 @@ std::string PairJson(const PairView& pair, const Scorer& scorer,
           JsonList(Reasons(FactsOf(pair, scorer)), [&](const Reason& reason) {
             return StepJson(reason, words);
           });
-  json += ",\"result\":" + JsonString(ResultWords(kept.score));
+  json += ",\"result\":" + std::to_string(words.Of(ResultWords(kept.score)));
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
                             key, pair.fresh.user_id(), pair.old.user_id(),

@@ -135,6 +135,8 @@ TEST(PageDataTest, EachStepPointsToItsReasonsWordsListedOnce) {
       shown.push_back(reasons.at(step["words"].get<size_t>()));
     }
     EXPECT_EQ(shown, expected) << "pair " << n;
+    EXPECT_EQ(reasons.at(data["pairs"][size_t(n - 1)]["result"].get<size_t>()),
+              ResultWords(night.facts.scores.kept.pairs[size_t(n - 1)].score));
   }
   // Both pairs start from the same words, listed once.
   EXPECT_EQ(data["pairs"][0]["waterfall"][0]["words"],

@@ -909,7 +909,7 @@
       }
       const result = el('p', {className: 'reason-result'},
                         'Score ' + score(pair.score) + ': ' +
-                        (pair.result || ''));
+                        ((this.data.reasons || [])[pair.result] || ''));
       return el('figure', {className: 'waterfall-figure'}, chart,
                 el('figcaption', {}, 'From the starting point to the score: ' +
                    'each weight adds to the score or takes from it, and ' +

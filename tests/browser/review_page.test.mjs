@@ -234,7 +234,8 @@ describe('the page of the fixture', () => {
            'pair ' + pair.rank);
          // Words are text, never markup.
          assert.equal(shown.result,
-                      'Score ' + pair.score.toFixed(1) + ': ' + pair.result);
+                      'Score ' + pair.score.toFixed(1) + ': ' +
+                      fixture.reasons[pair.result]);
          assert.equal(shown.bold, 0);
        }
      });
