@@ -167,6 +167,7 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
   if (!candidate) {
     lines.push_back("Were it scored, it would weigh:");
   }
+  Wrapped(lines, "", std::string(kWeightWords));
   for (const std::string& words : ExplainLines(FactsOf(pair, scorer), 78)) {
     lines.push_back("  " + words);
   }

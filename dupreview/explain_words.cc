@@ -109,8 +109,7 @@ std::string StartWords(int32_t prior_tenths) {
   return "Before looking at any field: about " +
          ShareOf(share, "pairs of this board") + " " +
          (ShareWords(share).starts_with("1 in ") ? "is" : "are") +
-         " one person, each weight below adding to that (+1.0 doubles the "
-         "odds, -1.0 halves them).";
+         " one person.";
 }
 
 // "the new record's birthday is blank", or what its rule says of a value

@@ -31,6 +31,13 @@
 
 namespace bbs {
 
+// How the weights make the score, said once where the reasons are given
+// (the head of dupreview.txt, explain, the page).
+inline constexpr std::string_view kWeightWords =
+    "Each pair starts from the odds that two records of this board are one "
+    "person; each weight adds to them or takes from them: +1.0 doubles the "
+    "odds, -1.0 halves them.";
+
 // A weight in tenths as text with its sign: "+7.1", "-3.4", "0.0".
 std::string WeightText(int tenths);
 
@@ -63,7 +70,7 @@ PairFacts FactsOf(const PairView& pair, const Scorer& scorer);
 // person can check against the numbers of the model:
 //
 //   start         "Before looking at any field: about 1 in 40 pairs of
-//                 this board is one person, ..."
+//                 this board is one person."
 //   name exact    "The same name: seen in 80% of pairs of one person's
 //                 records, and in 1 in 50,000 random pairs."
 //   rarity        "A rare name: 3 of 150,000 users have it, so it counts

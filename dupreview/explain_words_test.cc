@@ -265,8 +265,7 @@ TEST(ReasonsTest, StartFieldsAndAdjustmentsAddUpToTheScore) {
   EXPECT_EQ(pair.score.prior, -101);
   EXPECT_EQ(reasons.front().words,
             "Before looking at any field: about 1 in 1,100 pairs of this board "
-            "is one person, each weight below adding to that (+1.0 doubles the "
-            "odds, -1.0 halves them).");
+            "is one person.");
   EXPECT_EQ(reasons.back().words,
             "How rare a name or birthday is counts from 1,000 old records on; "
             "this board has fewer.");

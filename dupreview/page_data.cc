@@ -208,6 +208,7 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
       ",\"pairs\":" + PairsJson(board, scorer, words, night.scores.kept.pairs,
                                 night.groups, night.board.pairing, most_pairs);
   json += ",\"reasons\":" + words.Json();
+  json += ",\"weight_words\":" + JsonString(kWeightWords);
   return json + "}";
 }
 

@@ -312,6 +312,10 @@ void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
     return;
   }
   text.Line("PAIRS ABOVE THE THRESHOLD, BEST FIRST");
+  text.Line("");
+  for (const std::string& line : WrappedLines(kWeightWords, "", kWidth)) {
+    text.Line(line);
+  }
   for (const std::vector<size_t>& pairs : ByNewRecord(kept)) {
     NewRecordLines(text, board, scorer, kept, groups, pairs);
     // Written as it grows, so that what is held stays small.

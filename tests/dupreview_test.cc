@@ -330,6 +330,9 @@ TEST(DupreviewTest, ExplainGivesTheScoreTheReviewPrinted) {
        {"Not a candidate: the two records share no key (no name, birthday, "
         "street or phone alike enough to be looked up together), so it is "
         "never scored or listed.\n\nWere it scored, it would weigh:\n",
+        "Each pair starts from the odds that two records of this board are "
+        "one person; each weight adds to them or takes from them: +1.0 "
+        "doubles the odds, -1.0 halves them.",
         "Before looking at any field: about ",
         "Different names: seen in 1 in 33 pairs of one person's records, and "
         "in 99% of random pairs.",

@@ -911,9 +911,7 @@
                         'Score ' + score(pair.score) + ': ' +
                         ((this.data.reasons || [])[pair.result] || ''));
       return el('figure', {className: 'waterfall-figure'}, chart,
-                el('figcaption', {}, 'From the starting point to the score: ' +
-                   'each weight adds to the score or takes from it, and ' +
-                   'every 1.0 doubles or halves the odds'),
+                el('figcaption', {}, this.data.weight_words || ''),
                 reasons, result);
     }
   }

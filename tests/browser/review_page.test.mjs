@@ -223,6 +223,8 @@ describe('the page of the fixture', () => {
                         li.querySelector('.reason-weight').textContent,
                         li.querySelector('.reason-words').textContent]),
            result: document.querySelector('.reason-result').textContent,
+           caption: document.querySelector('.waterfall-figure figcaption')
+               .textContent,
            bold: document.querySelectorAll('.reason-result b').length,
          }));
          // A field's reason is named by its label: "Phone: all-digits".
@@ -237,6 +239,7 @@ describe('the page of the fixture', () => {
                       'Score ' + pair.score.toFixed(1) + ': ' +
                       fixture.reasons[pair.result]);
          assert.equal(shown.bold, 0);
+         assert.equal(shown.caption, fixture.weight_words);
        }
      });
 
