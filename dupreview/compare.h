@@ -62,6 +62,17 @@ constexpr std::string_view LevelName(Level level) {
 }
 std::optional<Level> LevelNamed(std::string_view name);
 
+// What `level` of `field` means, as its rule says it ("day and month
+// swapped"); "nothing to compare" for blank, "" for a level the field does
+// not have.
+constexpr std::string_view LevelMeaning(Field field, Level level) {
+  if (level == Level::kBlank) return "nothing to compare";
+  for (const LevelRule& rule : RuleOf(field).levels) {
+    if (rule.level == level) return rule.meaning;
+  }
+  return "";
+}
+
 // The most levels a field has, kBlank counted.
 inline constexpr int kMostLevels = [] {
   size_t most = 0;
@@ -107,12 +118,14 @@ constexpr int LevelIndex(Field field, Level level) {
 }
 
 // A level of a rule holds together with the table: no blank, its word the
-// one every field gives it, listed once, and its m and u (and its u at one
-// address, where the household matters) above 0 and at most 1.
+// one every field gives it, a meaning in words, listed once, and its m and u
+// (and its u at one address, where the household matters) above 0 and at
+// most 1.
 constexpr bool LevelHolds(const FieldRule& rule, size_t i) {
   const LevelRule& level = rule.levels[i];
   auto share = [](double p) { return p > 0 && p <= 1; };
   return level.level != Level::kBlank && level.word == LevelName(level.level) &&
+         !level.meaning.empty() &&
          LevelIndex(rule.field, level.level) == int(i + 1) && share(level.m) &&
          share(level.u) &&
          (rule.household == Household::kAsAnyPair ||
@@ -120,12 +133,16 @@ constexpr bool LevelHolds(const FieldRule& rule, size_t i) {
 }
 
 // The rules hold together: each in its Field's place, its levels ending
-// with kDifferent and each holding; a word for every level.
+// with kDifferent and each holding, the words of its reasons given; a word
+// for every level.
 constexpr bool RulesHoldTogether() {
   for (Field f : kFields) {
     const FieldRule& rule = RuleOf(f);
     if (rule.field != f || rule.levels.empty() ||
-        rule.levels.back().level != Level::kDifferent) {
+        rule.levels.back().level != Level::kDifferent || rule.holds.empty() ||
+        rule.unusable.empty() ||
+        (rule.household != Household::kAsAnyPair &&
+         rule.shared_at_home.empty())) {
       return false;
     }
     for (size_t i = 0; i < rule.levels.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
 #include "dupreview/pair_view.h"
+#include "dupreview/review_numbers.h"
 #include "dupreview/text_cells.h"
 
 namespace bbs {
@@ -75,26 +76,36 @@ void KindsWithoutKey(Lines& lines, const BlockingKeys& fresh_keys,
   }
 }
 
-std::string CandidateLine(const CandidateReason& reason, Pairing pairing) {
+std::string CandidateLine(const CandidateReason& reason, Pairing pairing,
+                          long block_cap) {
+  const std::string never = ", so it is never scored or listed.";
   if (reason.left_out) {
     return "Not a candidate: the pairing leaves it out (" +
            std::string(pairing == Pairing::kUsers
                            ? "the same user ID"
                            : "the old record must come first") +
-           ").";
+           ")" + never;
   }
-  if (reason.candidate()) return "A candidate: it shares a key under the cap.";
+  if (reason.candidate()) {
+    return "A candidate: it shares a key held by at most " +
+           Counted(uint64_t(block_cap), "old record", "old records") +
+           ", so it is scored.";
+  }
   if (!reason.shared.empty()) {
-    return "Not a candidate: every key it shares is over the cap.";
+    return "Not a candidate: every key it shares is held by more than " +
+           Counted(uint64_t(block_cap), "old record", "old records") +
+           ", too common to pair every record that holds it" + never;
   }
-  return "Not a candidate: it shares no key.";
+  return "Not a candidate: the two records share no key (no name, birthday, "
+         "street or phone alike enough to be looked up together)" +
+         never;
 }
 
 // Whether the pair is a candidate, by the candidate space's rule
 // (WhyCandidate): the keys it shares, each with how many old records hold
 // its value and whether the cap skipped it, the kinds without a key, and
-// the answer.
-void CandidateLines(Lines& lines, const CandidateSpace& space,
+// the answer; whether it is one.
+bool CandidateLines(Lines& lines, const CandidateSpace& space,
                     const PairView& pair, long block_cap) {
   const Pairing pairing = space.board().pairing();
   const CandidateReason reason =
@@ -105,11 +116,13 @@ void CandidateLines(Lines& lines, const CandidateSpace& space,
         pair.fresh_person, pair.fresh_raw, pairing, shared.key));
     if (TextColumns(text) > 30)
       text = std::string(FirstColumns(text, 29)) + "~";
-    std::string words = "  " + std::string(KeyKindName(shared.key.kind)) +
-                        " \"" + text + "\": held by " +
-                        std::to_string(shared.holders) + " old records";
+    std::string words =
+        "  " + std::string(KeyKindName(shared.key.kind)) + " \"" + text +
+        "\": held by " +
+        Counted(uint64_t(shared.holders), "old record", "old records");
     if (shared.capped) {
-      words += ", over the cap of " + std::to_string(block_cap) + ": skipped";
+      words +=
+          ", over the cap of " + Grouped(uint64_t(block_cap)) + ": skipped";
     }
     lines.push_back(words);
   }
@@ -117,7 +130,8 @@ void CandidateLines(Lines& lines, const CandidateSpace& space,
   KindsWithoutKey(lines,
                   BlockingKeysOf(pair.fresh_person, pair.fresh_raw, pairing),
                   BlockingKeysOf(pair.old_person, pair.old_raw, pairing));
-  lines.push_back(CandidateLine(reason, pairing));
+  Wrapped(lines, "", CandidateLine(reason, pairing, block_cap));
+  return reason.candidate();
 }
 
 void VerdictLines(Lines& lines, VerdictsTonight::State state) {
@@ -147,11 +161,14 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
   const PairView pair(space.board(), &scorer, n, m);
   Lines lines;
   PairHead(lines, space.board(), pair);
-  CandidateLines(lines, space, pair, block_cap);
+  const bool candidate = CandidateLines(lines, space, pair, block_cap);
   VerdictLines(lines, verdicts.Of(n, m));
   lines.push_back("");
-  for (const std::string& words : ExplainLines(
-           pair.fresh_raw, pair.old_raw, pair.comparison, pair.score, 78)) {
+  if (!candidate) {
+    lines.push_back("Were it scored, it would weigh:");
+  }
+  Wrapped(lines, "", std::string(kWeightWords));
+  for (const std::string& words : ExplainLines(FactsOf(pair, scorer), 78)) {
     lines.push_back("  " + words);
   }
   return lines;

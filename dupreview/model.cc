@@ -934,7 +934,10 @@ int16_t Tenths(double value) {
 
 Scorer::Scorer(const ModelParameters& model, PairingSize size,
                const TermCounts* terms)
-    : terms_(terms), old_records_(size.old_records), within_(size.within) {
+    : model_(model),
+      terms_(terms),
+      old_records_(size.old_records),
+      within_(size.within) {
   for (Field field : kFields) {
     size_t f = size_t(field);
     for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
@@ -979,6 +982,19 @@ int32_t Scorer::WeightsOf(const Comparison& comparison) const {
   return total;
 }
 
+Scorer::Shares Scorer::SharesOf(Field field,
+                                const Comparison& comparison) const {
+  Shares shares;
+  int index = LevelIndex(field, comparison[field]);
+  if (index <= 0) return shares;
+  const FieldParameters& f = model_[field];
+  shares.household = WeighedAtOneAddress(field, comparison);
+  shares.m = f.m[size_t(index)];
+  shares.u =
+      shares.household ? f.u_same_street[size_t(index)] : f.u[size_t(index)];
+  return shares;
+}
+
 PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
                         const Person& old) const {
   PairScore score;
@@ -994,30 +1010,39 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   }
   score.address = address_[size_t(BlockStateOf(comparison))];
   total += score.address;
-  if (terms_ != nullptr && old_records_ >= kLeastTermRecords) {
-    // An exact agreement weighs log2(m / u) with u the share of old records
-    // holding the value (the other records, within one file), not the share
-    // of random pairs agreeing on any value.
-    double adjustment = 0;
-    double others = within_ ? old_records_ - 1 : old_records_;
-    auto adjust = [&](uint32_t count, double exact_u) {
-      double holders = std::max(double(count) - (within_ ? 1 : 0), 1.0);
-      double u = holders / others;
-      if (exact_u > 0) adjustment += std::log2(exact_u / u);
-    };
-    if (comparison[Field::kName] == Level::kExact) {
-      adjust(terms_->NameCount(old), exact_u_[0]);
-    }
-    if (comparison[Field::kBirthday] == Level::kExact) {
-      adjust(terms_->BirthdayCount(old), exact_u_[1]);
-    }
-    score.term_frequency =
-        Tenths(std::clamp(adjustment, -kMostTermBits, kMostTermBits));
+  TermParts terms = Terms(comparison, old);
+  if (terms.used) {
+    score.term_frequency = Tenths(std::clamp(
+        terms.name_bits + terms.birthday_bits, -kMostTermBits, kMostTermBits));
     total += score.term_frequency;
   }
   (void)fresh;
   score.score = total;
   return score;
+}
+
+TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
+  TermParts parts;
+  if (terms_ == nullptr || old_records_ < kLeastTermRecords) return parts;
+  parts.used = true;
+  parts.records = old_records_;
+  // An exact agreement weighs log2(m / u) with u the share of old records
+  // holding the value (the other records, within one file), not the share
+  // of random pairs agreeing on any value.
+  double others = within_ ? old_records_ - 1 : old_records_;
+  auto bits = [&](uint32_t count, double exact_u) {
+    double holders = std::max(double(count) - (within_ ? 1 : 0), 1.0);
+    return exact_u > 0 ? std::log2(exact_u / (holders / others)) : 0.0;
+  };
+  if (comparison[Field::kName] == Level::kExact) {
+    parts.name_holders = terms_->NameCount(old);
+    parts.name_bits = bits(parts.name_holders, exact_u_[0]);
+  }
+  if (comparison[Field::kBirthday] == Level::kExact) {
+    parts.birthday_holders = terms_->BirthdayCount(old);
+    parts.birthday_bits = bits(parts.birthday_holders, exact_u_[1]);
+  }
+  return parts;
 }
 
 void ScoreTally::Add(int32_t tenths) {

@@ -245,6 +245,17 @@ double ProbabilityOfScore(int32_t tenths);
 // The least score in tenths whose probability exceeds `probability`.
 int32_t ScoreAbove(double probability);
 
+// What the term-frequency term of a pair is made of: how many old records
+// hold the name and the birthday the pair agrees on exactly (0 where it
+// does not), out of how many, and the bits each adds (before the sum is
+// held within kMostTermBits).
+struct TermParts {
+  bool used = false;  // whether the board has the records for it
+  double records = 0;
+  uint32_t name_holders = 0, birthday_holders = 0;
+  double name_bits = 0, birthday_bits = 0;
+};
+
 // Scores pairs with one model for one night's pairing. Thread-safe.
 class Scorer {
  public:
@@ -256,6 +267,18 @@ class Scorer {
                   const Person& old) const;
 
   int16_t prior() const { return prior_; }
+  // The model it scores with, as given.
+  const ModelParameters& model() const { return model_; }
+  // The shares `field`'s weight in a pair with `comparison` comes from:
+  // m, and u or u among one household, whichever weighed it (0 and 0 for
+  // blank).
+  struct Shares {
+    double m = 0, u = 0;
+    bool household = false;
+  };
+  Shares SharesOf(Field field, const Comparison& comparison) const;
+  // The parts of the pair's term-frequency term.
+  TermParts Terms(const Comparison& comparison, const Person& old) const;
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
   // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
@@ -272,6 +295,7 @@ class Scorer {
   std::array<int16_t, kBlockStates> address_{};
   std::array<double, 2> exact_u_{};  // name, birthday
   int16_t prior_ = 0;
+  ModelParameters model_;
   const TermCounts* terms_ = nullptr;
   double old_records_ = 0;
   bool within_ = false;

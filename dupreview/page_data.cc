@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
@@ -111,13 +115,40 @@ std::string FieldLabelsJson() {
   return json + "}";
 }
 
-std::string StepJson(const WaterfallStep& step) {
-  return "{\"label\":" + JsonString(step.label) +
-         ",\"weight\":" + Tenths(step.tenths) + "}";
+// The reasons' words, each sentence once: most pairs share most of them
+// (the start, a level's words wherever it is weighed alike, the odds of a
+// score), so the steps and the results give the index of their words in
+// this list.
+class ReasonWords {
+ public:
+  size_t Of(std::string words) {
+    auto [it, added] = index_.try_emplace(std::move(words), list_.size());
+    if (added) list_.push_back(&it->first);
+    return it->second;
+  }
+  std::string Json() const {
+    return JsonList(
+        list_, [](const std::string* words) { return JsonString(*words); });
+  }
+
+ private:
+  std::unordered_map<std::string, size_t> index_;
+  std::vector<const std::string*> list_;  // into index_, in order of first use
+};
+
+// A step of the waterfall: a reason's label and weight, the field it is
+// of ("" for the start and the adjustments) and its words' index in
+// ReasonWords.
+std::string StepJson(const Reason& reason, ReasonWords& words) {
+  return "{\"label\":" + JsonString(reason.label) +
+         ",\"weight\":" + Tenths(reason.tenths) + ",\"field\":" +
+         JsonString(reason.field ? FieldName(*reason.field) : "") +
+         ",\"words\":" + std::to_string(words.Of(reason.words)) + "}";
 }
 
 // One pair of the list, ranked `rank`.
-std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
+std::string PairJson(const PairView& pair, const Scorer& scorer,
+                     ReasonWords& words, const KeptPair& kept, size_t rank,
                      int group, Pairing pairing) {
   std::string json = "{\"rank\":" + std::to_string(rank);
   json += ",\"score\":" + Tenths(kept.score);
@@ -128,7 +159,10 @@ std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
   json += ",\"old\":" + RecordJson(pair.old_record, pair.old, pair.old_raw);
   json += ",\"levels\":" + LevelsJson(pair.comparison);
   json += ",\"waterfall\":" +
-          JsonList(Waterfall(pair.comparison, pair.score), StepJson);
+          JsonList(Reasons(FactsOf(pair, scorer)), [&](const Reason& reason) {
+            return StepJson(reason, words);
+          });
+  json += ",\"result\":" + std::to_string(words.Of(ResultWords(kept.score)));
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
                             key, pair.fresh.user_id(), pair.old.user_id(),
@@ -137,7 +171,7 @@ std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
 }
 
 std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
-                      const std::vector<KeptPair>& kept,
+                      ReasonWords& words, const std::vector<KeptPair>& kept,
                       const ReviewGroups& groups, Pairing pairing,
                       long most_pairs) {
   const size_t count = std::min(kept.size(), size_t(std::max(most_pairs, 0L)));
@@ -145,7 +179,8 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
   for (size_t i = 0; i < count; ++i) {
     const PairView pair(board, &scorer, kept[i].new_record, kept[i].old_record);
     if (i > 0) json += ",";
-    json += PairJson(pair, kept[i], i + 1, groups.GroupOfPair(i), pairing);
+    json += PairJson(pair, scorer, words, kept[i], i + 1, groups.GroupOfPair(i),
+                     pairing);
   }
   return json + "]";
 }
@@ -154,6 +189,7 @@ std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
 
 std::string PageData(const ReviewNight& night, const ReviewBoard& board,
                      const Scorer& scorer, long most_pairs) {
+  ReasonWords words;
   std::string json = "{\"version\":1";
   json += ",\"board\":" + JsonString(night.stamp.board_key);
   json += ",\"run\":" + JsonString(night.stamp.run_key);
@@ -169,8 +205,10 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
           });
   json += ",\"field_labels\":" + FieldLabelsJson();
   json +=
-      ",\"pairs\":" + PairsJson(board, scorer, night.scores.kept.pairs,
+      ",\"pairs\":" + PairsJson(board, scorer, words, night.scores.kept.pairs,
                                 night.groups, night.board.pairing, most_pairs);
+  json += ",\"reasons\":" + words.Json();
+  json += ",\"weight_words\":" + JsonString(kWeightWords);
   return json + "}";
 }
 

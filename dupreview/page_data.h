@@ -1,10 +1,11 @@
 // The data of dupreview.html (review_page.h) as JSON: the run's keys, the
 // head's facts, the skipped values, the histogram, the field names and
 // their labels, and the best pairs, each with both records' fields, its
-// levels, the waterfall of its weights and the start of its dupreview.dec
-// line. The page reads nothing else; tests/browser/fixture.json is an
-// example the page is tested on, and page_data_test holds the two to the
-// same keys.
+// levels, the waterfall of its weights (each step with its reason), its
+// result as odds (both indexes into `reasons`, where the words are listed
+// each once) and the start of its dupreview.dec line. The page reads nothing
+// else; tests/browser/fixture.json is an example the page is tested on, and
+// page_data_test holds the two to the same keys.
 #ifndef BBS_DUPREVIEW_PAGE_DATA_H_
 #define BBS_DUPREVIEW_PAGE_DATA_H_
 

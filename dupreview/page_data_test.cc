@@ -5,9 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dupreview/explain_words.h"
+#include "dupreview/pair_view.h"
 #include "dupreview/review_test_board.h"
 
 namespace bbs {
@@ -109,6 +112,35 @@ TEST(PageDataTest, BoardTextStaysTextAndThePairsStopAtTheMost) {
     EXPECT_EQ(night.Data(most)["pairs"].size(), size_t(std::max(most, 0L)))
         << most;
   }
+}
+
+// Each step's reason is an index into the words, each sentence listed once:
+// the words are the ones dupreview.txt and explain give the pair.
+TEST(PageDataTest, EachStepPointsToItsReasonsWordsListedOnce) {
+  Night night;
+  const json data = night.Data(10);
+  const json& reasons = data["reasons"];
+  std::set<std::string> listed;
+  for (const json& words : reasons) listed.insert(words.get<std::string>());
+  EXPECT_EQ(listed.size(), reasons.size());
+  const ReviewBoard& side = night.board.Board(Pairing::kDefault);
+  const Scorer scorer = TestBoard::DefaultScorer(side);
+  for (long n : {1L, 2L}) {
+    const PairView pair(side, &scorer, n, n);
+    std::vector<std::string> expected, shown;
+    for (const Reason& reason : Reasons(FactsOf(pair, scorer))) {
+      expected.push_back(reason.words);
+    }
+    for (const json& step : data["pairs"][size_t(n - 1)]["waterfall"]) {
+      shown.push_back(reasons.at(step["words"].get<size_t>()));
+    }
+    EXPECT_EQ(shown, expected) << "pair " << n;
+    EXPECT_EQ(reasons.at(data["pairs"][size_t(n - 1)]["result"].get<size_t>()),
+              ResultWords(night.facts.scores.kept.pairs[size_t(n - 1)].score));
+  }
+  // Both pairs start from the same words, listed once.
+  EXPECT_EQ(data["pairs"][0]["waterfall"][0]["words"],
+            data["pairs"][1]["waterfall"][0]["words"]);
 }
 
 }  // namespace

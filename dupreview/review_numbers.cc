@@ -30,4 +30,9 @@ std::string ProbabilityText(double probability) {
   return text;
 }
 
+std::string Counted(uint64_t count, std::string_view one,
+                    std::string_view many) {
+  return Grouped(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace bbs

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace bbs {
 
@@ -21,8 +22,15 @@ std::string Tenths(int32_t tenths);
 // A share as a percentage with one decimal: "12.5%".
 std::string Percent(double share);
 
-// A probability: four decimals, six where four would show 1.0000 or 0.0000.
+// A probability, wherever the review prints one (the text report, explain,
+// the CSV and the page): four decimals, six where four would show 1.0000 or
+// 0.0000.
 std::string ProbabilityText(double probability);
+
+// A count and its noun, grouped, the noun singular for 1 alone: "0 pairs",
+// "1 pair", "1,234 pairs".
+std::string Counted(uint64_t count, std::string_view one,
+                    std::string_view many);
 
 }  // namespace bbs
 

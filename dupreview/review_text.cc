@@ -98,14 +98,15 @@ void HeadCounts(Text& text, const ReviewNight& night) {
 
 // The values the cap skipped, the largest by name.
 void CappedLines(Text& text, const ReviewNight& night) {
-  text.Line(HeadLine(
-      "Values skipped",
-      Grouped(uint64_t(night.blocking.capped_values)) + " held by more than " +
-          Grouped(uint64_t(night.blocking.block_cap)) + " old records"));
+  text.Line(HeadLine("Values skipped",
+                     Grouped(uint64_t(night.blocking.capped_values)) +
+                         " held by more than " +
+                         Counted(uint64_t(night.blocking.block_cap),
+                                 "old record", "old records")));
   for (const CappedValue& capped : night.blocking.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
-    std::string count = Grouped(uint64_t(capped.records)) + " records";
+    std::string count = Counted(uint64_t(capped.records), "record", "records");
     size_t room = size_t(kWidth) - TextColumns(entry) - count.size() - 2;
     if (TextColumns(value) > room) {
       value = std::string(FirstColumns(value, room - 1)) + "~";
@@ -133,10 +134,11 @@ void HeadModel(Text& text, const ReviewNight& night) {
   text.Line(HeadLine("Threshold",
                      "probability " + std::string(threshold) + " (score " +
                          Tenths(night.scores.threshold_score) + " and above)"));
-  text.Line(
-      HeadLine("Pairs above it", Grouped(night.scores.kept.above) + " (" +
-                                     Grouped(uint64_t(night.NewWithPair())) +
-                                     " new records)"));
+  text.Line(HeadLine(
+      "Pairs above it",
+      Grouped(night.scores.kept.above) + " (" +
+          Counted(uint64_t(night.NewWithPair()), "new record", "new records") +
+          ")"));
   if (night.scores.kept.listed_from) {
     text.Line(HeadLine("Listed",
                        "the best " + Grouped(night.scores.kept.pairs.size()) +
@@ -218,7 +220,8 @@ std::vector<std::vector<size_t>> ByNewRecord(
 }
 
 // One pair under its new record: the old record, its marks, its fields.
-void PairLines(Text& text, const PairView& pair, int group, bool changed) {
+void PairLines(Text& text, const PairView& pair, const Scorer& scorer,
+               int group, bool changed) {
   std::string with =
       "  with old record " + std::to_string(pair.old_record) + "  ";
   std::string marks;
@@ -229,8 +232,7 @@ void PairLines(Text& text, const PairView& pair, int group, bool changed) {
                     size_t(kWidth) - with.size() - marks.size() - 1) +
             marks);
   for (const std::string& words :
-       ExplainLines(pair.fresh_raw, pair.old_raw, pair.comparison, pair.score,
-                    kWidth - 6)) {
+       ExplainLines(FactsOf(pair, scorer), kWidth - 6)) {
     text.Line("      " + words);
   }
 }
@@ -253,7 +255,7 @@ void NewRecordLines(Text& text, const ReviewBoard& board, const Scorer& scorer,
           ShownId(pair.fresh.user_id(), size_t(kWidth) - head.size() - 20) +
           "  best " + Tenths(kept_pair.score));
     }
-    PairLines(text, pair, groups.GroupOfPair(i), kept_pair.changed);
+    PairLines(text, pair, scorer, groups.GroupOfPair(i), kept_pair.changed);
   }
 }
 
@@ -315,6 +317,10 @@ void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
     return;
   }
   text.Line("PAIRS ABOVE THE THRESHOLD, BEST FIRST");
+  text.Line("");
+  for (const std::string& line : WrappedLines(kWeightWords, "", kWidth)) {
+    text.Line(line);
+  }
   for (const std::vector<size_t>& pairs : ByNewRecord(kept)) {
     NewRecordLines(text, board, scorer, kept, groups, pairs);
     // Written as it grows, so that what is held stays small.

@@ -121,6 +121,46 @@ TEST(ReviewTextTest, EveryLineFitsEightyColumns) {
             "group");
 }
 
+// A count of one takes the singular, any other the plural.
+TEST(ReviewTextTest, CountsOfOneTakeTheSingular) {
+  TestBoard board("user_id\nREG ONE\nREG TWO\n", "user_id\nUSER ONE\n",
+                  "user_id\nA\n");
+  struct Case {
+    std::vector<KeptPair> kept;
+    long count;  // of the block cap and of the capped value's records
+    std::string_view above, skipped, capped;
+  } cases[] = {
+      {{}, 0, "(0 new records)", "more than 0 old records", "0 records"},
+      {{{90, 1, 1, false}},
+       1,
+       "(1 new record)",
+       "more than 1 old record",
+       "  1 record"},
+      {{{90, 1, 1, false}, {80, 2, 1, false}},
+       2,
+       "(2 new records)",
+       "more than 2 old records",
+       "  2 records"},
+  };
+  for (const Case& c : cases) {
+    Night night(Pairing::kDefault);
+    night.kept = c.kept;
+    night.facts.scores.kept.above = c.kept.size();
+    night.groups.of_pair.assign(c.kept.size(), 0);
+    night.facts.blocking.block_cap = c.count;
+    night.facts.blocking.capped = {{KeyKind(0), "01/01/70", c.count}};
+    night.facts.blocking.capped_values = 1;
+    const std::vector<std::string> lines =
+        Lines(night.Text(board.Board(Pairing::kDefault)));
+    std::string above = From(lines, "  Pairs above it:").at(0);
+    EXPECT_TRUE(above.ends_with(c.above)) << above;
+    std::string skipped = From(lines, "  Values skipped:").at(0);
+    EXPECT_TRUE(skipped.ends_with(c.skipped)) << skipped;
+    std::string capped = From(lines, "    birthday").at(0);
+    EXPECT_TRUE(capped.ends_with(c.capped)) << capped;
+  }
+}
+
 TEST(ReviewTextTest, NoPairAboveTheThresholdEndsTheReport) {
   TestBoard board("user_id\nREG ONE\n", "user_id\nUSER ONE\n", "user_id\nA\n");
   Night night(Pairing::kDefault);

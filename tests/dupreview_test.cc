@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +46,13 @@ void WriteSmallBoard(const ScratchDir& dir) {
                     "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
   dir.WriteFile("userid.dup",
                 UserIdRecords("user_id,birthday\nJOHN SMITH,04/12/61\n"));
+}
+
+// Text as it reads before it was wrapped: a line that starts with four
+// blanks or more goes on from the one before.
+std::string Unwrapped(const std::string& text) {
+  static const std::regex kBreak("\n {4,}");
+  return std::regex_replace(text, kBreak, " ");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -275,8 +283,10 @@ TEST(DupreviewTest, TheCapNamesAValueHeldByTooManyUsers) {
   EXPECT_NE(explain.out.find("birthday \"01/01/70\": held by 30 old records"),
             std::string::npos)
       << explain.out;
-  EXPECT_NE(explain.out.find("Not a candidate: every key it shares is over "
-                             "the cap."),
+  EXPECT_NE(Unwrapped(explain.out)
+                .find("Not a candidate: every key it shares is held by more "
+                      "than 10 old records, too common to pair every record "
+                      "that holds it, so it is never scored or listed."),
             std::string::npos)
       << explain.out;
 }
@@ -297,22 +307,39 @@ TEST(DupreviewTest, ExplainGivesTheScoreTheReviewPrinted) {
   RunResult explain = RunProgram("dupreview", dir.path(), options);
   ASSERT_EQ(explain.status, 0) << explain.out;
   ExpectSafeText(explain.out, "explain");
-  EXPECT_NE(explain.out.find("A candidate: it shares a key under the cap."),
+  EXPECT_NE(Unwrapped(explain.out)
+                .find("A candidate: it shares a key held by at most 1,000 old "
+                      "records, so it is scored."),
             std::string::npos)
       << explain.out;
-  EXPECT_NE(explain.out.find("birthday \"04/12/61\""), std::string::npos)
+  // One record holds the value: "1 old record", not "1 old records".
+  EXPECT_NE(explain.out.find("birthday \"04/12/61\": held by 1 old record\n"),
+            std::string::npos)
       << explain.out;
   EXPECT_NE(explain.out.find("score           +" + score), std::string::npos)
       << score << "\n"
       << explain.out;
 
-  // A pair that shares nothing can be explained too.
+  // A pair that shares nothing can be explained too: why it is no
+  // candidate, and what it would weigh, in the words of the review.
   options.args = {"explain", "3", "3"};
   explain = RunProgram("dupreview", dir.path(), options);
   ASSERT_EQ(explain.status, 0) << explain.out;
-  EXPECT_NE(explain.out.find("Not a candidate: it shares no key."),
-            std::string::npos)
-      << explain.out;
+  const std::string words = Unwrapped(explain.out);
+  for (std::string_view said :
+       {"Not a candidate: the two records share no key (no name, birthday, "
+        "street or phone alike enough to be looked up together), so it is "
+        "never scored or listed.\n\nWere it scored, it would weigh:\n",
+        "Each pair starts from the odds that two records of this board are "
+        "one person; each weight adds to them or takes from them: +1.0 "
+        "doubles the odds, -1.0 halves them.",
+        "Before looking at any field: about ",
+        "Different names: seen in 1 in 33 pairs of one person's records, and "
+        "in 99% of random pairs.",
+        " that both records are one person."}) {
+    EXPECT_NE(words.find(said), std::string::npos) << said << "\n"
+                                                   << explain.out;
+  }
 
   // One that does not exist is refused.
   options.args = {"explain", "4", "1"};

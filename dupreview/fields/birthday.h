@@ -12,13 +12,16 @@
 
 namespace bbs {
 
-// Level, word, m, u.
+// Level, word, its meaning, m, u.
 inline constexpr LevelRule kBirthdayLevels[] = {
-    {Level::kExact, "exact", 0.88, 0.00005},
-    {Level::kDayMonthSwapped, "day-month-swapped", 0.02, 0.00002},
-    {Level::kOneDigit, "one-digit", 0.04, 0.003},
-    {Level::kYearOneOff, "year-one-off", 0.02, 0.0001},
-    {Level::kDifferent, "different", 0.04, 0.99683},
+    {Level::kExact, "exact", "the same date", 0.88, 0.00005},
+    {Level::kDayMonthSwapped, "day-month-swapped", "day and month swapped",
+     0.02, 0.00002},
+    {Level::kOneDigit, "one-digit", "one digit different or two digits swapped",
+     0.04, 0.003},
+    {Level::kYearOneOff, "year-one-off", "the same day, a year apart", 0.02,
+     0.0001},
+    {Level::kDifferent, "different", "different dates", 0.04, 0.99683},
 };
 
 Level CompareBirthdays(const Birthday& a, const Birthday& b);
@@ -27,9 +30,15 @@ inline Level CompareBirthdayFields(const Person& fresh, const Person& old) {
   return CompareBirthdays(fresh.birthday, old.birthday);
 }
 
-inline constexpr FieldRule kBirthdayRule = {
-    Field::kBirthday,      "birthday",   "Birthday",           kBirthdayLevels,
-    Household::kAsAnyPair, Cost::kCheap, CompareBirthdayFields};
+inline constexpr FieldRule kBirthdayRule = {Field::kBirthday,
+                                            "birthday",
+                                            "Birthday",
+                                            kBirthdayLevels,
+                                            Household::kAsAnyPair,
+                                            Cost::kCheap,
+                                            CompareBirthdayFields,
+                                            "birthday",
+                                            "is not a date"};
 
 }  // namespace bbs
 

@@ -66,6 +66,9 @@ inline constexpr int kLevelKinds = int(Level::kDifferent) + 1;
 struct LevelRule {
   Level level;
   std::string_view word;  // as written in dupreview.dec and dupreview.model
+  // What the level means, as the reasons of a pair's weights say it: "day
+  // and month swapped", "one digit different or two digits swapped".
+  std::string_view meaning;
   double m;
   double u;
   double u_same_street = 0;  // unused where the household does not matter
@@ -93,6 +96,15 @@ struct FieldRule {
   // first of `levels` that holds, or kBlank. Allocates nothing: this is the
   // inner loop of a run (10^8 pairs).
   Level (*compare)(const Person& fresh, const Person& old);
+  // The words of the reasons (explain_words.h). What the field holds, as a
+  // sentence names it: "birthday", "town and zip code (line 4 of the
+  // address)".
+  std::string_view holds;
+  // Why a value that is not blank has nothing to compare: "is not a date".
+  std::string_view unusable;
+  // What people of one household share in this field ("a family name"),
+  // where the household matters.
+  std::string_view shared_at_home = {};
 };
 
 }  // namespace bbs

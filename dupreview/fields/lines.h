@@ -22,16 +22,17 @@
 
 namespace bbs {
 
-// Level, word, m, u, u at one address.
+// Level, word, its meaning, m, u, u at one address.
 inline constexpr LevelRule kLine2Levels[] = {
-    {Level::kExact, "exact", 0.90, 0.15, 0.9},
-    {Level::kClose, "close", 0.05, 0.02, 0.03},
-    {Level::kDifferent, "different", 0.05, 0.83, 0.07},
+    {Level::kExact, "exact", "the same name or town", 0.90, 0.15, 0.9},
+    {Level::kClose, "close", "mostly the same letters", 0.05, 0.02, 0.03},
+    {Level::kDifferent, "different", "another name or town", 0.05, 0.83, 0.07},
 };
 inline constexpr LevelRule kLine4Levels[] = {
-    {Level::kExact, "exact", 0.90, 0.02, 0.85},
-    {Level::kClose, "close", 0.05, 0.08, 0.05},
-    {Level::kDifferent, "different", 0.05, 0.90, 0.10},
+    {Level::kExact, "exact", "the same town and zip code", 0.90, 0.02, 0.85},
+    {Level::kClose, "close", "mostly the same letters", 0.05, 0.08, 0.05},
+    {Level::kDifferent, "different", "another town or zip code", 0.05, 0.90,
+     0.10},
 };
 
 // Most of their letter pairs shared: six in ten or more.
@@ -54,18 +55,25 @@ inline Level CompareLine4Fields(const Person& fresh, const Person& old) {
 
 inline constexpr FieldRule kLine2Rule = {Field::kLine2,
                                          "line2",
-                                         "Line 2",
+                                         "Name or town (line 2)",
                                          kLine2Levels,
                                          Household::kAtAddressOrPhone,
                                          Cost::kCheap,
-                                         CompareLine2Fields};
-inline constexpr FieldRule kLine4Rule = {Field::kLine4,
-                                         "line4",
-                                         "Line 4",
-                                         kLine4Levels,
-                                         Household::kAtAddressOrPhone,
-                                         Cost::kCheap,
-                                         CompareLine4Fields};
+                                         CompareLine2Fields,
+                                         "name or town (line 2 of the address)",
+                                         "has no letter or digit",
+                                         "the name or town on their letters"};
+inline constexpr FieldRule kLine4Rule = {
+    Field::kLine4,
+    "line4",
+    "Town and zip (line 4)",
+    kLine4Levels,
+    Household::kAtAddressOrPhone,
+    Cost::kCheap,
+    CompareLine4Fields,
+    "town and zip code (line 4 of the address)",
+    "has no letter or digit",
+    "a town and zip code"};
 
 }  // namespace bbs
 

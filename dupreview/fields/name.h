@@ -29,16 +29,21 @@
 
 namespace bbs {
 
-// Level, word, m, u, u at one address.
+// Level, word, its meaning, m, u, u at one address.
 inline constexpr LevelRule kNameLevels[] = {
-    {Level::kExact, "exact", 0.80, 0.00002, 0.02},
-    {Level::kTokensSwapped, "tokens-swapped", 0.02, 0.000001, 0.001},
-    {Level::kNickname, "nickname", 0.03, 0.00001, 0.005},
-    {Level::kClose, "close", 0.06, 0.0002, 0.01},
-    {Level::kInitials, "initials", 0.04, 0.00005, 0.005},
-    {Level::kSharedWord, "shared-word", 0.01, 0.01, 0.5},
-    {Level::kSimilar, "similar", 0.01, 0.002, 0.05},
-    {Level::kDifferent, "different", 0.03, 0.989729, 0.409},
+    {Level::kExact, "exact", "the same name", 0.80, 0.00002, 0.02},
+    {Level::kTokensSwapped, "tokens-swapped", "the same words in another order",
+     0.02, 0.000001, 0.001},
+    {Level::kNickname, "nickname", "a nickname and its full name", 0.03,
+     0.00001, 0.005},
+    {Level::kClose, "close", "the same name spelled a little differently", 0.06,
+     0.0002, 0.01},
+    {Level::kInitials, "initials",
+     "an initial on one side for a name on the other", 0.04, 0.00005, 0.005},
+    {Level::kSharedWord, "shared-word", "one word the same, the others not",
+     0.01, 0.01, 0.5},
+    {Level::kSimilar, "similar", "alike, but not closely", 0.01, 0.002, 0.05},
+    {Level::kDifferent, "different", "different names", 0.03, 0.989729, 0.409},
 };
 
 // The words of a normalised name, the first 8 at most.
@@ -74,7 +79,10 @@ inline constexpr FieldRule kNameRule = {Field::kName,
                                         kNameLevels,
                                         Household::kAtAddressOrPhone,
                                         Cost::kCostly,
-                                        CompareNameFields};
+                                        CompareNameFields,
+                                        "name",
+                                        "has no letter or digit",
+                                        "a family name"};
 
 }  // namespace bbs
 

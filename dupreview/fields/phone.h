@@ -20,13 +20,17 @@
 
 namespace bbs {
 
-// Level, word, m, u, u at one address.
+// Level, word, its meaning, m, u, u at one address.
 inline constexpr LevelRule kPhoneLevels[] = {
-    {Level::kAllDigits, "all-digits", 0.70, 0.00002, 0.6},
-    {Level::kLast7, "last7", 0.12, 0.00002, 0.05},
-    {Level::kTransposed, "transposed", 0.03, 0.0001, 0.01},
-    {Level::kLast4, "last4", 0.01, 0.0002, 0.01},
-    {Level::kDifferent, "different", 0.14, 0.99966, 0.33},
+    {Level::kAllDigits, "all-digits", "the same number", 0.70, 0.00002, 0.6},
+    {Level::kLast7, "last7",
+     "the same last seven digits (the area code differs or is left out)", 0.12,
+     0.00002, 0.05},
+    {Level::kTransposed, "transposed",
+     "one digit different or two digits swapped", 0.03, 0.0001, 0.01},
+    {Level::kLast4, "last4", "only the last four digits the same", 0.01, 0.0002,
+     0.01},
+    {Level::kDifferent, "different", "different numbers", 0.14, 0.99966, 0.33},
 };
 
 Level ComparePhones(std::span<const PhoneDigits> a,
@@ -43,7 +47,10 @@ inline constexpr FieldRule kPhoneRule = {Field::kPhone,
                                          kPhoneLevels,
                                          Household::kAtOneAddress,
                                          Cost::kCheap,
-                                         ComparePhoneFields};
+                                         ComparePhoneFields,
+                                         "phone",
+                                         "holds no phone number",
+                                         "a phone"};
 
 }  // namespace bbs
 

@@ -15,20 +15,24 @@
 
 namespace bbs {
 
-// Level, word, m, u.
+// Level, word, its meaning, m, u.
 inline constexpr LevelRule kStreetLevels[] = {
-    {Level::kExact, "exact", 0.70, 0.0002},
-    {Level::kClose, "close", 0.10, 0.0005},
-    {Level::kNumberCloseName, "number-close-name", 0.03, 0.0005},
-    {Level::kSameName, "same-name", 0.02, 0.01},
-    {Level::kDifferent, "different", 0.15, 0.9888},
+    {Level::kExact, "exact", "the same street address", 0.70, 0.0002},
+    {Level::kClose, "close",
+     "the same street address spelled a little differently", 0.10, 0.0005},
+    {Level::kNumberCloseName, "number-close-name",
+     "the same house number on a street of a similar name", 0.03, 0.0005},
+    {Level::kSameName, "same-name", "the same street, another house number",
+     0.02, 0.01},
+    {Level::kDifferent, "different", "different streets", 0.15, 0.9888},
 };
 
 Level CompareStreets(const Person& a, const Person& b);
 
 inline constexpr FieldRule kStreetRule = {
-    Field::kStreet,        "street",      "Street",      kStreetLevels,
-    Household::kAsAnyPair, Cost::kCostly, CompareStreets};
+    Field::kStreet,          "street",      "Street",       kStreetLevels,
+    Household::kAsAnyPair,   Cost::kCostly, CompareStreets, "street address",
+    "has no letter or digit"};
 
 }  // namespace bbs
 

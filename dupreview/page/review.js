@@ -889,9 +889,30 @@
           'total');
       chart.append(svg('text', {x: labelWidth, y: height - 6, class: 'tick'},
                        'Bars: + adds to the score, - takes from it'));
+      // Each weight's reason in words, as dupreview.txt and explain give
+      // it, and the result as odds.
+      const reasons = el('ol', {className: 'reasons'});
+      // A field's step is named by the field's label and its level.
+      const reasonLabel = (step) => !step.field ? step.label :
+          fieldLabel(this.data, step.field) + ': ' +
+          step.label.slice(step.field.length + 1);
+      for (const step of steps) {
+        reasons.append(el('li', {className: 'reason'},
+                          el('span', {className: 'reason-label'},
+                             reasonLabel(step)),
+                          ' ',
+                          el('span', {className: 'num reason-weight'},
+                             signed(step.weight)),
+                          ' ',
+                          el('span', {className: 'reason-words'},
+                             (this.data.reasons || [])[step.words] || '')));
+      }
+      const result = el('p', {className: 'reason-result'},
+                        'Score ' + score(pair.score) + ': ' +
+                        ((this.data.reasons || [])[pair.result] || ''));
       return el('figure', {className: 'waterfall-figure'}, chart,
-                el('figcaption', {}, 'Weights, in bits, from the prior odds ' +
-                   'to the score'));
+                el('figcaption', {}, this.data.weight_words || ''),
+                reasons, result);
     }
   }
 

@@ -50,6 +50,12 @@ function tenths(text) {
   return Math.round(Number(text) * 10);
 }
 
+// A weight as the page prints it: "+7.1", "-3.4", "0.0".
+function signed(weight) {
+  const text = Math.abs(weight).toFixed(1);
+  return text === '0.0' ? text : (weight < 0 ? '-' : '+') + text;
+}
+
 // The printed steps of the open pair's waterfall, its printed total and
 // the score printed above it.
 function waterfall(page) {
@@ -207,6 +213,36 @@ describe('the page of the fixture', () => {
        }
      });
 
+  it('gives each weight its reason in words, and the score as odds',
+     async () => {
+       for (const pair of fixture.pairs) {
+         await page.click(`#pairs-body tr.pair:nth-child(${pair.rank}) .open`);
+         const shown = await page.evaluate(() => ({
+           reasons: [...document.querySelectorAll('.reasons .reason')].map(
+               (li) => [li.querySelector('.reason-label').textContent,
+                        li.querySelector('.reason-weight').textContent,
+                        li.querySelector('.reason-words').textContent]),
+           result: document.querySelector('.reason-result').textContent,
+           caption: document.querySelector('.waterfall-figure figcaption')
+               .textContent,
+           bold: document.querySelectorAll('.reason-result b').length,
+         }));
+         // A field's reason is named by its label: "Phone: all-digits".
+         const label = (step) => !step.field ? step.label :
+             fixture.field_labels[step.field] + ': ' +
+             step.label.slice(step.field.length + 1);
+         assert.deepEqual(shown.reasons, pair.waterfall.map((step) => [
+           label(step), signed(step.weight), fixture.reasons[step.words]]),
+           'pair ' + pair.rank);
+         // Words are text, never markup.
+         assert.equal(shown.result,
+                      'Score ' + pair.score.toFixed(1) + ': ' +
+                      fixture.reasons[pair.result]);
+         assert.equal(shown.bold, 0);
+         assert.equal(shown.caption, fixture.weight_words);
+       }
+     });
+
   it('shows both records side by side, agreeing characters marked',
      async () => {
        await page.click('#pairs-body tr.pair:nth-child(6) .open');
@@ -224,9 +260,9 @@ describe('the page of the fixture', () => {
        assert.equal(byName['Name'][2].text, '≈ close');
        assert.equal(byName['Name'][3].text, '+3.1');
        assert.equal(byName['Birthday'][0].agree, '05/06/7');
-       assert.equal(byName['Line 2'][0].text, '(blank)');
-       assert.equal(byName['Line 2'][2].text, '– blank');
-       assert.equal(byName['Line 4'][2].text, '≠ different');
+       assert.equal(byName['Name or town (line 2)'][0].text, '(blank)');
+       assert.equal(byName['Name or town (line 2)'][2].text, '– blank');
+       assert.equal(byName['Town and zip (line 4)'][2].text, '≠ different');
        // Code page 437 glyphs come through as the characters they are.
        await page.click('#pairs-body tr.pair:nth-child(4) .open');
        const cp437 = await page.$$eval('.fields tbody tr td:nth-child(2)',
@@ -616,8 +652,16 @@ describe('pages of real runs on a planted board',
          assert.equal(shown.total, shown.score);
          assert.equal(shown.steps.reduce((sum, w) => sum + tenths(w), 0),
                       tenths(shown.score), 'pair ' + k);
-         assert.equal(shown.labels[0], 'prior');
+         assert.equal(shown.labels[0], 'start');
        }
+       // The reasons of the last pair opened, from the run's own words.
+       const words = await page.$$eval('.reasons .reason-words',
+                                       (spans) => spans.map((s) => s.textContent));
+       assert.ok(words[0].startsWith('Before looking at any field: about '),
+                 words[0]);
+       assert.ok(words.every((w) => w.length > 0), words.join(' | '));
+       const result = await page.$eval('.reason-result', (p) => p.textContent);
+       assert.match(result, /^Score -?\d+\.\d: (Odds of about|Even odds) /);
        assert.deepEqual(watch.trouble, []);
        await page.close();
      });
