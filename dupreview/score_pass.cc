@@ -29,12 +29,26 @@ class ScoreBound {
   explicit ScoreBound(const Scorer& scorer) : scorer_(scorer) {
     for (Level level : LevelsOf(Field::kName)) {
       if (level != Level::kExact) {
-        name_other_ =
-            std::max<int>(name_other_, scorer.Weight(Field::kName, level));
+        name_other_ = std::max<int>({name_other_,
+                                     scorer.Weight(Field::kName, level, false),
+                                     scorer.Weight(Field::kName, level, true)});
       }
     }
     for (Level level : LevelsOf(Field::kStreet)) {
       street_ = std::max<int>(street_, scorer.Weight(Field::kStreet, level));
+    }
+    // With the street left out, the cheap fields are weighed as for a pair
+    // at no one address; at one address a level may weigh more.
+    for (Field field : kFields) {
+      if (RuleOf(field).cost != Cost::kCheap || !DependsOnStreet(field)) {
+        continue;
+      }
+      int most = 0;
+      for (Level level : LevelsOf(field)) {
+        most = std::max(most, scorer.Weight(field, level, true) -
+                                  scorer.Weight(field, level, false));
+      }
+      household_ += most;
     }
   }
 
@@ -47,13 +61,14 @@ class ScoreBound {
     int32_t with_exact = scorer_.Score(exact_name, fresh, old).score;
     int32_t without = scorer_.Score(cheap, fresh, old).score + name_other_;
     // Each part is rounded on its own: a tenth either way for each term.
-    return std::max(with_exact, without) + street_ + 2;
+    return std::max(with_exact, without) + street_ + household_ + 2;
   }
 
  private:
   const Scorer& scorer_;
   int name_other_ = 0;
   int street_ = 0;
+  int household_ = 0;  // the most the household adds to the cheap fields
 };
 
 // What the threads gather as they score: each one's tally and count of
