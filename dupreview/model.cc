@@ -282,6 +282,27 @@ Levels StartingU(const std::vector<Pattern>& patterns,
   return u;
 }
 
+// Keeps the m of each level that tells two people apart at most its
+// built-in value (fields/field_rule.h, tells_apart), the other levels
+// sharing what it gives up in proportion.
+void HoldLevelsThatTellApart(Field field, const ModelParameters& defaults,
+                             std::array<double, kMostLevels>& m) {
+  std::span<const LevelRule> rules = RuleOf(field).levels;
+  double held = 0, free = 0;
+  for (size_t i = 1; i <= rules.size(); ++i) {
+    if (rules[i - 1].tells_apart) {
+      m[i] = std::min(m[i], defaults[field].m[i]);
+      held += m[i];
+    } else {
+      free += m[i];
+    }
+  }
+  if (free <= 0) return;
+  for (size_t i = 1; i <= rules.size(); ++i) {
+    if (!rules[i - 1].tells_apart) m[i] *= (1 - held) / free;
+  }
+}
+
 // The state of one session of expectation-maximisation.
 struct Estimate {
   Levels& m;
@@ -332,6 +353,7 @@ double Round(const std::vector<const Pattern*>& kept, double total,
       e.m[f][i] = next_m;
       e.u[f][i] = next_u;
     }
+    HoldLevelsThatTellApart(field, defaults, e.m[f]);
   }
   return change;
 }
@@ -365,18 +387,27 @@ Level LevelAt(const Pattern& p, Field field) {
   return LevelsOf(field)[p.index[size_t(field)]];
 }
 
+// Whether a name level says two people, whatever else the pair shows.
+bool NamesTellApart(Level name) {
+  return name == Level::kFamilyNameOnly || name == Level::kOtherGeneration ||
+         name == Level::kDifferent;
+}
+
 // u of the fields that depend on the street, among pairs at one address:
 // from `counts` where given, else from the candidates whose birthdays show
-// them to be different people; pulled toward the built-in values.
+// them to be different people (for the birthday, whose names do); pulled
+// toward the built-in values.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
   const ModelParameters defaults = DefaultParameters();
   Levels sums{};
-  auto add = [&](const Comparison& c, double count) {
-    for (Field field : kFields) {
-      if (!WeighedAtOneAddress(field, c)) continue;
+  auto add_field = [&](Field field, const Comparison& c, double count) {
+    if (WeighedAtOneAddress(field, c) && c[field] != Level::kBlank) {
       sums[size_t(field)][IndexOf(field, c[field])] += count;
     }
+  };
+  auto add = [&](const Comparison& c, double count) {
+    for (Field field : kFields) add_field(field, c, count);
   };
   if (counts != nullptr) {
     for (const PatternCounts::Entry& e : counts->Entries()) {
@@ -385,14 +416,24 @@ void SameStreetU(const std::vector<Pattern>& patterns,
   } else {
     for (const Pattern& p : patterns) {
       // Other people: their birthdays differ (a true pair's hardly ever
-      // do, and where people live says nothing of when they were born).
-      bool strangers =
-          p.label == 0 ||
-          (p.label < 0 && LevelAt(p, Field::kBirthday) == Level::kDifferent);
-      if (!strangers) continue;
+      // do, and where people live says nothing of when they were born);
+      // for the birthday itself, their names tell them apart.
       Comparison c;
       for (Field field : kFields) c[field] = LevelAt(p, field);
-      add(c, p.count);
+      if (p.label == 0) {
+        add(c, p.count);
+        continue;
+      }
+      if (p.label > 0) continue;
+      Level birthday = c[Field::kBirthday];
+      bool other_birthdays =
+          birthday == Level::kDifferent || birthday == Level::kYearsClose;
+      for (Field field : kFields) {
+        bool strangers = field == Field::kBirthday
+                             ? NamesTellApart(c[Field::kName])
+                             : other_birthdays;
+        if (strangers) add_field(field, c, p.count);
+      }
     }
   }
   for (Field field : kFields) {
@@ -440,6 +481,8 @@ bool WeighedAtOneAddress(Field field, const Comparison& c) {
       return AtOneAddress(c);
     case Household::kAtAddressOrPhone:
       return AtOneAddress(c) || OnOnePhone(c);
+    case Household::kKinAtAddressOrPhone:
+      return (AtOneAddress(c) || OnOnePhone(c)) && NamesOfKin(c[Field::kName]);
   }
   return false;
 }
