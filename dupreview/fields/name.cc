@@ -209,6 +209,17 @@ bool SameGivenName(std::string_view a, std::string_view b) {
   return false;
 }
 
+// Whether a single letter is the initial of the word or of a full name the
+// word is short for ("W" of BILL, for WILLIAM).
+bool InitialOf(std::string_view letter, std::string_view word) {
+  if (letter.size() != 1 || word.empty()) return false;
+  if (word[0] == letter[0]) return true;
+  for (const Nickname& x : GroupsOf(word)) {
+    if (x.full[0] == letter[0]) return true;
+  }
+  return false;
+}
+
 // The text of `tokens` in sorted order, joined by blanks, into `out`.
 std::string_view SortedText(NameWords tokens, std::array<char, 64>& out) {
   std::sort(tokens.words.begin(), tokens.words.begin() + tokens.count);
@@ -292,7 +303,7 @@ int PairInitials(Rest& letters, Rest& words) {
     for (int j = 0; j < words.unshared_count; ++j) {
       std::string_view word = words.unshared[size_t(j)];
       if (!words.initial[size_t(j)] && word.size() > 1 &&
-          word[0] == letter[0]) {
+          InitialOf(letter, word)) {
         letters.initial[size_t(i)] = words.initial[size_t(j)] = true;
         ++paired;
         break;
@@ -385,17 +396,6 @@ int SlipsApart(std::string_view a, std::string_view b, int most) {
   return std::min(rows[(a.size() + 1) % 3][b.size()], most + 1);
 }
 
-// Whether a single letter is the initial of the word or of a full name the
-// word is short for ("W" of BILL, for WILLIAM).
-bool InitialOf(std::string_view letter, std::string_view word) {
-  if (letter.size() != 1 || word.empty()) return false;
-  if (word[0] == letter[0]) return true;
-  for (const Nickname& x : GroupsOf(word)) {
-    if (x.full[0] == letter[0]) return true;
-  }
-  return false;
-}
-
 // The table's pairs sorted by the full name, for the short forms of one.
 const std::vector<Nickname>& NamesByFull() {
   static const std::vector<Nickname> by_full = [] {
@@ -459,20 +459,16 @@ bool GivenNamesPlainlyDiffer(const NameWords& ta, const NameWords& tb) {
   return true;
 }
 
-bool Holds(const NameWords& t, std::string_view word) {
-  return std::find(t.words.begin(), t.words.begin() + t.count, word) !=
-         t.words.begin() + t.count;
-}
-
 // Whether the given names are one name (or forms of it) and the family
-// names differ, as after a marriage.
+// names differ, as after a marriage: another name, or the old one kept
+// beside the new ("MARY SMITH JONES").
 bool OnlyGivenNamesAgree(const NameWords& ta, const NameWords& tb) {
   std::string_view family_a = ta.words[size_t(ta.count - 1)];
   std::string_view family_b = tb.words[size_t(tb.count - 1)];
   std::string_view given_a = ta.words[0], given_b = tb.words[0];
   return given_a.size() > 1 && given_b.size() > 1 &&
-         SameGivenName(given_a, given_b) && !Holds(ta, family_b) &&
-         !Holds(tb, family_a) && !JaroWinklerAtLeast(family_a, family_b, 0.88);
+         SameGivenName(given_a, given_b) && family_a != family_b &&
+         !JaroWinklerAtLeast(family_a, family_b, 0.88);
 }
 
 // Two names that share a word and are no closer than that: the family name

@@ -31,7 +31,7 @@ TEST(NameTest, Levels) {
       {"J A SMITH", "JOHN ALLEN SMITH", Level::kInitials},
       {"JOHN A SMITH", "JOHN B SMITH", Level::kSharedWord},
       {"JANE SMITH", "JOHN SMITH", Level::kFamilyNameOnly},
-      {"JOHN SMITH", "JOHN SMITH JONES", Level::kSharedWord},
+      {"JOHN SMITH", "JOHN SMITH JONES", Level::kGivenNameOnly},
       {"ROBERTA JOHNSON", "ROBBIE JONSEN", Level::kSimilar},
       {"BOB SMITH", "ROBERT JONES", Level::kGivenNameOnly},
       {"BOB SMITH", "MARY JONES", Level::kDifferent},
@@ -92,14 +92,14 @@ TEST(NameTest, LookAlikesAndOnePersonsSlips) {
       {"MICHEAL SMITH", "MICHAEL SMITH", Level::kClose},
       {"AMY SMITH", "AMI SMITH", Level::kSharedWord},         // a slip, short
       {"TMORHY SMITH", "TIMOTHY SMITH", Level::kSharedWord},  // two slips
-      {"W SMITH", "BILL SMITH", Level::kSharedWord},          // W for WILLIAM
       {"CATE SMITH", "CATHERINE SMITH", Level::kNickname},
       {"IERRY SMITH", "GERALD SMITH", Level::kSharedWord},     // JERRY mistyped
       {"JPEY A SMITH", "JOSEPH A SMITH", Level::kSharedWord},  // JOEY
       {"DOUG SMITH", "DOUGLAS JONES", Level::kGivenNameOnly},
       {"AL SMITH", "ALFONSO SMITH", Level::kSharedWord},  // a beginning
       {"J ROBERT SMITH", "BOB SMITH", Level::kNickname},  // by his middle
-      {"MARY SMITH", "MARY SMITH JONES", Level::kSharedWord},
+      {"MARY SMITH", "MARY SMITH JONES", Level::kGivenNameOnly},
+      {"W SMITH", "BILL SMITH", Level::kInitials},  // W for WILLIAM
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LevelName(CompareNameFields(Named(c.a), Named(c.b))),
