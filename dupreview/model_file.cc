@@ -238,8 +238,8 @@ class Reader {
 
   // A file written before some of the field's levels were added has none
   // of their lines: each such level takes its share of the level it was
-  // split from, in the proportion of their built-in values, so that the
-  // file reads as the same weights over the finer levels. A file that
+  // split from, in the proportion of their built-in values; the levels not
+  // split weigh as written. A file that
   // gives some of the levels split from one level and not the others, or
   // one without the level it was split from, still lacks them.
   void ShareOutSplitLevels(Field field) {
