@@ -27,8 +27,8 @@ inline constexpr LevelRule kBirthdayLevels[] = {
     {Level::kDayMonthSwapped, "day-month-swapped", 0.02, 0.00002, 0.0002},
     {Level::kOneDigit, "one-digit", 0.04, 0.003, 0.005},
     {Level::kYearOneOff, "year-one-off", 0.02, 0.0001, 0.001},
-    {Level::kYearsClose, "years-close", 0.037, 0.35, 0.35, Level::kDifferent},
-    {Level::kDifferent, "different", 0.003, 0.64683, 0.6338, Level::kBlank,
+    {Level::kYearsClose, "years-close", 0.0395, 0.35, 0.35, Level::kDifferent},
+    {Level::kDifferent, "different", 0.0005, 0.64683, 0.6338, Level::kBlank,
      true},
 };
 
