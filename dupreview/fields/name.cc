@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "dupreview/fields/jaro_winkler.h"
@@ -188,12 +189,28 @@ const std::vector<Nickname>& NameGroups() {
   return groups;
 }
 
+// A word's run of a sorted table, found by hashing: names are looked up for
+// very many pairs, and a binary search over strings costs a dozen
+// comparisons each time.
+using WordRuns =
+    std::unordered_map<std::string_view, std::span<const Nickname>>;
+template <typename Key>
+WordRuns RunsOf(const std::vector<Nickname>& sorted, Key key) {
+  WordRuns runs;
+  for (size_t at = 0; at < sorted.size();) {
+    size_t end = at;
+    while (end < sorted.size() && key(sorted[end]) == key(sorted[at])) ++end;
+    runs.emplace(key(sorted[at]), std::span(sorted).subspan(at, end - at));
+    at = end;
+  }
+  return runs;
+}
+
 std::span<const Nickname> GroupsOf(std::string_view word) {
-  const std::vector<Nickname>& groups = NameGroups();
-  auto [from, to] = std::equal_range(
-      groups.begin(), groups.end(), Nickname{word, {}},
-      [](const Nickname& p, const Nickname& q) { return p.nick < q.nick; });
-  return {from, to};
+  static const WordRuns runs =
+      RunsOf(NameGroups(), [](const Nickname& x) { return x.nick; });
+  auto found = runs.find(word);
+  return found == runs.end() ? std::span<const Nickname>() : found->second;
 }
 
 // Two given names of one person: the same, or forms of one full name.
@@ -303,7 +320,7 @@ int PairInitials(Rest& letters, Rest& words) {
     for (int j = 0; j < words.unshared_count; ++j) {
       std::string_view word = words.unshared[size_t(j)];
       if (!words.initial[size_t(j)] && word.size() > 1 &&
-          InitialOf(letter, word)) {
+          word[0] == letter[0]) {
         letters.initial[size_t(i)] = words.initial[size_t(j)] = true;
         ++paired;
         break;
@@ -411,13 +428,13 @@ const std::vector<Nickname>& NamesByFull() {
 // Whether `slipped` is one slip from a form of `word`: the full names it
 // stands for and their short forms (IERRY for JERRY, of GERALD).
 bool SlipOfAForm(std::string_view slipped, std::string_view word) {
-  const std::vector<Nickname>& by_full = NamesByFull();
+  static const WordRuns forms =
+      RunsOf(NamesByFull(), [](const Nickname& x) { return x.full; });
   for (const Nickname& group : GroupsOf(word)) {
-    auto [from, to] = std::equal_range(
-        by_full.begin(), by_full.end(), Nickname{{}, group.full},
-        [](const Nickname& p, const Nickname& q) { return p.full < q.full; });
-    for (auto form = from; form != to; ++form) {
-      if (SlipsApart(slipped, form->nick, 1) <= 1) return true;
+    auto found = forms.find(group.full);
+    if (found == forms.end()) continue;
+    for (const Nickname& form : found->second) {
+      if (SlipsApart(slipped, form.nick, 1) <= 1) return true;
     }
   }
   return false;
@@ -429,8 +446,8 @@ bool SlipOfAForm(std::string_view slipped, std::string_view word) {
 // in names of nine letters together; one slip from a form of the other).
 bool MayBeOneGivenName(std::string_view a, std::string_view b) {
   if (a.size() > b.size()) std::swap(a, b);
-  if (InitialOf(a, b) || b.substr(0, a.size()) == a || SameGivenName(a, b) ||
-      JaroWinklerAtLeast(a, b, 0.88)) {
+  if (b.substr(0, a.size()) == a || JaroWinklerAtLeast(a, b, 0.88) ||
+      InitialOf(a, b) || SameGivenName(a, b)) {
     return true;
   }
   if (a.size() < 2) return false;

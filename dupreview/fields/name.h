@@ -9,8 +9,7 @@
 //                   0.88 or more each, a middle initial left out on one
 //                   side at most; or the same letters written as one word
 //                   or two: MARYANN / MARY ANN
-//   initials        "J SMITH" / "JOHN SMITH", "W SMITH" / "BILL SMITH" (for
-//                   WILLIAM), "JOHN A SMITH" / "JOHN SMITH"
+//   initials        "J SMITH" / "JOHN SMITH", "JOHN A SMITH" / "JOHN SMITH"
 //   shared-word     a word agrees, the others do not, and neither of the
 //                   two levels below says more: "JOHN A SMITH" / "JOHN B
 //                   SMITH"

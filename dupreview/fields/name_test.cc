@@ -99,7 +99,7 @@ TEST(NameTest, LookAlikesAndOnePersonsSlips) {
       {"AL SMITH", "ALFONSO SMITH", Level::kSharedWord},  // a beginning
       {"J ROBERT SMITH", "BOB SMITH", Level::kNickname},  // by his middle
       {"MARY SMITH", "MARY SMITH JONES", Level::kGivenNameOnly},
-      {"W SMITH", "BILL SMITH", Level::kInitials},  // W for WILLIAM
+      {"W SMITH", "BILL SMITH", Level::kSharedWord},  // W for WILLIAM
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LevelName(CompareNameFields(Named(c.a), Named(c.b))),
