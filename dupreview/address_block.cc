@@ -126,6 +126,7 @@ bool MayBeAtOneAddress(int state, Field field) {
     case Household::kAtOneAddress:
       return street;
     case Household::kAtAddressOrPhone:
+    case Household::kKinAtAddressOrPhone:
       return street || phone;
   }
   return false;

@@ -288,6 +288,27 @@ Levels StartingU(const std::vector<Pattern>& patterns,
   return u;
 }
 
+// Keeps the m of each level that tells two people apart at most its
+// built-in value (fields/field_rule.h, tells_apart), the other levels
+// sharing what it gives up in proportion.
+void HoldLevelsThatTellApart(Field field, const ModelParameters& defaults,
+                             std::array<double, kMostLevels>& m) {
+  std::span<const LevelRule> rules = RuleOf(field).levels;
+  double held = 0, free = 0;
+  for (size_t i = 1; i <= rules.size(); ++i) {
+    if (rules[i - 1].tells_apart) {
+      m[i] = std::min(m[i], defaults[field].m[i]);
+      held += m[i];
+    } else {
+      free += m[i];
+    }
+  }
+  if (free <= 0) return;
+  for (size_t i = 1; i <= rules.size(); ++i) {
+    if (!rules[i - 1].tells_apart) m[i] *= (1 - held) / free;
+  }
+}
+
 // The state of one session of expectation-maximisation.
 struct Estimate {
   Levels& m;
@@ -338,6 +359,7 @@ double Round(const std::vector<const Pattern*>& kept, double total,
       e.m[f][i] = next_m;
       e.u[f][i] = next_u;
     }
+    HoldLevelsThatTellApart(field, defaults, e.m[f]);
   }
   return change;
 }
@@ -371,6 +393,12 @@ Level LevelAt(const Pattern& p, Field field) {
   return LevelsOf(field)[p.index[size_t(field)]];
 }
 
+// Whether a name level says two people, whatever else the pair shows.
+bool NamesTellApart(Level name) {
+  return name == Level::kFamilyNameOnly || name == Level::kOtherGeneration ||
+         name == Level::kDifferent;
+}
+
 // Two signs of other people that do not look at the address: their
 // birthdays differ (a true pair's seldom do, and where people live says
 // nothing of when they were born) and their given names plainly do (the
@@ -378,7 +406,8 @@ Level LevelAt(const Pattern& p, Field field) {
 // alone is shown by true pairs often enough where birthdays are mistyped.
 bool Strangers(const Pattern& p) {
   if (p.label >= 0) return p.label == 0;
-  return LevelAt(p, Field::kBirthday) == Level::kDifferent &&
+  Level birthday = LevelAt(p, Field::kBirthday);
+  return (birthday == Level::kDifferent || birthday == Level::kYearsClose) &&
          p.index[size_t(Field::kName)] >=
              LevelIndex(Field::kName, Level::kSharedWord);
 }
@@ -565,17 +594,20 @@ double OneNameAtOneAddress(const std::vector<Pattern>& patterns,
 
 // u of the fields that depend on the street, among pairs at one address:
 // from `counts` (pairs known to be other people) where given, else from the
-// candidates that two signs call other people (Strangers); pulled toward
-// the built-in values.
+// candidates that two signs call other people (Strangers; for the birthday
+// itself, those whose names tell them apart); pulled toward the built-in
+// values.
 void SameStreetU(const std::vector<Pattern>& patterns,
                  const PatternCounts* counts, ModelParameters& model) {
   const ModelParameters defaults = DefaultParameters();
   Levels sums{};
-  auto add = [&](const Comparison& c, double count) {
-    for (Field field : kFields) {
-      if (!WeighedAtOneAddress(field, c)) continue;
+  auto add_field = [&](Field field, const Comparison& c, double count) {
+    if (WeighedAtOneAddress(field, c) && c[field] != Level::kBlank) {
       sums[size_t(field)][IndexOf(field, c[field])] += count;
     }
+  };
+  auto add = [&](const Comparison& c, double count) {
+    for (Field field : kFields) add_field(field, c, count);
   };
   if (counts != nullptr) {
     for (const PatternCounts::Entry& e : counts->Entries()) {
@@ -583,10 +615,20 @@ void SameStreetU(const std::vector<Pattern>& patterns,
     }
   } else {
     for (const Pattern& p : patterns) {
-      if (!Strangers(p)) continue;
       Comparison c;
       for (Field field : kFields) c[field] = LevelAt(p, field);
-      add(c, p.count);
+      if (p.label == 0) {
+        add(c, p.count);
+        continue;
+      }
+      if (p.label > 0) continue;
+      const bool strangers_here = Strangers(p);
+      for (Field field : kFields) {
+        bool strangers = field == Field::kBirthday
+                             ? NamesTellApart(c[Field::kName])
+                             : strangers_here;
+        if (strangers) add_field(field, c, p.count);
+      }
     }
   }
   for (Field field : kFields) {
@@ -755,6 +797,8 @@ bool WeighedAtOneAddress(Field field, const Comparison& c) {
       return AtOneAddress(c);
     case Household::kAtAddressOrPhone:
       return AtOneAddress(c) || OnOnePhone(c);
+    case Household::kKinAtAddressOrPhone:
+      return (AtOneAddress(c) || OnOnePhone(c)) && NamesOfKin(c[Field::kName]);
   }
   return false;
 }

@@ -19,7 +19,8 @@
 // Learning needs no labels: u comes from the comparison levels of random
 // pairs of the pairing (u_same_street from the candidates at one address
 // whose birthdays differ and whose given names plainly do: two signs of
-// other people that do not look at the address), and m from
+// other people that do not look at the address; for the birthday, those
+// whose names tell them apart), and m from
 // expectation-maximisation over the candidates' comparison patterns (how many
 // candidates show each combination of levels; the work does not grow with the
 // number of candidates), in two rounds as households require: m of the street,
@@ -86,12 +87,13 @@ class PatternCounts {
 // blank level's entries are unused; over the other levels m adds up to 1,
 // and so does u.
 //
-// The name, the phone and the two address lines also have u_same_street:
-// u among the pairs of one household (WeighedAtOneAddress). People of one
-// household share their family name, street, telephone, city and zip code,
-// so for two records at one address an agreeing phone, zip code or family
-// name is far less of a coincidence than for two records taken at random;
-// weighing it with the plain u would count the address over and over.
+// The name, the birthday, the phone and the two address lines also have
+// u_same_street: u among the pairs of one household (WeighedAtOneAddress).
+// People of one household share their family name, street, telephone, city
+// and zip code, and twins a birthday, so for two records at one address an
+// agreeing phone, zip code, family name or birthday is far less of a
+// coincidence than for two records taken at random; weighing it with the
+// plain u would count the address over and over.
 struct FieldParameters {
   std::array<double, kMostLevels> m{};
   std::array<double, kMostLevels> u{};
@@ -111,7 +113,8 @@ bool AtOneAddress(const Comparison& comparison);
 bool OnOnePhone(const Comparison& comparison);
 // Whether `field` of the pair is weighed by u_same_street: the name and the
 // lines of a pair at one address or on one phone, the phone of a pair at
-// one address.
+// one address, the birthday of a pair at one address or on one phone whose
+// names are not one person's (NamesOfKin).
 bool WeighedAtOneAddress(Field field, const Comparison& comparison);
 
 enum class ModelSource { kLearned, kDefaults, kFile };

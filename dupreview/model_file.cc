@@ -234,6 +234,7 @@ class Reader {
       }
     }
     for (Field field : kFields) {
+      ShareOutSplitLevels(field);
       std::span<const Level> levels = LevelsOf(field);
       double m = 0, u = 0, same = 0;
       for (size_t i = 1; i < levels.size(); ++i) {
@@ -255,6 +256,48 @@ class Reader {
     KeepInOrder(model_);
     file[pairing] = ModelSection{model_, date_};
     line_ = line;
+  }
+
+  // A file written before some of the field's levels were added has none
+  // of their lines: each such level takes its share of the level it was
+  // split from, in the proportion of their built-in values; the levels not
+  // split weigh as written. A file that
+  // gives some of the levels split from one level and not the others, or
+  // one without the level it was split from, still lacks them.
+  void ShareOutSplitLevels(Field field) {
+    const ModelParameters defaults = DefaultParameters();
+    const FieldParameters& builtin = defaults[field];
+    FieldParameters& f = model_[field];
+    uint16_t& seen = seen_levels_[size_t(field)];
+    std::span<const LevelRule> rules = RuleOf(field).levels;
+    for (size_t from = 1; from <= rules.size(); ++from) {
+      if (!(seen >> from & 1)) continue;
+      // The levels split from `from` that the file leaves out, and the
+      // built-in weight of the whole group.
+      uint16_t group = 0;
+      bool some_given = false;
+      double m = builtin.m[from], u = builtin.u[from],
+             same = builtin.u_same_street[from];
+      for (size_t i = 1; i <= rules.size(); ++i) {
+        if (rules[i - 1].split_from != LevelsOf(field)[from]) continue;
+        some_given = some_given || (seen >> i & 1) != 0;
+        group |= uint16_t(1u << i);
+        m += builtin.m[i];
+        u += builtin.u[i];
+        same += builtin.u_same_street[i];
+      }
+      if (group == 0 || some_given) continue;
+      group |= uint16_t(1u << from);
+      const double old_m = f.m[from], old_u = f.u[from],
+                   old_same = f.u_same_street[from];
+      for (size_t i = 1; i <= rules.size(); ++i) {
+        if (!(group >> i & 1)) continue;
+        f.m[i] = old_m * builtin.m[i] / m;
+        f.u[i] = old_u * builtin.u[i] / u;
+        f.u_same_street[i] = old_same * builtin.u_same_street[i] / same;
+      }
+      seen |= group;
+    }
   }
 
   std::string_view file_name_;

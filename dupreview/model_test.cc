@@ -12,8 +12,8 @@
 namespace bbs {
 namespace {
 
-// Level shares over a field's levels after blank (by LevelIndex), for a
-// field of 6, 6, 6, 6, 4, 4 levels... filled from the table below.
+// Level shares over a field's levels after blank (by LevelIndex), filled
+// from the table below.
 struct Truth {
   std::array<std::array<double, kMostLevels>, kFieldCount> m{}, u{}, uc{};
 };
@@ -29,14 +29,18 @@ Truth KnownParameters() {
     for (double s : shares) p[i++] = s;
   };
   // name: exact, tokens-swapped, nickname, close, initials, shared-word,
-  // similar, different
-  fill(t.m[0], {0.70, 0.05, 0.05, 0.08, 0.05, 0.01, 0.03, 0.03});
-  fill(t.u[0], {0.0001, 0.0001, 0.0002, 0.0006, 0.001, 0.01, 0.02, 0.968});
-  fill(t.uc[0], {0.01, 0.002, 0.005, 0.02, 0.01, 0.05, 0.10, 0.803});
-  // birthday: exact, swapped, one-digit, year-one-off, different
-  fill(t.m[1], {0.85, 0.03, 0.06, 0.03, 0.03});
-  fill(t.u[1], {0.00005, 0.00002, 0.003, 0.0001, 0.99683});
-  fill(t.uc[1], {0.30, 0.01, 0.05, 0.05, 0.59});
+  // given-name-only, similar, family-name-only, other-generation, different
+  fill(t.m[0],
+       {0.70, 0.05, 0.05, 0.08, 0.05, 0.01, 0.02, 0.01, 0.0008, 0.0002, 0.029});
+  fill(t.u[0], {0.0001, 0.0001, 0.0002, 0.0006, 0.001, 0.002, 0.01, 0.02, 0.005,
+                0.00001, 0.96099});
+  fill(t.uc[0],
+       {0.01, 0.002, 0.005, 0.02, 0.01, 0.01, 0.03, 0.10, 0.05, 0.001, 0.762});
+  // birthday: exact, swapped, one-digit, year-one-off, years-close,
+  // different
+  fill(t.m[1], {0.85, 0.03, 0.06, 0.03, 0.028, 0.002});
+  fill(t.u[1], {0.00005, 0.00002, 0.003, 0.0001, 0.35, 0.64683});
+  fill(t.uc[1], {0.30, 0.01, 0.05, 0.05, 0.29, 0.30});
   // street: exact, close, number-close-name, same-name, different
   fill(t.m[2], {0.75, 0.10, 0.03, 0.02, 0.10});
   fill(t.u[2], {0.0002, 0.0005, 0.0005, 0.01, 0.9888});
@@ -204,6 +208,62 @@ TEST(ModelTest, VerdictsMoveMButNeverU) {
   }
 }
 
+// At one address name and birthday alone cannot tell twins from one
+// person's two records: learning must not take the twins' other given
+// name for a true pair's, nor their shared birthday for one person's.
+TEST(ModelTest, TwinsAtOneAddressAreNotLearnedAsOnePerson) {
+  auto at_home = [](Level name, Level birthday) {
+    Comparison c;
+    c[Field::kName] = name;
+    c[Field::kBirthday] = birthday;
+    c[Field::kStreet] = Level::kExact;
+    c[Field::kPhone] = Level::kAllDigits;
+    c[Field::kLine2] = Level::kExact;
+    c[Field::kLine4] = Level::kExact;
+    return c;
+  };
+  const Comparison one_person = at_home(Level::kExact, Level::kExact);
+  const Comparison twins = at_home(Level::kFamilyNameOnly, Level::kExact);
+  PatternCounts candidates, random;
+  candidates.Add(one_person, 3000);
+  candidates.Add(at_home(Level::kClose, Level::kExact), 300);
+  candidates.Add(twins, 400);
+  candidates.Add(at_home(Level::kFamilyNameOnly, Level::kYearsClose), 2000);
+  candidates.Add(at_home(Level::kFamilyNameOnly, Level::kDifferent), 1000);
+  Comparison strangers;
+  strangers.levels.fill(Level::kDifferent);
+  strangers[Field::kPhone] = Level::kDifferent;
+  Comparison same_birthday = strangers;
+  same_birthday[Field::kBirthday] = Level::kExact;
+  candidates.Add(same_birthday, 20000);
+  random.Add(strangers, 399000);
+  random.Add(same_birthday, 30);
+  random.Add(at_home(Level::kFamilyNameOnly, Level::kYearsClose), 20);
+  LearnInput input;
+  input.unlabelled = &candidates;
+  input.random = &random;
+  input.size = PairingSize::Of(Pairing::kDefault, 2000, 100000);
+  ModelParameters model = Learn(input);
+  ASSERT_EQ(model.source, ModelSource::kLearned);
+
+  const ModelParameters defaults = DefaultParameters();
+  for (const FieldRule& rule : kFieldRules) {
+    for (size_t i = 0; i < rule.levels.size(); ++i) {
+      if (!rule.levels[i].tells_apart) continue;
+      EXPECT_LE(model[rule.field].m[i + 1], defaults[rule.field].m[i + 1])
+          << rule.name << " " << rule.levels[i].word;
+    }
+    double sum = 0;
+    for (size_t i = 1; i <= rule.levels.size(); ++i) {
+      sum += model[rule.field].m[i];
+    }
+    EXPECT_NEAR(sum, 1, 1e-9) << rule.name;
+  }
+  Scorer scorer(model, input.size, nullptr);
+  EXPECT_GT(scorer.Score(one_person, Person{}, Person{}).probability(), 0.5);
+  EXPECT_LT(scorer.Score(twins, Person{}, Person{}).probability(), 0.5);
+}
+
 TEST(ModelTest, TooFewCandidatesUseTheDefaults) {
   PatternCounts candidates, random;
   Comparison strong;
@@ -276,7 +336,8 @@ TEST(ModelTest, PrintedPartsAddUpToTheScore) {
   EXPECT_LT(scorer.Weight(Field::kPhone, Level::kAllDigits, true),
             scorer.Weight(Field::kPhone, Level::kAllDigits, false));
   EXPECT_LT(scorer.Weight(Field::kName, Level::kSharedWord, true), 0);
-  EXPECT_EQ(scorer.Weight(Field::kBirthday, Level::kExact, true),
+  // Twins share a birthday and the address.
+  EXPECT_LT(scorer.Weight(Field::kBirthday, Level::kExact, true),
             scorer.Weight(Field::kBirthday, Level::kExact, false));
   // A shared rare name and birthday weigh more than a shared common one.
   EXPECT_GT(a.term_frequency, 0);

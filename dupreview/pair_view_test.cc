@@ -36,9 +36,9 @@ TEST(PairViewTest, ReadsEachSideOfEachPairing) {
   const Case cases[] = {
       {Pairing::kDefault, 1, 1, "REG ONE", "USER ONE", Level::kExact},
       {Pairing::kDefault, 2, 3, "REG TWO", "USER THREE", Level::kExact},
-      {Pairing::kDefault, 2, 1, "REG TWO", "USER ONE", Level::kDifferent},
+      {Pairing::kDefault, 2, 1, "REG TWO", "USER ONE", Level::kYearsClose},
       {Pairing::kUsers, 1, 2, "DUP ONE", "USER TWO", Level::kExact},
-      {Pairing::kWithin, 3, 1, "USER THREE", "USER ONE", Level::kDifferent},
+      {Pairing::kWithin, 3, 1, "USER THREE", "USER ONE", Level::kYearsClose},
   };
   TestBoard board = SmallBoard();
   for (const Case& c : cases) {

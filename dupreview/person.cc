@@ -90,9 +90,23 @@ bool IsOneOf(std::string_view word,
   return std::find(list.begin(), list.end(), word) != list.end();
 }
 
+Generation GenerationOf(std::string_view word) {
+  static constexpr std::pair<std::string_view, Generation> kWords[] = {
+      {"JR", Generation::kJunior},
+      {"SR", Generation::kSenior},
+      {"II", Generation::kII},
+      {"III", Generation::kIII},
+      {"IV", Generation::kIV}};
+  for (auto [text, generation] : kWords) {
+    if (word == text) return generation;
+  }
+  return Generation::kNone;
+}
+
 // The name's words without titles before it or generations after it, the
 // words after a single comma moved to the front ("SMITH, BOB" is BOB SMITH).
-void NormaliseName(std::string_view bytes, ShortText<29>& out) {
+void NormaliseName(std::string_view bytes, ShortText<29>& out,
+                   Generation& generation) {
   std::array<char, 64> front_buffer, back_buffer;
   std::string_view front, back;
   size_t comma = bytes.find(',');
@@ -129,9 +143,7 @@ void NormaliseName(std::string_view bytes, ShortText<29>& out) {
   int kept_count = 0;
   int generations = 0;
   for (int i = 0; i < count; ++i) {
-    if (IsOneOf(words[size_t(i)], {"JR", "SR", "II", "III", "IV"})) {
-      ++generations;
-    }
+    if (GenerationOf(words[size_t(i)]) != Generation::kNone) ++generations;
   }
   // A number after the name ("JOHN SMITH 2") is how a board tells two
   // users of one name apart, not part of the name.
@@ -142,9 +154,11 @@ void NormaliseName(std::string_view bytes, ShortText<29>& out) {
     --count;
   }
   bool drop_generations = count - generations >= 1;
+  generation = Generation::kNone;
   for (int i = 0; i < count; ++i) {
-    if (drop_generations &&
-        IsOneOf(words[size_t(i)], {"JR", "SR", "II", "III", "IV"})) {
+    Generation written = GenerationOf(words[size_t(i)]);
+    if (drop_generations && written != Generation::kNone) {
+      generation = written;
       continue;
     }
     kept[size_t(kept_count++)] = words[size_t(i)];
@@ -414,7 +428,7 @@ Birthday BirthdayOf(std::string_view bytes) {
 Person PersonOfRegistration(const NewUserRecord& record, long number) {
   Person person;
   person.record = int32_t(number);
-  NormaliseName(record.user_id(), person.name);
+  NormaliseName(record.user_id(), person.name, person.generation);
   NormaliseStreet(record.street_address(), person);
   person.birthday = BirthdayOf(record.birthday());
   AddPhone(person, PhoneDigitsOf(record.phone()));
@@ -428,7 +442,7 @@ Person PersonOfRegistration(const NewUserRecord& record, long number) {
 Person PersonOfUser(const UserIdRecord& record, long number) {
   Person person;
   person.record = int32_t(number);
-  NormaliseName(record.user_id(), person.name);
+  NormaliseName(record.user_id(), person.name, person.generation);
   NormaliseStreet(record.street_address(), person);
   person.birthday = BirthdayOf(record.birthday());
   PhoneDigits phone = PhoneDigitsOf(record.phone());

@@ -80,6 +80,10 @@ struct LineSketch {
   bool blank() const { return hash == 0; }
 };
 
+// The generation written after a name: JR, SR, II, III, IV (the last one
+// written where there are several).
+enum class Generation : uint8_t { kNone, kJunior, kSenior, kII, kIII, kIV };
+
 struct Person {
   static constexpr int kMostPhones = 3;
 
@@ -98,6 +102,9 @@ struct Person {
   uint8_t house_number_size = 0;
   Birthday birthday;
   uint8_t phone_count = 0;  // phones[0 .. phone_count)
+  // The generation the name gave and `name` leaves out: a father and his
+  // son of one name differ only here.
+  Generation generation = Generation::kNone;
   std::array<PhoneDigits, kMostPhones> phones;
   LineSketch line2;  // mail_line2, or a user's unread field at offset 29
   LineSketch line4;  // mail_line4, or a user's unread field at offset 95

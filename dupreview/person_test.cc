@@ -64,6 +64,31 @@ TEST(PersonTest, NamesIgnoreCasePunctuationTitlesAndCommaOrder) {
   }
 }
 
+TEST(PersonTest, GenerationIsKeptBesideTheName) {
+  struct Case {
+    std::string_view stored, normalised;
+    Generation generation;
+  } cases[] = {
+      {"Bob Smith Jr.", "BOB SMITH", Generation::kJunior},
+      {"SMITH SR, BOB", "BOB SMITH", Generation::kSenior},
+      {"Mr. Smith, Bob Jr.", "BOB SMITH", Generation::kJunior},
+      {"JOHN SMITH III", "JOHN SMITH", Generation::kIII},
+      {"JOHN SMITH II 2", "JOHN SMITH", Generation::kII},  // board's number
+      {"JOHN SMITH", "JOHN SMITH", Generation::kNone},
+      {"JR", "JR", Generation::kNone},  // the whole name, not a generation
+      {"JOHN JRR SMITH", "JOHN JRR SMITH", Generation::kNone},
+  };
+  for (const Case& c : cases) {
+    Person registration =
+        PersonOfRegistration(Registration(c.stored, "", "", ""), 1);
+    Person user = PersonOfUser(User(c.stored, "", ""), 1);
+    for (const Person& person : {registration, user}) {
+      EXPECT_EQ(person.name.view(), c.normalised) << c.stored;
+      EXPECT_EQ(int(person.generation), int(c.generation)) << c.stored;
+    }
+  }
+}
+
 TEST(PersonTest, StreetsHaveOneFormForCommonAbbreviations) {
   struct Case {
     std::string_view stored, normalised, number, name;

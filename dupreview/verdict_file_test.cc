@@ -175,6 +175,22 @@ TEST(VerdictFileTest, FieldsAreTheComparedFieldsInOrder) {
   }
 }
 
+// Lines as written before the name's given-name-only, family-name-only
+// and other-generation and the birthday's years-close were split out of
+// shared-word, exact and different: every word of theirs is still a level
+// of its field, and the file reads as it is.
+TEST(VerdictFileTest, AFileOfTheEarlierLevelsReads) {
+  const std::string text =
+      std::string(kVerdictHeader) +
+      "\ndefault,3,17,MARY SMITH,JOHN SMITH,0123456789abcdef,"
+      "name=shared-word;birthday=exact;street=exact;phone=all-digits;"
+      "line2=exact;line4=exact,different,2026-12-20\n"
+      "default,4,9,JOHN SMITH JR,JOHN SMITH SR,fedcba9876543210,"
+      "name=exact;birthday=different;street=exact;phone=all-digits;"
+      "line2=blank;line4=blank,different,2026-12-21\n";
+  EXPECT_EQ(PlaceOfFailure(text), "(no failure)");
+}
+
 TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
   VerdictBook book;
   for (const VerdictLine& line :

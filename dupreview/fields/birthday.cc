@@ -1,5 +1,6 @@
 #include "dupreview/fields/birthday.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -33,7 +34,8 @@ Level CompareBirthdays(const Birthday& a, const Birthday& b) {
   if (a.month == b.month && a.day == b.day && (years == 1 || years == 99)) {
     return Level::kYearOneOff;
   }
-  return Level::kDifferent;
+  return std::min(years, 100 - years) < 10 ? Level::kYearsClose
+                                           : Level::kDifferent;
 }
 
 }  // namespace bbs

@@ -23,7 +23,14 @@ TEST(BirthdayTest, Levels) {
       {"03/14/62", "03/14/61", Level::kOneDigit},  // also a year off
       {"03/14/60", "03/14/59", Level::kYearOneOff},
       {"03/14/99", "03/14/00", Level::kYearOneOff},
-      {"03/14/62", "07/22/70", Level::kDifferent},
+      {"03/14/62", "07/22/70", Level::kYearsClose},
+      {"03/14/62", "05/02/72", Level::kDifferent},  // a son's, ten years on
+      {"03/14/62", "11/02/38", Level::kDifferent},  // a father's
+      {"03/14/62", "03/15/38", Level::kDifferent},
+      {"12/31/98", "01/15/03", Level::kYearsClose},  // across the century
+      {"12/31/94", "01/15/04", Level::kDifferent},
+      {"03/14/62", "03/14/42", Level::kOneDigit},  // one slip, 20 years
+
       {"03/14/62", "", Level::kBlank},
       {"00/00/00", "03/14/62", Level::kBlank},
   };

@@ -43,10 +43,14 @@ enum class Level : uint8_t {
   kClose,
   kInitials,
   kSharedWord,
+  kGivenNameOnly,
   kSimilar,
+  kFamilyNameOnly,
+  kOtherGeneration,
   kDayMonthSwapped,
   kOneDigit,
   kYearOneOff,
+  kYearsClose,
   kAllDigits,
   kLast7,
   kTransposed,
@@ -63,6 +67,18 @@ inline constexpr int kLevelKinds = int(Level::kDifferent) + 1;
 // within a household, u among other people at one address (mostly one
 // household, sharing a family name, a telephone, a city and a zip code).
 // Each column is normalised over the field's levels.
+//
+// A level added to a field after model files were first written names the
+// level whose pairs it was split from (`split_from`): a model file written
+// before it has none of its line, and reading one shares the older level's
+// m and u out among the two in the proportion of their built-in values.
+//
+// A level that by what it means tells two people apart (twins' given
+// names, a father's and a son's generation or birthday) is `tells_apart`:
+// learning keeps its m at most the built-in one. Among candidates at one
+// address, name and birthday alone cannot tell a twin from one person's
+// second record, and learning would otherwise take the twins for true
+// pairs and make the very evidence against them count for them.
 struct LevelRule {
   Level level;
   std::string_view word;  // as written in dupreview.dec and dupreview.model
@@ -72,14 +88,24 @@ struct LevelRule {
   double m;
   double u;
   double u_same_street = 0;  // unused where the household does not matter
+  Level split_from = Level::kBlank;  // kBlank: a level of the first files
+  bool tells_apart = false;
 };
 
 // Whether a field is weighed by u among the people of one household
 // (u_same_street), where its agreement is far less of a coincidence than
 // for two records taken at random: never (as for any pair), when the pair
-// is at one address, or when it is at one address or on one phone (model.h,
-// AtOneAddress and OnOnePhone).
-enum class Household : uint8_t { kAsAnyPair, kAtOneAddress, kAtAddressOrPhone };
+// is at one address, when it is at one address or on one phone (model.h,
+// AtOneAddress and OnOnePhone), or when it is so and its names are those
+// of two of a family rather than of one person (name.h, NamesOfKin): twins
+// share a birthday, a father and his son or one person's two records do
+// not.
+enum class Household : uint8_t {
+  kAsAnyPair,
+  kAtOneAddress,
+  kAtAddressOrPhone,
+  kKinAtAddressOrPhone
+};
 
 // Cheap fields are compared first where very many pairs are scored, so
 // that most pairs are ruled out before their costly fields are compared.
