@@ -132,7 +132,7 @@ std::string PairJson(const PairView& pair, const KeptPair& kept, size_t rank,
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
                             key, pair.fresh.user_id(), pair.old.user_id(),
-                            pair.fingerprint(), pair.levels()));
+                            pair.fingerprint(), pair.levels(), pair.prints()));
   return json + "}";
 }
 

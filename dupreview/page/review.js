@@ -9,7 +9,7 @@
 
   const SVG = 'http://www.w3.org/2000/svg';
   const DEC_HEADER = 'pairing,new_record,old_record,new_user_id,old_user_id,' +
-      'fingerprint,levels,verdict,date';
+      'fingerprint,levels,fields,verdict,date';
   const VERDICT_WORDS = {
     same: '✓ same',
     different: '✗ different',
