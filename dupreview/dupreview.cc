@@ -169,6 +169,7 @@ ReviewNight NightBefore(const ReviewBoard& board, const CandidateSpace& space,
       BlockingSummary::Of(space, settings.block_cap, kLargestCapped);
   night.decided = verdicts.holding();
   night.changed = verdicts.changed();
+  night.earlier = verdicts.earlier();
   night.threshold = settings.threshold;
   night.every_pair = settings.every_pair();
   return night;
@@ -214,7 +215,8 @@ void WriteOutputs(ReviewOutputs& out, const ReviewNight& night,
                         settings.memory.batch_pairs);
   } else {
     WriteCsvRows(out.csv, space.board(), scorer, space.threads(),
-                 night.scores.kept.pairs, night.groups.of_pair, 1);
+                 night.scores.kept.pairs, night.groups.of_pair, 1,
+                 night.earlier);
   }
   out.html.Write(
       ReviewPage(PageData(night, space.board(), scorer, settings.html_pairs)));
