@@ -220,7 +220,8 @@ void EarlierLines(Text& text, const EarlierVerdict& earlier) {
       " (" + earlier.DateText() + ")");
   std::string line = "      changed since: ";
   const std::string indent(line.size(), ' ');
-  std::string_view rest = earlier.ChangedText();
+  const std::string changed = earlier.ChangedText();
+  std::string_view rest = changed;
   bool first = true;
   while (!rest.empty()) {
     size_t comma = rest.find(", ");
