@@ -371,6 +371,14 @@ TEST(DupreviewTest, AVerdictTakesItsPairOutUntilARecordChanges) {
   EXPECT_NE(csv.find(",same," + date + ",street of the old record\n"),
             std::string::npos)
       << csv;
+  options.args = {"explain", "1", "1"};
+  const RunResult explain = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(explain.status, 0) << explain.out;
+  EXPECT_NE(explain.out.find("  Earlier verdict: same (" + date +
+                             ").\n  Changed since: street of the old "
+                             "record.\n"),
+            std::string::npos)
+      << explain.out;
   const std::string page = dir.ReadFile("dupreview.html");
   EXPECT_NE(
       page.find("\"earlier_verdict\":\"same\",\"earlier_date\":\"" + date +
