@@ -238,7 +238,7 @@ void Review(FileTable& files, const ReviewCommand& command,
   ReviewBoard board(files, settings.pairing);
   CandidateSpace space(board, settings.block_cap, settings.threads,
                        settings.memory);
-  VerdictsTonight verdicts(book, board);
+  VerdictsTonight verdicts(book, board, FileVerdictLines());
   ReviewNight night = NightBefore(board, space, verdicts, settings);
   const Scorer scorer = LearnAndScore(space, verdicts, settings, night);
   night.groups = GroupsTonight(night, verdicts);
@@ -270,7 +270,7 @@ void Explain(FileTable& files, const ReviewCommand& command,
   }
   CandidateSpace space(board, command.block_cap,
                        memory.ThreadsFor(ThreadsToUse(0)), memory);
-  VerdictsTonight verdicts(book, board);
+  VerdictsTonight verdicts(book, board, FileVerdictLines());
   // The model the last run wrote for this pairing, else tonight's.
   ModelParameters model;
   if (models && (*models)[command.pairing]) {

@@ -36,7 +36,7 @@ VerdictsTonight Verdicts(const ReviewBoard& board, const RecordPairs& same,
   };
   add(same, Verdict::kSame);
   add(different, Verdict::kDifferent);
-  return VerdictsTonight(HeldVerdictsOf(book), board);
+  return VerdictsTonight(HeldVerdictsOf(book), board, BookVerdictLines(book));
 }
 
 struct Group {

@@ -355,13 +355,6 @@ uint64_t UserIdPrint(std::string_view bytes) {
   return Fnv1a64(FieldValue(bytes));
 }
 
-std::string HeldVerdict::DateText() const {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", date / 10000 % 10000,
-                date / 100 % 100, date % 100);
-  return text;
-}
-
 std::string_view VerdictName(Verdict verdict) {
   return verdict == Verdict::kSame ? "same" : "different";
 }
@@ -533,26 +526,50 @@ namespace {
 
 // What a review holds of a line.
 HeldVerdict HeldOf(const VerdictLine& line, int line_number) {
-  HeldVerdict held;
-  held.key = line.key;
-  held.fingerprint = line.fingerprint;
-  held.verdict = line.verdict;
-  held.line_number = line_number;
-  held.new_id = UserIdPrint(line.new_user_id);
-  held.old_id = UserIdPrint(line.old_user_id);
-  held.prints = line.prints;
-  if (IsIsoDate(line.date)) {
-    auto number = [&](size_t from, size_t count) {
-      uint32_t value = 0;
-      for (size_t i = from; i < from + count; ++i) {
-        value = value * 10 + uint32_t(line.date[i] - '0');
-      }
-      return value;
-    };
-    held.date = number(0, 4) * 10000 + number(5, 2) * 100 + number(8, 2);
-  }
-  return held;
+  return {line.key, line.fingerprint, line.verdict, line_number};
 }
+
+// A verdict file's lines of the given numbers, read again: each line
+// counted as it completes, and only those wanted parsed.
+class LinesAgainReader {
+ public:
+  LinesAgainReader(std::string_view file_name, const std::vector<int>& wanted,
+                   const std::function<void(const VerdictLine&)>& each)
+      : file_name_(file_name), wanted_(wanted), each_(each) {}
+
+  void Take(std::string_view piece) {
+    pending_ += piece;
+    size_t pos = 0;
+    for (size_t end; (end = pending_.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
+      Line(std::string_view(pending_).substr(pos, end - pos));
+    }
+    pending_.erase(0, pos);
+  }
+  void Finish() {
+    if (!pending_.empty()) Line(pending_);
+  }
+
+ private:
+  void Line(std::string_view line) {
+    if (++line_number_ == 1) {
+      with_prints_ = CheckHeader(line, file_name_);
+      return;
+    }
+    while (next_ < wanted_.size() && wanted_[next_] < line_number_) ++next_;
+    if (next_ < wanted_.size() && wanted_[next_] == line_number_) {
+      each_(ParseLine(line, file_name_, line_number_, with_prints_));
+    }
+  }
+
+  std::string_view file_name_;
+  const std::vector<int>& wanted_;
+  const std::function<void(const VerdictLine&)>& each_;
+  std::string pending_;
+  int line_number_ = 0;
+  size_t next_ = 0;
+  bool with_prints_ = true;
+};
 
 // A verdict file read a piece at a time, as ParseVerdicts splits it: each
 // line checked whole as it completes, and only what a review needs of it
@@ -642,10 +659,35 @@ HeldVerdicts ReadHeldVerdicts(const std::string& path) {
 
 HeldVerdicts HeldVerdictsOf(const VerdictBook& book) {
   HeldVerdicts held;
-  for (const auto& [key, line] : book) {
-    held.push_back(HeldOf(line, 0));
-  }
+  int line_number = 1;
+  for (const auto& [key, line] : book)
+    held.push_back(HeldOf(line, ++line_number));
   return held;
+}
+
+VerdictLinesAgain FileVerdictLines(const std::string& path) {
+  return [path](const std::vector<int>& wanted,
+                const std::function<void(const VerdictLine&)>& each) {
+    LinesAgainReader reader(path, wanted, each);
+    if (ReadTextFileInPieces(
+            path, /*missing_ok=*/true,
+            [&reader](std::string_view piece) { reader.Take(piece); })) {
+      reader.Finish();
+    }
+  };
+}
+
+VerdictLinesAgain BookVerdictLines(const VerdictBook& book) {
+  return [&book](const std::vector<int>& wanted,
+                 const std::function<void(const VerdictLine&)>& each) {
+    int line_number = 1;
+    size_t next = 0;
+    for (const auto& [key, line] : book) {
+      ++line_number;
+      while (next < wanted.size() && wanted[next] < line_number) ++next;
+      if (next < wanted.size() && wanted[next] == line_number) each(line);
+    }
+  };
 }
 
 std::string VerdictBookText(const VerdictBook& book) {

@@ -39,6 +39,7 @@
 #include <compare>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,22 +162,28 @@ VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 // review recognises a record by its user ID without holding it.
 uint64_t UserIdPrint(std::string_view bytes);
 
-// A verdict as a review holds it: what a review needs of its line (to find
-// its records tonight, to tell whether they changed and which field, to
-// name the verdict), and the line's number, in about 120 bytes (a
-// VerdictLine takes four times that), so that a file of many verdicts fits
-// the memory budget.
+// A verdict as a review holds it: what a review needs of its line to see
+// whether it holds where it was given, and the line's number, in 40 bytes
+// (a VerdictLine takes ten times that), so that a file of many verdicts
+// fits the memory budget. The few lines whose records are not as they
+// were are read again whole (VerdictLinesAgain).
 struct HeldVerdict {
   VerdictKey key;
   uint64_t fingerprint = 0;
   Verdict verdict = Verdict::kSame;
   int line_number = 0;
-  uint64_t new_id = 0, old_id = 0;  // UserIdPrint of each record's user ID
-  std::optional<PairPrints> prints;
-  uint32_t date = 0;  // YYYYMMDD
-
-  std::string DateText() const;  // YYYY-MM-DD
 };
+
+// Hands `each` the whole lines of `line_numbers` (ascending), in order.
+using VerdictLinesAgain =
+    std::function<void(const std::vector<int>& line_numbers,
+                       const std::function<void(const VerdictLine&)>& each)>;
+// Those of the verdict file at `path`, read again a piece at a time (under
+// the review's lock, so as it was read first; a line that no longer reads
+// fails as any malformed line).
+VerdictLinesAgain FileVerdictLines(const std::string& path = kVerdictFileName);
+// Those of a book, numbered as HeldVerdictsOf numbers them.
+VerdictLinesAgain BookVerdictLines(const VerdictBook& book);
 // In blocks, so that growing never holds the verdicts twice.
 using HeldVerdicts = std::deque<HeldVerdict>;
 

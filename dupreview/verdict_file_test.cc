@@ -295,17 +295,24 @@ TEST(VerdictFileTest, TheOlderLayoutReads) {
   EXPECT_EQ(VerdictBookText(book),
             FileOf({"default,12,40577,JOHN SMITH,JON SMITH,9f3a1c0d5e6b7a81," +
                     std::string(kLevels) + ",,same,2026-12-24"}));
-  const HeldVerdicts held = ParseHeldVerdicts(older, "x");
-  ASSERT_EQ(held.size(), 1u);
-  EXPECT_FALSE(held[0].prints.has_value());
-  EXPECT_EQ(held[0].DateText(), "2026-12-24");
-  EXPECT_EQ(held[0].new_id, UserIdPrint("JOHN SMITH"));
-
-  // Today's layout keeps the prints.
-  const HeldVerdicts with = ParseHeldVerdicts(FileOf({GoodLine()}), "x");
-  ASSERT_EQ(with.size(), 1u);
-  ASSERT_TRUE(with[0].prints.has_value());
-  EXPECT_EQ(PairPrintsText(*with[0].prints), PrintsCell());
+  // A review reads again, whole, the lines it asks for, of either layout.
+  ScratchDir dir;
+  for (const std::string& text : {older, FileOf({GoodLine(), GoodLine()})}) {
+    dir.WriteFile(kVerdictFileName, text);
+    std::vector<VerdictLine> again;
+    FileVerdictLines()({3}, [&](const VerdictLine& l) { again.push_back(l); });
+    if (text == older) {
+      EXPECT_TRUE(again.empty());
+      FileVerdictLines()({2},
+                         [&](const VerdictLine& l) { again.push_back(l); });
+      ASSERT_EQ(again.size(), 1u);
+      EXPECT_FALSE(again[0].prints.has_value());
+    } else {
+      ASSERT_EQ(again.size(), 1u);
+      ASSERT_TRUE(again[0].prints.has_value());
+      EXPECT_EQ(PairPrintsText(*again[0].prints), PrintsCell());
+    }
+  }
 
   ExpectFailuresWhere({
       {FileOf({older_line}), "line 2, field date"},

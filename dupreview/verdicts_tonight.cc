@@ -6,6 +6,17 @@
 #include "dupreview/field_prints.h"
 
 namespace bbs {
+
+// One verdict found tonight.
+struct FoundVerdict {
+  long n, m;
+  bool on_its_numbers;  // made on these record numbers
+  Verdict verdict;
+  uint32_t date;  // YYYYMMDD
+  bool holds;
+  std::optional<uint32_t> changed_fields;
+};
+
 namespace {
 
 // The most records of one user ID looked at for a verdict whose record
@@ -91,25 +102,25 @@ class SideFinder {
   RecordsById by_id_;
 };
 
-// One verdict found tonight.
-struct Found {
-  long n, m;
-  bool on_its_numbers;  // made on these record numbers
-  const HeldVerdict* line;
-  bool holds;
-  std::optional<uint32_t> changed_fields;
-};
+// A date YYYY-MM-DD (checked when read) as YYYYMMDD.
+uint32_t DateNumber(std::string_view date) {
+  uint32_t value = 0;
+  for (char c : date) {
+    if (c != '-') value = value * 10 + uint32_t(c - '0');
+  }
+  return value;
+}
 
 // The verdict's pair tonight, if both its records are recognised.
-std::optional<Found> FindTonight(const HeldVerdict& line,
-                                 const ReviewBoard& board, SideFinder& fresh,
-                                 SideFinder& old) {
+std::optional<FoundVerdict> FindTonight(const VerdictLine& line,
+                                        const ReviewBoard& board,
+                                        SideFinder& fresh, SideFinder& old) {
   const long n0 = long(line.key.new_record), m0 = long(line.key.old_record);
   const SidePrints* fresh_prints = line.prints ? &line.prints->fresh : nullptr;
   const SidePrints* old_prints = line.prints ? &line.prints->old : nullptr;
   SideRecord a, b;
-  for (long n : fresh.Find(n0, line.new_id, fresh_prints)) {
-    for (long m : old.Find(m0, line.old_id, old_prints)) {
+  for (long n : fresh.Find(n0, UserIdPrint(line.new_user_id), fresh_prints)) {
+    for (long m : old.Find(m0, UserIdPrint(line.old_user_id), old_prints)) {
       if (!PairExists(board, n, m)) continue;
       board.ReadNew(n, a);
       board.ReadOld(m, b);
@@ -119,7 +130,9 @@ std::optional<Found> FindTonight(const HeldVerdict& line,
       // Without the prints a moved record is its verdict's only when the
       // pair is as it was.
       if (moved && !line.prints && !holds) continue;
-      Found found{n, m, !moved, &line, holds, std::nullopt};
+      FoundVerdict found{
+          n,     m,           !moved, line.verdict, DateNumber(line.date),
+          holds, std::nullopt};
       if (line.prints) {
         found.changed_fields =
             ChangedFields(*line.prints, PairPrintsOf(ra, rb));
@@ -130,36 +143,68 @@ std::optional<Found> FindTonight(const HeldVerdict& line,
   return std::nullopt;
 }
 
+// Whether the verdict holds where it was given: its pair exists tonight and
+// has its fingerprint (then its records are as they were, user IDs
+// included).
+bool HoldsInPlace(const HeldVerdict& held, const ReviewBoard& board) {
+  const long n = long(held.key.new_record), m = long(held.key.old_record);
+  if (!PairExists(board, n, m)) return false;
+  SideRecord a, b;
+  board.ReadNew(n, a);
+  board.ReadOld(m, b);
+  return Fingerprint(RawFieldsOf(a), RawFieldsOf(b)) == held.fingerprint;
+}
+
 }  // namespace
 
 VerdictsTonight::VerdictsTonight(const HeldVerdicts& verdicts,
-                                 const ReviewBoard& board) {
-  SideFinder fresh(board, true), old(board, false);
-  std::vector<Found> found;
-  for (const HeldVerdict& line : verdicts) {
-    if (line.key.pairing != board.pairing()) continue;
-    if (std::optional<Found> f = FindTonight(line, board, fresh, old)) {
-      found.push_back(*f);
+                                 const ReviewBoard& board,
+                                 const VerdictLinesAgain& lines_again) {
+  // Most verdicts hold where they were given; the others are read again
+  // whole and looked for.
+  std::vector<FoundVerdict> found;
+  std::vector<int> again;
+  for (const HeldVerdict& held : verdicts) {
+    if (held.key.pairing != board.pairing()) continue;
+    if (HoldsInPlace(held, board)) {
+      found.push_back({long(held.key.new_record), long(held.key.old_record),
+                       true, held.verdict, 0, true, std::nullopt});
+    } else {
+      again.push_back(held.line_number);
     }
   }
+  if (!again.empty()) {
+    std::sort(again.begin(), again.end());
+    SideFinder fresh(board, true), old(board, false);
+    lines_again(again, [&](const VerdictLine& line) {
+      if (std::optional<FoundVerdict> f =
+              FindTonight(line, board, fresh, old)) {
+        found.push_back(*f);
+      }
+    });
+  }
+  Collect(std::move(found));
+}
+
+void VerdictsTonight::Collect(std::vector<FoundVerdict> found) {
   // One verdict a pair: the one made on its numbers, else the later.
-  auto order = [](const Found& a, const Found& b) {
-    return std::make_tuple(a.n, a.m, !a.on_its_numbers, ~a.line->date) <
-           std::make_tuple(b.n, b.m, !b.on_its_numbers, ~b.line->date);
+  auto order = [](const FoundVerdict& a, const FoundVerdict& b) {
+    return std::make_tuple(a.n, a.m, !a.on_its_numbers, ~a.date) <
+           std::make_tuple(b.n, b.m, !b.on_its_numbers, ~b.date);
   };
   std::sort(found.begin(), found.end(), order);
   std::vector<EarlierVerdict> earlier;
   for (size_t i = 0; i < found.size(); ++i) {
-    const Found& f = found[i];
+    const FoundVerdict& f = found[i];
     if (i > 0 && found[i - 1].n == f.n && found[i - 1].m == f.m) continue;
     if (!f.holds) {
       states_.push_back({Key(f.n, f.m), State::kChanged});
-      earlier.push_back({uint32_t(f.n), uint32_t(f.m), f.line->verdict,
-                         f.line->date, f.changed_fields});
+      earlier.push_back(
+          {uint32_t(f.n), uint32_t(f.m), f.verdict, f.date, f.changed_fields});
       continue;
     }
     ++holding_;
-    const bool same = f.line->verdict == Verdict::kSame;
+    const bool same = f.verdict == Verdict::kSame;
     states_.push_back({Key(f.n, f.m), same ? State::kSame : State::kDifferent});
     (same ? same_ : different_).push_back({f.n, f.m});
   }

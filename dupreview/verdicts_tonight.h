@@ -28,11 +28,16 @@
 
 namespace bbs {
 
+struct FoundVerdict;  // a verdict's pair found tonight
+
 class VerdictsTonight {
  public:
   enum class State { kNone, kSame, kDifferent, kChanged };
 
-  VerdictsTonight(const HeldVerdicts& verdicts, const ReviewBoard& board);
+  // `lines_again` gives the whole lines of the verdicts that do not hold
+  // where they were given.
+  VerdictsTonight(const HeldVerdicts& verdicts, const ReviewBoard& board,
+                  const VerdictLinesAgain& lines_again);
 
   State Of(long n, long m) const {
     if (states_.empty()) return State::kNone;
@@ -59,6 +64,9 @@ class VerdictsTonight {
   const EarlierVerdicts& earlier() const { return earlier_; }
 
  private:
+  // One verdict a pair, in key order (verdicts_tonight.cc).
+  void Collect(std::vector<FoundVerdict> found);
+
   static uint64_t Key(long n, long m) {
     return uint64_t(n) << 32 | uint64_t(m);
   }
