@@ -729,6 +729,11 @@ MergeOutcome MergeVerdicts(VerdictBook& book,
     VerdictLine& held = it->second;
     if (held.verdict == line.verdict) {
       if (held.fingerprint == line.fingerprint || held.date > line.date) {
+        // A line of the older layout takes the fields' prints of the same
+        // records.
+        if (held.fingerprint == line.fingerprint && !held.prints) {
+          held.prints = line.prints;
+        }
         ++outcome.unchanged;
       } else {
         held = line;

@@ -228,7 +228,9 @@ struct MergeOutcome {
 // `book`, line by line:
 //   a new key                                 added
 //   the same verdict and fingerprint          unchanged (the book's line,
-//                                             with its older date, stays)
+//                                             with its older date, stays,
+//                                             taking the incoming fields'
+//                                             prints where it has none)
 //   the same verdict, another fingerprint     the line of the later date
 //                                             (the incoming one on a tie)
 //   another verdict                           a conflict: the incoming line

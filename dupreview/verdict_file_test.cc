@@ -527,6 +527,20 @@ TEST(VerdictFileTest, MergeRules) {
     EXPECT_EQ(outcome.kept, c.kept) << c.what;
     EXPECT_EQ(outcome.conflicts.size(), size_t(c.replaced + c.kept)) << c.what;
   }
+  // The same verdict on the same records, now with the fields' prints: the
+  // book's line of the older layout takes them and keeps its date.
+  VerdictBook book;
+  VerdictLine held =
+      Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-20");
+  book[held.key] = held;
+  VerdictLine incoming = held;
+  incoming.date = "2026-12-24";
+  std::string why;
+  ASSERT_TRUE(ParsePairPrints(PrintsCell(), &incoming.prints.emplace(), &why));
+  MergeOutcome outcome = MergeVerdicts(book, {{incoming, 2}}, "page.dec");
+  EXPECT_EQ(outcome.unchanged, 1);
+  EXPECT_EQ(book.at(held.key).date, "2026-12-20");
+  EXPECT_EQ(book.at(held.key).prints, incoming.prints);
 }
 
 TEST(VerdictFileTest, ConflictsAreReportedOneLineEach) {
