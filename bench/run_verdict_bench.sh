@@ -41,8 +41,8 @@ for seed in $seeds; do
     "$dupreview" --all
     cp dupreview.model base.model
     cp dupreview.csv base.csv
-    for spec in $counts; do
-      count=${spec%%:*} near=${spec##*:}
+    for entry in $counts; do
+      count=${entry%%:*} near=${entry##*:}
       rm -f dupreview.dec
       python3 "$here/verdict_nudge.py" pick base.csv truth_default.csv \
         "$count" "$near" >verdicts.txt

@@ -545,6 +545,41 @@ void NudgeByVerdicts(const std::vector<Pattern>& board,
   }
 }
 
+// The candidates' patterns to learn from: the undecided ones and the
+// decided ones counted among them as if undecided, so that the estimate is
+// the board's alone; the decided ones with their labels in `decided`.
+std::vector<Pattern> BoardPatterns(const LearnInput& input,
+                                   std::vector<Pattern>& decided) {
+  std::vector<Pattern> patterns;
+  Collect(input.unlabelled, -1, patterns);
+  Collect(input.same, 1, decided);
+  Collect(input.different, 0, decided);
+  for (Pattern p : decided) {
+    p.label = -1;
+    patterns.push_back(p);
+  }
+  return patterns;
+}
+
+// m of a learned `model` moved by the verdicts (NudgeByVerdicts), and the
+// expected number of true pairs with the decided pairs (the last of
+// `patterns`, labelled in `decided`) counted at their answer.
+double WithVerdicts(const std::vector<Pattern>& patterns,
+                    const std::vector<Pattern>& decided, bool learned,
+                    const PairingSize& size, ModelParameters& model) {
+  const double all_pairs = size.all_pairs();
+  const double start = kDefaultMatchesPerRecord * size.new_records;
+  if (learned && !decided.empty()) {
+    NudgeByVerdicts(patterns, decided,
+                    ExpectedOverAllPairs(patterns, model, all_pairs, start),
+                    all_pairs, model);
+  }
+  std::vector<Pattern> counted(patterns.begin(),
+                               patterns.end() - ptrdiff_t(decided.size()));
+  counted.insert(counted.end(), decided.begin(), decided.end());
+  return ExpectedOverAllPairs(counted, model, all_pairs, start);
+}
+
 }  // namespace
 
 bool DependsOnStreet(Field field) {
@@ -576,17 +611,8 @@ bool WeighedAtOneAddress(Field field, const Comparison& c) {
 
 ModelParameters Learn(const LearnInput& input) {
   ModelParameters defaults = DefaultParameters();
-  // The estimate is the board's alone, the decided pairs counted among the
-  // candidates as if undecided; the verdicts then move it beside it
-  // (NudgeByVerdicts).
-  std::vector<Pattern> patterns, decided;
-  Collect(input.unlabelled, -1, patterns);
-  Collect(input.same, 1, decided);
-  Collect(input.different, 0, decided);
-  for (Pattern p : decided) {
-    p.label = -1;
-    patterns.push_back(p);
-  }
+  std::vector<Pattern> decided;
+  std::vector<Pattern> patterns = BoardPatterns(input, decided);
   double candidates = 0;
   for (const Pattern& p : patterns) candidates += p.count;
   uint64_t random = input.random != nullptr ? input.random->total() : 0;
@@ -629,18 +655,7 @@ ModelParameters Learn(const LearnInput& input) {
   if (learn) SameStreetU(patterns, nullptr, model);
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
-  const double all_pairs = input.size.all_pairs();
-  const double start = kDefaultMatchesPerRecord * input.size.new_records;
-  if (learn && !decided.empty()) {
-    NudgeByVerdicts(patterns, decided,
-                    ExpectedOverAllPairs(patterns, model, all_pairs, start),
-                    all_pairs, model);
-  }
-  // The verdicts' own pairs count at their answer.
-  std::vector<Pattern> counted(patterns.begin(),
-                               patterns.end() - ptrdiff_t(decided.size()));
-  counted.insert(counted.end(), decided.begin(), decided.end());
-  double expected = ExpectedOverAllPairs(counted, model, all_pairs, start);
+  double expected = WithVerdicts(patterns, decided, learn, input.size, model);
   model.candidate_match_share = candidates > 0 ? expected / candidates : 0;
   if (candidates > 0 && input.size.new_records > 0) {
     model.matches_per_record = expected / input.size.new_records;
