@@ -81,6 +81,7 @@ std::vector<std::string> Decide(PairFacts& facts, Pairing pairing,
   line.old_user_id = FieldValue(pair.old_user_id);
   line.fingerprint = pair.fingerprint;
   line.levels = pair.levels;
+  line.prints = pair.prints;
   line.verdict = verdict;
   line.date = std::string(today);
 

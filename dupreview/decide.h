@@ -22,6 +22,7 @@
 #define BBS_DUPREVIEW_DECIDE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ struct PairDescription {
   std::string old_user_id;  // may remain; they are not written)
   uint64_t fingerprint = 0;
   VerdictLevels levels;
+  std::optional<PairPrints> prints;  // each field's, where known
 };
 
 // What decide needs to know of tonight's records. The files are those of

@@ -21,6 +21,7 @@ PairDescription DecideBoard::Describe(Pairing pairing, uint64_t new_record,
   description.old_user_id = std::string(pair.old.user_id());
   description.fingerprint = pair.fingerprint();
   description.levels = pair.levels();
+  description.prints = pair.prints();
   return description;
 }
 

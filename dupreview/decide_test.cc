@@ -57,7 +57,7 @@ class TableFacts : public PairFacts {
     EXPECT_LE(old_record, users.size());
     const Record& a = NewSide(pairing).at(new_record - 1);
     const Record& b = users.at(old_record - 1);
-    PairDescription pair{a.user_id, b.user_id, kFnv1a64Basis, {}};
+    PairDescription pair{a.user_id, b.user_id, kFnv1a64Basis, {}, {}};
     for (const Record* record : {&a, &b}) {
       for (const std::string& field : record->fields) {
         pair.fingerprint =
@@ -140,7 +140,7 @@ TEST(DecideTest, AddsReplacesAndUndoesWholeLines) {
       Hex16(facts.Describe(Pairing::kDefault, 1, 1).fingerprint) +
       ",name=different;birthday=exact;street=exact;phone=all-digits;line2="
       "blank;"
-      "line4=blank,";
+      "line4=blank,,";
   EXPECT_EQ(dir.ReadFile(kVerdictFileName),
             kHeader + line_1_1 + "same,2026-12-24\n");
   struct stat st;
@@ -263,12 +263,12 @@ std::vector<StepFailure> StepFailures() {
   const std::string good = kHeader +
                            "default,2,2,MARY JONES,MARY JONES,"
                            "0000000000000001,name=exact;birthday=blank;"
-                           "street=blank;phone=blank;line2=blank;line4=blank,"
+                           "street=blank;phone=blank;line2=blank;line4=blank,,"
                            "same,2026-12-20\n";
   return {
       {"a malformed dupreview.dec", [](FaultyOs&) {},
        good + "default,3,2,A,B,0000000000000001,name=exact;birthday=blank;"
-              "street=blank;phone=blank;line2=blank;line4=blank,maybe,"
+              "street=blank;phone=blank;line2=blank;line4=blank,,maybe,"
               "2026-12-20\n",
        std::string(msg::kAccessError) +
            " in reading dupreview.dec: line 3, field verdict: \"maybe\" is "
@@ -294,7 +294,7 @@ TEST(DecideTest, NothingIsWrittenWhenAStepFails) {
                                   "default,1,1,JOHN SMITH,JON SMITH,"
                                   "0000000000000002,name=exact;birthday=blank;"
                                   "street=blank;phone=blank;line2=blank;"
-                                  "line4=blank,same,2026-12-24\n");
+                                  "line4=blank,,same,2026-12-24\n");
     std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"decide",
          [&] {
@@ -343,7 +343,7 @@ std::string VerdictText(TableFacts& facts, Pairing pairing, uint64_t n,
                         uint64_t o, Verdict verdict, const char* date) {
   PairDescription pair = facts.Describe(pairing, n, o);
   return VerdictLinePrefix({pairing, n, o}, pair.new_user_id, pair.old_user_id,
-                           pair.fingerprint, pair.levels) +
+                           pair.fingerprint, pair.levels, pair.prints) +
          "," + std::string(VerdictName(verdict)) + "," + date + "\n";
 }
 
@@ -365,7 +365,7 @@ std::string DecidedAndPage(ScratchDir& dir, TableFacts& facts) {
                       "2026-12-24");
   page +=
       "users,9,1,GONE,JON SMITH,0000000000000003,name=exact;"
-      "birthday=blank;street=blank;phone=blank;line2=blank;line4=blank,"
+      "birthday=blank;street=blank;phone=blank;line2=blank;line4=blank,,"
       "same,2026-12-24\n";
   dir.WriteFile("page.dec", page);
   return page;
@@ -425,7 +425,7 @@ TEST(DecideTest, FromAMissingOrMalformedFileWritesNothing) {
   EXPECT_EQ(FailurePlace([&] { DecideFrom(facts, "bad.dec"); }),
             std::string(msg::kAccessError) +
                 " in reading bad.dec: line 7, field fingerprint: missing (the "
-                "line has 5 of the 9 values)");
+                "line has 5 of the 10 values)");
   EXPECT_EQ(InodeOf(kVerdictFileName), before);
 }
 
@@ -452,7 +452,8 @@ TEST(DecideTest, HostileIdsSurviveDecideAndFrom) {
   for (uint64_t i = 1; i <= ids.size(); ++i) {
     PairDescription pair = facts.Describe(Pairing::kDefault, i, i);
     page += VerdictLinePrefix({Pairing::kDefault, i, i}, pair.new_user_id,
-                              pair.old_user_id, pair.fingerprint, pair.levels) +
+                              pair.old_user_id, pair.fingerprint, pair.levels,
+                              pair.prints) +
             ",different,2026-12-25\n";
   }
   dir.WriteFile("page.dec", page);

@@ -170,6 +170,7 @@ ReviewNight NightBefore(const ReviewBoard& board, const CandidateSpace& space,
       BlockingSummary::Of(space, settings.block_cap, kLargestCapped);
   night.decided = verdicts.holding();
   night.changed = verdicts.changed();
+  night.earlier = verdicts.earlier();
   night.threshold = settings.threshold;
   night.every_pair = settings.every_pair();
   return night;
@@ -224,7 +225,8 @@ void WriteOutputs(ReviewOutputs& out, const ReviewNight& night,
                         std::max<size_t>(batch_pairs, 1));
   } else {
     WriteCsvRows(out.csv, space.board(), scorer, space.threads(),
-                 night.scores.kept.pairs, night.groups.of_pair, 1);
+                 night.scores.kept.pairs, night.groups.of_pair, 1,
+                 night.earlier);
   }
   out.html.Write(
       ReviewPage(PageData(night, space.board(), scorer, settings.html_pairs)));
@@ -246,7 +248,7 @@ void Review(FileTable& files, const ReviewCommand& command,
   ReviewBoard board(files, settings.pairing);
   CandidateSpace space(board, settings.block_cap, settings.threads,
                        settings.memory);
-  VerdictsTonight verdicts(book, board);
+  VerdictsTonight verdicts(book, board, FileVerdictLines());
   ReviewNight night = NightBefore(board, space, verdicts, settings);
   const Scorer scorer = LearnAndScore(space, verdicts, settings, night);
   night.groups = GroupsTonight(night, verdicts);
@@ -278,7 +280,7 @@ void Explain(FileTable& files, const ReviewCommand& command,
   }
   CandidateSpace space(board, command.block_cap,
                        memory.ThreadsFor(ThreadsToUse(0)), memory);
-  VerdictsTonight verdicts(book, board);
+  VerdictsTonight verdicts(book, board, FileVerdictLines());
   // The model the last run wrote for this pairing, else tonight's.
   ModelParameters model;
   if (models && (*models)[command.pairing]) {

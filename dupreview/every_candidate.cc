@@ -128,7 +128,7 @@ void WriteEveryCandidate(ReplacedFile& csv, const CandidateSpace& space,
       if (it != group_of.end()) group_of_pair[i] = it->second;
     }
     WriteCsvRows(csv, space.board(), scorer, space.threads(), batch,
-                 group_of_pair, rank);
+                 group_of_pair, rank, night.earlier);
     rank += batch.size();
   }
 }

@@ -134,7 +134,8 @@ bool CandidateLines(Lines& lines, const CandidateSpace& space,
   return reason.candidate();
 }
 
-void VerdictLines(Lines& lines, VerdictsTonight::State state) {
+void VerdictLines(Lines& lines, VerdictsTonight::State state,
+                  const EarlierVerdict* earlier) {
   switch (state) {
     case VerdictsTonight::State::kSame:
       lines.push_back("Decided: the same person (left out of the review).");
@@ -146,6 +147,12 @@ void VerdictLines(Lines& lines, VerdictsTonight::State state) {
       lines.push_back(
           "Decided before, but a record changed since: back in "
           "the review.");
+      if (earlier != nullptr) {
+        lines.push_back(
+            "  Earlier verdict: " + std::string(VerdictName(earlier->verdict)) +
+            " (" + earlier->DateText() + ").");
+        lines.push_back("  Changed since: " + earlier->ChangedText() + ".");
+      }
       break;
     case VerdictsTonight::State::kNone:
       break;
@@ -162,7 +169,7 @@ std::vector<std::string> ExplainPair(const CandidateSpace& space,
   Lines lines;
   PairHead(lines, space.board(), pair);
   const bool candidate = CandidateLines(lines, space, pair, block_cap);
-  VerdictLines(lines, verdicts.Of(n, m));
+  VerdictLines(lines, verdicts.Of(n, m), verdicts.earlier().Of(n, m));
   lines.push_back("");
   if (!candidate) {
     lines.push_back("Were it scored, it would weigh:");

@@ -655,6 +655,171 @@ void SameStreetU(const std::vector<Pattern>& patterns,
   }
 }
 
+// The verdicts enter beside the estimate, as pseudo-counts: the estimate
+// of each field weighs as many pairs as the model expects true pairs among
+// the candidates with that field filled in, each level holding its share
+// of them, and each verdict corrects what the estimate counted of its own
+// pair: a pair decided the same adds what the model had not yet counted of
+// it as a true pair (1 - its probability), a pair decided different takes
+// back what it had.
+//
+// Reviewers decide the pairs at the top of the list and near the
+// threshold, where the few true pairs of a rare level gather: there one
+// verdict stands for few pairs like it, and a level the estimate holds at a
+// tenth of a pair would take a single verdict as ten times the board's
+// evidence. So the verdicts that show a level (k of them) move its share
+// by at most a factor of 1 + k / kVerdictsPerDoubling either way, and no
+// level of a field, once the shares are brought back to a sum of 1, moves
+// by more than 1 + K / kVerdictsPerDoubling for the K verdicts with the
+// field filled in. Ten verdicts move no weight by more than a bit; hundreds
+// can correct a level the board alone got badly wrong.
+constexpr double kVerdictsPerDoubling = 10;
+
+// The posterior of each pattern being a true pair under `model`, with the
+// prior odds of `expected` true pairs among `all_pairs`.
+std::vector<double> Posteriors(const std::vector<Pattern>& patterns,
+                               const ModelParameters& model, double expected,
+                               double all_pairs) {
+  std::vector<double> w;
+  w.reserve(patterns.size());
+  double odds = all_pairs > expected ? expected / (all_pairs - expected) : 1;
+  for (const Pattern& p : patterns) {
+    double r = odds * Ratio(p, model);
+    w.push_back(std::isfinite(r) ? r / (1 + r) : 1.0);
+  }
+  return w;
+}
+
+// m scaled level by level by `ratio`, each factor held within its level's
+// [low, high] and all multiplied by the one number that keeps the shares
+// adding up to 1 (found by bisection: the sum grows with it).
+void MoveWithin(std::array<double, kMostLevels>& m,
+                const std::array<double, kMostLevels>& ratio,
+                const std::array<double, kMostLevels>& low,
+                const std::array<double, kMostLevels>& high, Field field) {
+  const size_t levels = LevelsOf(field).size();
+  auto moved = [&](double scale, size_t i) {
+    return m[i] * std::clamp(scale * ratio[i], low[i], high[i]);
+  };
+  auto sum = [&](double scale) {
+    double s = 0;
+    for (size_t i = 1; i < levels; ++i) s += moved(scale, i);
+    return s;
+  };
+  double below = 1e-12, above = 1e12;
+  for (int round = 0; round < 200; ++round) {
+    double mid = std::sqrt(below * above);
+    (sum(mid) < 1 ? below : above) = mid;
+  }
+  std::array<double, kMostLevels> next = m;
+  for (size_t i = 1; i < levels; ++i) next[i] = moved(below, i);
+  m = next;
+  Normalise(m, field);
+}
+
+// By how much the verdicts' `change` moves each level's share of the
+// estimate's `counted` true pairs (blank left out). False when the field
+// has nothing counted.
+bool LevelRatios(const std::array<double, kMostLevels>& counted,
+                 const std::array<double, kMostLevels>& change, Field field,
+                 std::array<double, kMostLevels>& ratio) {
+  double before = 0, after = 0;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+    before += counted[i];
+    after += std::max(counted[i] + change[i], 0.0);
+  }
+  if (before <= 0 || after <= 0) return false;
+  for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+    double share = counted[i] / before;
+    double next = std::max(counted[i] + change[i], 0.0) / after;
+    ratio[i] = share > 0 ? next / share : (next > 0 ? 1e12 : 1);
+  }
+  return true;
+}
+
+// m of `model` moved by the verdicts in `decided` (labelled patterns), the
+// estimate being `model` learned from `board` alone, which expects
+// `expected` true pairs among `all_pairs`.
+void NudgeByVerdicts(const std::vector<Pattern>& board,
+                     const std::vector<Pattern>& decided, double expected,
+                     double all_pairs, ModelParameters& model) {
+  if (decided.empty()) return;
+  // What the estimate counts of the candidates as true pairs, level by
+  // level: each candidate as likely as the model makes it.
+  Levels counted{};
+  const std::vector<double> w = Posteriors(board, model, expected, all_pairs);
+  for (size_t k = 0; k < board.size(); ++k) {
+    for (Field field : kFields) {
+      counted[size_t(field)][board[k].index[size_t(field)]] +=
+          w[k] * board[k].count;
+    }
+  }
+  Levels change{}, shown{};
+  const std::vector<double> v = Posteriors(decided, model, expected, all_pairs);
+  for (size_t k = 0; k < decided.size(); ++k) {
+    const Pattern& p = decided[k];
+    double delta = (p.label == 1 ? 1 - v[k] : -v[k]) * p.count;
+    for (Field field : kFields) {
+      size_t i = p.index[size_t(field)];
+      change[size_t(field)][i] += delta;
+      shown[size_t(field)][i] += p.count;
+    }
+  }
+  for (Field field : kFields) {
+    std::array<double, kMostLevels> ratio{}, low{}, high{};
+    if (!LevelRatios(counted[size_t(field)], change[size_t(field)], field,
+                     ratio)) {
+      continue;
+    }
+    double of_field = 0;
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      of_field += shown[size_t(field)][i];
+    }
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      double most = 1 + shown[size_t(field)][i] / kVerdictsPerDoubling;
+      ratio[i] = std::clamp(ratio[i], 1 / most, most);
+      high[i] = 1 + of_field / kVerdictsPerDoubling;
+      low[i] = 1 / high[i];
+    }
+    MoveWithin(model[field].m, ratio, low, high, field);
+  }
+}
+
+// The candidates' patterns to learn from: the undecided ones and the
+// decided ones counted among them as if undecided, so that the estimate is
+// the board's alone; the decided ones with their labels in `decided`.
+std::vector<Pattern> BoardPatterns(const LearnInput& input,
+                                   std::vector<Pattern>& decided) {
+  std::vector<Pattern> patterns;
+  Collect(input.unlabelled, -1, patterns);
+  Collect(input.same, 1, decided);
+  Collect(input.different, 0, decided);
+  for (Pattern p : decided) {
+    p.label = -1;
+    patterns.push_back(p);
+  }
+  return patterns;
+}
+
+// m of a learned `model` moved by the verdicts (NudgeByVerdicts), and the
+// expected number of true pairs with the decided pairs (the last of
+// `patterns`, labelled in `decided`) counted at their answer.
+double WithVerdicts(const std::vector<Pattern>& patterns,
+                    const std::vector<Pattern>& decided, bool learned,
+                    const PairingSize& size, ModelParameters& model) {
+  const double all_pairs = size.all_pairs();
+  const double start = kDefaultMatchesPerRecord * size.new_records;
+  if (learned && !decided.empty()) {
+    NudgeByVerdicts(patterns, decided,
+                    ExpectedOverAllPairs(patterns, model, all_pairs, start),
+                    all_pairs, model);
+  }
+  std::vector<Pattern> counted(patterns.begin(),
+                               patterns.end() - ptrdiff_t(decided.size()));
+  counted.insert(counted.end(), decided.begin(), decided.end());
+  return ExpectedOverAllPairs(counted, model, all_pairs, start);
+}
+
 }  // namespace
 
 namespace {
@@ -805,10 +970,8 @@ bool WeighedAtOneAddress(Field field, const Comparison& c) {
 
 ModelParameters Learn(const LearnInput& input) {
   ModelParameters defaults = DefaultParameters();
-  std::vector<Pattern> patterns;
-  Collect(input.unlabelled, -1, patterns);
-  Collect(input.same, 1, patterns);
-  Collect(input.different, 0, patterns);
+  std::vector<Pattern> decided;
+  std::vector<Pattern> patterns = BoardPatterns(input, decided);
   double candidates = 0;
   for (const Pattern& p : patterns) candidates += p.count;
   uint64_t random = input.random != nullptr ? input.random->total() : 0;
@@ -864,9 +1027,7 @@ ModelParameters Learn(const LearnInput& input) {
   }
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
   model.candidates = uint64_t(candidates);
-  double expected =
-      ExpectedOverAllPairs(patterns, model, input.size.all_pairs(),
-                           kDefaultMatchesPerRecord * input.size.new_records);
+  double expected = WithVerdicts(patterns, decided, learn, input.size, model);
   model.candidate_match_share = candidates > 0 ? expected / candidates : 0;
   if (candidates > 0 && input.size.new_records > 0) {
     model.matches_per_record = expected / input.size.new_records;

@@ -31,9 +31,12 @@
 // block's corrections come from the candidates weighed by those
 // probabilities against the random pairs, a few rounds of the two in
 // turn (LearnAddressBlock). Pairs a reviewer
-// decided are held at their verdict (certainly true, certainly not) while
-// the rest is estimated; they move m, never u, since decided pairs are no
-// random sample. Below kLeastCandidatesToLearn candidates, or
+// decided are learned from as undecided candidates; their verdicts then
+// move m beside that estimate, as pseudo-counts, each level by no more
+// than the verdicts that show it allow (model.cc, NudgeByVerdicts): ten
+// verdicts move no weight by more than a bit. They never move u, since
+// decided pairs are no random sample. Below kLeastCandidatesToLearn
+// candidates, or
 // kLeastRandomPairsToLearn random pairs, the built-in defaults are used
 // instead (DefaultParameters).
 #ifndef BBS_DUPREVIEW_MODEL_H_

@@ -183,10 +183,9 @@ TEST(ModelTest, VerdictsMoveMButNeverU) {
   input.unlabelled = &drawn.candidates;
   input.random = &drawn.random;
   input.size = PairingSize::Of(Pairing::kDefault, 2000, 100000);
-  ModelParameters before = Learn(input);
 
   // Reviewers said that many pairs agreeing on nothing but the birthday are
-  // the same person.
+  // the same person. Before, the same pairs are candidates nobody decided.
   PatternCounts same, different;
   Comparison odd;
   odd.levels.fill(Level::kDifferent);
@@ -196,13 +195,23 @@ TEST(ModelTest, VerdictsMoveMButNeverU) {
   near.levels.fill(Level::kExact);
   near[Field::kPhone] = Level::kAllDigits;
   different.Add(near, 100);
+  PatternCounts undecided = drawn.candidates;
+  undecided.Merge(same);
+  undecided.Merge(different);
+  input.unlabelled = &undecided;
+  ModelParameters before = Learn(input);
+  input.unlabelled = &drawn.candidates;
   input.same = &same;
   input.different = &different;
   ModelParameters after = Learn(input);
 
+  // Thousands of verdicts move a level up where the estimate counted
+  // fewer true pairs than they show; each verdict by a little. (Here the
+  // estimate already counts thousands of candidates of another name as
+  // true pairs, so the share grows by less than the verdicts alone say.)
   int different_index = LevelIndex(Field::kName, Level::kDifferent);
   EXPECT_GT(after[Field::kName].m[size_t(different_index)],
-            before[Field::kName].m[size_t(different_index)] + 0.02);
+            1.3 * before[Field::kName].m[size_t(different_index)]);
   for (Field field : kFields) {
     EXPECT_EQ(after[field].u, before[field].u) << FieldName(field);
   }
@@ -262,6 +271,122 @@ TEST(ModelTest, TwinsAtOneAddressAreNotLearnedAsOnePerson) {
   Scorer scorer(model, input.size, nullptr);
   EXPECT_GT(scorer.Score(one_person, Person{}, Person{}).probability(), 0.5);
   EXPECT_LT(scorer.Score(twins, Person{}, Person{}).probability(), 0.5);
+}
+
+// The largest change, in bits, of any level's weight by u and by
+// u_same_street.
+double LargestWeightChange(const ModelParameters& a, const ModelParameters& b) {
+  double most = 0;
+  for (Field field : kFields) {
+    for (size_t i = 1; i < LevelsOf(field).size(); ++i) {
+      for (auto u : {&FieldParameters::u, &FieldParameters::u_same_street}) {
+        double before = std::log2(a[field].m[i] / (a[field].*u)[i]);
+        double after = std::log2(b[field].m[i] / (b[field].*u)[i]);
+        most = std::max(most, std::abs(after - before));
+      }
+    }
+  }
+  return most;
+}
+
+// A few verdicts, even on levels the board alone holds nearly empty (a
+// true pair whose name and street differ, a household pair near the
+// threshold), move no weight by more than a bit.
+TEST(ModelTest, AFewVerdictsMoveNoWeightByMoreThanABit) {
+  const Truth truth = KnownParameters();
+  Drawn drawn = DrawPairs(truth, 0.08, 100000, 100000, 0);
+  LearnInput input;
+  input.unlabelled = &drawn.candidates;
+  input.random = &drawn.random;
+  input.size = PairingSize::Of(Pairing::kDefault, 2000, 100000);
+
+  Comparison rare;
+  rare.levels.fill(Level::kDifferent);
+  rare[Field::kBirthday] = Level::kExact;
+  rare[Field::kPhone] = Level::kLast4;
+  Comparison household;
+  household.levels.fill(Level::kExact);
+  household[Field::kPhone] = Level::kAllDigits;
+  household[Field::kName] = Level::kSharedWord;
+  household[Field::kBirthday] = Level::kDifferent;
+  struct Case {
+    const char* what;
+    uint64_t same, different;
+  } cases[] = {
+      {"one same", 1, 0},
+      {"ten same", 10, 0},
+      {"ten different", 0, 10},
+      {"seven same, three different", 7, 3},
+  };
+  for (const Case& c : cases) {
+    PatternCounts same, different;
+    if (c.same > 0) same.Add(rare, c.same);
+    if (c.different > 0) different.Add(household, c.different);
+    // Before, the same pairs are candidates nobody decided.
+    PatternCounts undecided = drawn.candidates;
+    undecided.Merge(same);
+    undecided.Merge(different);
+    input.unlabelled = &undecided;
+    input.same = input.different = nullptr;
+    const ModelParameters before = Learn(input);
+    input.unlabelled = &drawn.candidates;
+    input.same = &same;
+    input.different = &different;
+    ModelParameters after = Learn(input);
+    EXPECT_LE(LargestWeightChange(before, after), 1.0) << c.what;
+    EXPECT_GT(LargestWeightChange(before, after), 0.0) << c.what;
+  }
+}
+
+// A verdict moves m only where it tells the model something: a pair held
+// unlikely decided the same raises its levels' m, a pair held likely
+// decided different lowers them, and a verdict the model already agrees
+// with moves nothing.
+TEST(ModelTest, VerdictsMoveMWhereTheyDisagreeWithTheModel) {
+  const Truth truth = KnownParameters();
+  Drawn drawn = DrawPairs(truth, 0.08, 100000, 100000, 0);
+  Comparison unlikely;
+  unlikely.levels.fill(Level::kDifferent);
+  unlikely[Field::kBirthday] = Level::kExact;
+  Comparison likely;
+  likely.levels.fill(Level::kExact);
+  likely[Field::kPhone] = Level::kAllDigits;
+  struct Case {
+    const char* what;
+    Comparison pair;
+    bool same;
+    Field field;
+    int direction;  // of the field's m at the pair's level: +1, -1, 0
+  } cases[] = {
+      {"unlikely, same", unlikely, true, Field::kStreet, +1},
+      {"likely, different", likely, false, Field::kStreet, -1},
+      {"likely, same", likely, true, Field::kStreet, 0},
+      {"unlikely, different", unlikely, false, Field::kStreet, 0},
+  };
+  for (const Case& c : cases) {
+    // Before: the same board with the pairs undecided.
+    PatternCounts board = drawn.candidates;
+    board.Add(c.pair, 10);
+    LearnInput input;
+    input.unlabelled = &board;
+    input.random = &drawn.random;
+    input.size = PairingSize::Of(Pairing::kDefault, 2000, 100000);
+    const ModelParameters before = Learn(input);
+    PatternCounts same, different;
+    (c.same ? same : different).Add(c.pair, 10);
+    input.unlabelled = &drawn.candidates;
+    input.same = &same;
+    input.different = &different;
+    ModelParameters after = Learn(input);
+    size_t i = size_t(LevelIndex(c.field, c.pair[c.field]));
+    double bits = std::log2(after[c.field].m[i] / before[c.field].m[i]);
+    if (c.direction == 0) {
+      EXPECT_NEAR(bits, 0, 1e-5) << c.what;
+    } else {
+      EXPECT_GT(bits * c.direction, 1e-4) << c.what << ": " << bits;
+    }
+    EXPECT_LE(LargestWeightChange(before, after), 1.0) << c.what;
+  }
 }
 
 TEST(ModelTest, TooFewCandidatesUseTheDefaults) {

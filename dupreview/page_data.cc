@@ -147,14 +147,31 @@ std::string StepJson(const Reason& reason, ReasonWords& words) {
 }
 
 // One pair of the list, ranked `rank`.
+// What a changed pair's verdict was, its date and which fields changed
+// since: empty strings for any other pair.
+std::string EarlierJson(const EarlierVerdict* earlier) {
+  auto item = [](std::string_view key, std::string_view value) {
+    return ",\"" + std::string(key) + "\":" + JsonString(value);
+  };
+  if (earlier == nullptr) {
+    return item("earlier_verdict", "") + item("earlier_date", "") +
+           item("changed_fields", "");
+  }
+  return item("earlier_verdict", VerdictName(earlier->verdict)) +
+         item("earlier_date", earlier->DateText()) +
+         item("changed_fields", earlier->ChangedText());
+}
+
 std::string PairJson(const PairView& pair, const Scorer& scorer,
                      ReasonWords& words, const KeptPair& kept, size_t rank,
-                     int group, Pairing pairing) {
+                     int group, Pairing pairing,
+                     const EarlierVerdict* earlier) {
   std::string json = "{\"rank\":" + std::to_string(rank);
   json += ",\"score\":" + Tenths(kept.score);
   json += ",\"probability\":" + JsonNumber(ProbabilityOfScore(kept.score), 6);
   json += ",\"group\":" + std::to_string(group);
   json += std::string(",\"changed\":") + (kept.changed ? "true" : "false");
+  json += EarlierJson(earlier);
   json += ",\"new\":" + RecordJson(pair.new_record, pair.fresh, pair.fresh_raw);
   json += ",\"old\":" + RecordJson(pair.old_record, pair.old, pair.old_raw);
   json += ",\"levels\":" + LevelsJson(pair.comparison);
@@ -166,21 +183,24 @@ std::string PairJson(const PairView& pair, const Scorer& scorer,
   VerdictKey key{pairing, uint64_t(pair.new_record), uint64_t(pair.old_record)};
   json += ",\"dec\":" + JsonString(VerdictLinePrefix(
                             key, pair.fresh.user_id(), pair.old.user_id(),
-                            pair.fingerprint(), pair.levels()));
+                            pair.fingerprint(), pair.levels(), pair.prints()));
   return json + "}";
 }
 
 std::string PairsJson(const ReviewBoard& board, const Scorer& scorer,
                       ReasonWords& words, const std::vector<KeptPair>& kept,
-                      const ReviewGroups& groups, Pairing pairing,
+                      const ReviewGroups& groups,
+                      const EarlierVerdicts& earlier, Pairing pairing,
                       long most_pairs) {
   const size_t count = std::min(kept.size(), size_t(std::max(most_pairs, 0L)));
   std::string json = "[";
   for (size_t i = 0; i < count; ++i) {
     const PairView pair(board, &scorer, kept[i].new_record, kept[i].old_record);
     if (i > 0) json += ",";
-    json += PairJson(pair, scorer, words, kept[i], i + 1, groups.GroupOfPair(i),
-                     pairing);
+    json += PairJson(
+        pair, scorer, words, kept[i], i + 1, groups.GroupOfPair(i), pairing,
+        kept[i].changed ? earlier.Of(kept[i].new_record, kept[i].old_record)
+                        : nullptr);
   }
   return json + "]";
 }
@@ -204,9 +224,9 @@ std::string PageData(const ReviewNight& night, const ReviewBoard& board,
             return JsonString(FieldName(field));
           });
   json += ",\"field_labels\":" + FieldLabelsJson();
-  json +=
-      ",\"pairs\":" + PairsJson(board, scorer, words, night.scores.kept.pairs,
-                                night.groups, night.board.pairing, most_pairs);
+  json += ",\"pairs\":" +
+          PairsJson(board, scorer, words, night.scores.kept.pairs, night.groups,
+                    night.earlier, night.board.pairing, most_pairs);
   json += ",\"reasons\":" + words.Json();
   json += ",\"weight_words\":" + JsonString(kWeightWords);
   return json + "}";

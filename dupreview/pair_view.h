@@ -28,6 +28,7 @@ struct PairView {
   // The fingerprint of both records' fields (what a verdict holds to see
   // whether they changed since) and the levels as a verdict names them.
   uint64_t fingerprint() const { return Fingerprint(fresh_raw, old_raw); }
+  PairPrints prints() const { return PairPrintsOf(fresh_raw, old_raw); }
   VerdictLevels levels() const;
 
   long new_record, old_record;

@@ -14,7 +14,7 @@ namespace {
 // One row, with its line end, appended to `text` piece by piece: rows are
 // made on every thread at once, and the threads share one heap.
 void AppendCsvRow(std::string& text, const PairView& pair, bool changed,
-                  int group, uint64_t rank) {
+                  int group, uint64_t rank, const EarlierVerdict* earlier) {
   auto cell = [&text](std::string_view value) {
     text += value;
     text += ',';
@@ -36,7 +36,14 @@ void AppendCsvRow(std::string& text, const PairView& pair, bool changed,
   text += ',';
   cell(Tenths(pair.score.term_frequency));
   cell(Tenths(pair.score.prior));
-  text += Tenths(pair.score.address);
+  cell(Tenths(pair.score.address));
+  if (earlier != nullptr) {
+    cell(VerdictName(earlier->verdict));
+    cell(earlier->DateText());
+    text += CsvCell(earlier->ChangedText());
+  } else {
+    text += ",,";
+  }
   text += '\n';
 }
 
@@ -50,14 +57,17 @@ std::string CsvHeader() {
     header += "," + std::string(FieldName(field)) + "_level," +
               std::string(FieldName(field)) + "_weight";
   }
-  header += ",tf_weight,prior,address_weight\n";
+  header +=
+      ",tf_weight,prior,address_weight,earlier_verdict,earlier_date,changed_"
+      "fields\n";
   return header;
 }
 
 void WriteCsvRows(ReplacedFile& out, const ReviewBoard& board,
                   const Scorer& scorer, int threads,
                   const std::vector<KeptPair>& pairs,
-                  const std::vector<int>& group_of_pair, uint64_t first_rank) {
+                  const std::vector<int>& group_of_pair, uint64_t first_rank,
+                  const EarlierVerdicts& earlier) {
   // The rows are made on every thread, a slice of them each, a few slices a
   // thread at a time, and written slice by slice in rank order: the bytes
   // never depend on the threads, and what is held at once stays small.
@@ -77,7 +87,10 @@ void WriteCsvRows(ReplacedFile& out, const ReviewBoard& board,
                             pairs[i].old_record);
         AppendCsvRow(text, pair, pairs[i].changed,
                      i < group_of_pair.size() ? group_of_pair[i] : 0,
-                     first_rank + i);
+                     first_rank + i,
+                     pairs[i].changed
+                         ? earlier.Of(pairs[i].new_record, pairs[i].old_record)
+                         : nullptr);
       }
     });
     for (size_t chunk = 0; chunk < here; ++chunk) out.Write(texts[chunk]);

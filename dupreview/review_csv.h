@@ -1,7 +1,8 @@
 // dupreview.csv: a header, then one row a pair, best first: its rank,
 // score and probability, both records' numbers and user IDs, whether its
 // verdict no longer holds, its group, and each field's level and weight,
-// the term frequency term and the prior.
+// the term frequency term and the prior; then, for a pair whose verdict no
+// longer holds, that verdict, its date and the fields changed since.
 #ifndef BBS_DUPREVIEW_REVIEW_CSV_H_
 #define BBS_DUPREVIEW_REVIEW_CSV_H_
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/replaced_file.h"
+#include "dupreview/earlier_verdict.h"
 #include "dupreview/kept_pairs.h"
 #include "dupreview/model.h"
 #include "dupreview/review_board.h"
@@ -24,7 +26,8 @@ std::string CsvHeader();
 void WriteCsvRows(ReplacedFile& out, const ReviewBoard& board,
                   const Scorer& scorer, int threads,
                   const std::vector<KeptPair>& pairs,
-                  const std::vector<int>& group_of_pair, uint64_t first_rank);
+                  const std::vector<int>& group_of_pair, uint64_t first_rank,
+                  const EarlierVerdicts& earlier);
 
 }  // namespace bbs
 

@@ -29,7 +29,8 @@ std::string Rows(const ReviewBoard& board, int threads,
   const Scorer scorer = TestBoard::DefaultScorer(board);
   {
     ReplacedFile out("dupreview.csv");
-    WriteCsvRows(out, board, scorer, threads, pairs, groups, first_rank);
+    WriteCsvRows(out, board, scorer, threads, pairs, groups, first_rank,
+                 EarlierVerdicts());
     out.Commit();
   }
   return ReadWholeFile("dupreview.csv");

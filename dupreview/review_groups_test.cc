@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/field.h"
 #include "dupreview/candidate_space.h"
 #include "dupreview/review_test_board.h"
 
@@ -26,6 +27,8 @@ VerdictsTonight Verdicts(const ReviewBoard& board, const RecordPairs& same,
       board.ReadOld(m, old);
       VerdictLine line;
       line.key = {Pairing::kWithin, uint64_t(n), uint64_t(m)};
+      line.new_user_id = std::string(FieldValue(fresh.user_id()));
+      line.old_user_id = std::string(FieldValue(old.user_id()));
       line.fingerprint = Fingerprint(RawFieldsOf(fresh), RawFieldsOf(old));
       line.verdict = verdict;
       book[line.key] = line;
@@ -33,7 +36,7 @@ VerdictsTonight Verdicts(const ReviewBoard& board, const RecordPairs& same,
   };
   add(same, Verdict::kSame);
   add(different, Verdict::kDifferent);
-  return VerdictsTonight(HeldVerdictsOf(book), board);
+  return VerdictsTonight(HeldVerdictsOf(book), board, BookVerdictLines(book));
 }
 
 struct Group {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dupreview/capped_value.h"
+#include "dupreview/earlier_verdict.h"
 #include "dupreview/model.h"
 #include "dupreview/night_scores.h"
 #include "dupreview/pairing.h"
@@ -50,8 +51,9 @@ struct ReviewNight {
   RunStamp stamp;
   BoardSummary board;
   BlockingSummary blocking;
-  long decided = 0;  // verdicts that hold: left out of the review
-  long changed = 0;  // verdicts whose records changed
+  long decided = 0;         // verdicts that hold: left out of the review
+  long changed = 0;         // verdicts whose records changed
+  EarlierVerdicts earlier;  // theirs, at tonight's record numbers
   ModelParameters model;
   double threshold = 0.5;
   bool every_pair = false;  // --truth: every pair scored

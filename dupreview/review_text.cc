@@ -219,9 +219,36 @@ std::vector<std::vector<size_t>> ByNewRecord(
   return records;
 }
 
+// The verdict a changed pair had, and what changed, within the width: the
+// changed fields wrapped after a comma.
+void EarlierLines(Text& text, const EarlierVerdict& earlier) {
+  text.Line(
+      "      earlier verdict: " + std::string(VerdictName(earlier.verdict)) +
+      " (" + earlier.DateText() + ")");
+  std::string line = "      changed since: ";
+  const std::string indent(line.size(), ' ');
+  const std::string changed = earlier.ChangedText();
+  std::string_view rest = changed;
+  bool first = true;
+  while (!rest.empty()) {
+    size_t comma = rest.find(", ");
+    std::string_view part = rest.substr(0, comma);
+    std::string piece = std::string(part) + (comma == rest.npos ? "" : ",");
+    if (!first && line.size() + 1 + piece.size() > size_t(kWidth)) {
+      text.Line(line);
+      line = indent;
+      first = true;
+    }
+    line += (first ? "" : " ") + piece;
+    first = false;
+    rest = comma == rest.npos ? std::string_view() : rest.substr(comma + 2);
+  }
+  text.Line(line);
+}
+
 // One pair under its new record: the old record, its marks, its fields.
 void PairLines(Text& text, const PairView& pair, const Scorer& scorer,
-               int group, bool changed) {
+               int group, bool changed, const EarlierVerdict* earlier) {
   std::string with =
       "  with old record " + std::to_string(pair.old_record) + "  ";
   std::string marks;
@@ -231,6 +258,7 @@ void PairLines(Text& text, const PairView& pair, const Scorer& scorer,
             ShownId(pair.old.user_id(),
                     size_t(kWidth) - with.size() - marks.size() - 1) +
             marks);
+  if (earlier != nullptr) EarlierLines(text, *earlier);
   for (const std::string& words :
        ExplainLines(FactsOf(pair, scorer), kWidth - 6)) {
     text.Line("      " + words);
@@ -240,7 +268,7 @@ void PairLines(Text& text, const PairView& pair, const Scorer& scorer,
 // A new record and its pairs (`pairs`, indexes into `kept`, best first).
 void NewRecordLines(Text& text, const ReviewBoard& board, const Scorer& scorer,
                     const std::vector<KeptPair>& kept,
-                    const ReviewGroups& groups,
+                    const ReviewGroups& groups, const EarlierVerdicts& earlier,
                     const std::vector<size_t>& pairs) {
   text.Line("");
   for (size_t i : pairs) {
@@ -255,7 +283,10 @@ void NewRecordLines(Text& text, const ReviewBoard& board, const Scorer& scorer,
           ShownId(pair.fresh.user_id(), size_t(kWidth) - head.size() - 20) +
           "  best " + Tenths(kept_pair.score));
     }
-    PairLines(text, pair, scorer, groups.GroupOfPair(i), kept_pair.changed);
+    PairLines(text, pair, scorer, groups.GroupOfPair(i), kept_pair.changed,
+              kept_pair.changed
+                  ? earlier.Of(kept_pair.new_record, kept_pair.old_record)
+                  : nullptr);
   }
 }
 
@@ -322,7 +353,7 @@ void WriteReviewText(ReplacedFile& out, const ReviewNight& night,
     text.Line(line);
   }
   for (const std::vector<size_t>& pairs : ByNewRecord(kept)) {
-    NewRecordLines(text, board, scorer, kept, groups, pairs);
+    NewRecordLines(text, board, scorer, kept, groups, night.earlier, pairs);
     // Written as it grows, so that what is held stays small.
     if (text.bytes.size() >= ReplacedFile::kBufferSize) {
       out.Write(text.bytes);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <tuple>
 
 #include "common/csv_reader.h"
 #include "common/failure.h"
 #include "common/field.h"
+#include "common/fnv1a.h"
 #include "common/replaced_file.h"
 #include "common/text_file.h"
 #include "dupreview/compare.h"
@@ -17,10 +19,11 @@ namespace {
 // The width of the user_id field in both record kinds.
 constexpr size_t kUserIdWidth = 29;
 
-// The cells of a line, in header order.
-constexpr std::array<std::string_view, 9> kCells = {
+// The cells of a line, in header order (a file of the older layout has no
+// fields cell).
+constexpr std::array<std::string_view, 10> kCells = {
     "pairing",     "new_record", "old_record", "new_user_id", "old_user_id",
-    "fingerprint", "levels",     "verdict",    "date"};
+    "fingerprint", "levels",     "fields",     "verdict",     "date"};
 enum Cell {
   kPairing,
   kNewRecord,
@@ -29,6 +32,7 @@ enum Cell {
   kOldUserId,
   kFingerprint,
   kLevels,
+  kPrints,
   kVerdict,
   kDate
 };
@@ -136,31 +140,38 @@ struct BadCell {
   }
 };
 
-// The line's nine cells as they stand: CSV, no carriage return, no more and
-// no fewer.
+// The line's cells as they stand: CSV, no carriage return, no more and no
+// fewer than its file's layout has (ten, or nine without the fields cell,
+// which is then given as an empty one).
 std::vector<std::string_view> LineCells(std::string_view text,
-                                        const BadCell& bad) {
+                                        const BadCell& bad, bool with_prints) {
+  const size_t count = with_prints ? kCells.size() : kCells.size() - 1;
+  auto cell_at = [with_prints](size_t i) {
+    return Cell(!with_prints && i >= kPrints ? i + 1 : i);
+  };
   if (text.empty()) bad(kPairing, "an empty line");
   std::vector<std::string_view> cells;
   size_t bad_cell = 0;
   std::string why;
   if (!SplitCells(text, &cells, &bad_cell, &why)) {
-    bad(Cell(std::min(bad_cell, kCells.size() - 1)), why);
+    bad(cell_at(std::min(bad_cell, count - 1)), why);
   }
-  for (size_t i = 0; i < cells.size() && i < kCells.size(); ++i) {
+  for (size_t i = 0; i < cells.size() && i < count; ++i) {
     if (cells[i].find('\r') != std::string_view::npos) {
-      bad(Cell(i), "a carriage return (lines end with a line feed alone)");
+      bad(cell_at(i), "a carriage return (lines end with a line feed alone)");
     }
   }
-  if (cells.size() < kCells.size()) {
-    bad(Cell(cells.size()), "missing (the line has " +
-                                std::to_string(cells.size()) +
-                                " of the 9 values)");
+  if (cells.size() < count) {
+    bad(cell_at(cells.size()), "missing (the line has " +
+                                   std::to_string(cells.size()) + " of the " +
+                                   std::to_string(count) + " values)");
   }
-  if (cells.size() > kCells.size()) {
+  if (cells.size() > count) {
     bad(kDate, "more values after it (the line has " +
-                   std::to_string(cells.size()) + " of the 9)");
+                   std::to_string(cells.size()) + " of the " +
+                   std::to_string(count) + ")");
   }
+  if (!with_prints) cells.insert(cells.begin() + kPrints, std::string_view());
   return cells;
 }
 
@@ -192,9 +203,9 @@ VerdictKey KeyOf(const std::vector<std::string_view>& cells,
 
 // One verdict line, every cell checked.
 VerdictLine ParseLine(std::string_view text, std::string_view file_name,
-                      int line_number) {
+                      int line_number, bool with_prints) {
   const BadCell bad{file_name, line_number};
-  const std::vector<std::string_view> cells = LineCells(text, bad);
+  const std::vector<std::string_view> cells = LineCells(text, bad, with_prints);
   VerdictLine line;
   line.key = KeyOf(cells, bad);
   std::string why;
@@ -210,6 +221,12 @@ VerdictLine ParseLine(std::string_view text, std::string_view file_name,
   }
   line.fingerprint = *fingerprint;
   if (!ParseLevels(cells[kLevels], &line.levels, &why)) bad(kLevels, why);
+  // Empty where the verdict was given before the fields' prints were kept.
+  if (!cells[kPrints].empty()) {
+    PairPrints prints;
+    if (!ParsePairPrints(cells[kPrints], &prints, &why)) bad(kPrints, why);
+    line.prints = prints;
+  }
   std::optional<Verdict> verdict = VerdictNamed(cells[kVerdict]);
   if (!verdict) {
     bad(kVerdict, Shown(cells[kVerdict]) + " is neither same nor different");
@@ -222,8 +239,11 @@ VerdictLine ParseLine(std::string_view text, std::string_view file_name,
   return line;
 }
 
-void CheckHeader(std::string_view text, std::string_view file_name) {
-  if (text == kVerdictHeader) return;
+// Whether the file has the fields cell: its header is today's, or the
+// older one without it; any other header fails the read.
+bool CheckHeader(std::string_view text, std::string_view file_name) {
+  if (text == kVerdictHeader) return true;
+  if (text == kOlderVerdictHeader) return false;
   std::vector<std::string_view> cells;
   size_t bad_cell = 0;
   std::string why;
@@ -331,6 +351,10 @@ bool Unescaped(std::string_view value, std::string* bytes, std::string* why) {
 
 }  // namespace
 
+uint64_t UserIdPrint(std::string_view bytes) {
+  return Fnv1a64(FieldValue(bytes));
+}
+
 std::string_view VerdictName(Verdict verdict) {
   return verdict == Verdict::kSame ? "same" : "different";
 }
@@ -437,17 +461,18 @@ bool IsIsoDate(std::string_view date) {
 std::string VerdictLinePrefix(const VerdictKey& key,
                               std::string_view new_user_id,
                               std::string_view old_user_id,
-                              uint64_t fingerprint,
-                              const VerdictLevels& levels) {
+                              uint64_t fingerprint, const VerdictLevels& levels,
+                              const std::optional<PairPrints>& prints) {
   return std::string(PairingName(key.pairing)) + "," +
          std::to_string(key.new_record) + "," + std::to_string(key.old_record) +
          "," + UserIdCell(new_user_id) + "," + UserIdCell(old_user_id) + "," +
-         FingerprintHex(fingerprint) + "," + LevelsText(levels);
+         FingerprintHex(fingerprint) + "," + LevelsText(levels) + "," +
+         (prints ? PairPrintsText(*prints) : std::string());
 }
 
 std::string VerdictLineText(const VerdictLine& line) {
   return VerdictLinePrefix(line.key, line.new_user_id, line.old_user_id,
-                           line.fingerprint, line.levels) +
+                           line.fingerprint, line.levels, line.prints) +
          "," + std::string(VerdictName(line.verdict)) + "," + line.date + "\n";
 }
 
@@ -455,6 +480,7 @@ std::vector<NumberedVerdict> ParseVerdicts(std::string_view text,
                                            std::string_view file_name) {
   std::vector<NumberedVerdict> lines;
   int line_number = 0;
+  bool with_prints = true;
   size_t pos = 0;
   while (pos < text.size() || line_number == 0) {
     size_t end = text.find('\n', pos);
@@ -463,9 +489,10 @@ std::vector<NumberedVerdict> ParseVerdicts(std::string_view text,
     pos = end + 1;
     ++line_number;
     if (line_number == 1) {
-      CheckHeader(line, file_name);
+      with_prints = CheckHeader(line, file_name);
     } else {
-      lines.push_back({ParseLine(line, file_name, line_number), line_number});
+      lines.push_back(
+          {ParseLine(line, file_name, line_number, with_prints), line_number});
     }
   }
   return lines;
@@ -497,6 +524,53 @@ VerdictBook ReadVerdictBook(const std::string& path) {
 
 namespace {
 
+// What a review holds of a line.
+HeldVerdict HeldOf(const VerdictLine& line, int line_number) {
+  return {line.key, line.fingerprint, line.verdict, line_number};
+}
+
+// A verdict file's lines of the given numbers, read again: each line
+// counted as it completes, and only those wanted parsed.
+class LinesAgainReader {
+ public:
+  LinesAgainReader(std::string_view file_name, const std::vector<int>& wanted,
+                   const std::function<void(const VerdictLine&)>& each)
+      : file_name_(file_name), wanted_(wanted), each_(each) {}
+
+  void Take(std::string_view piece) {
+    pending_ += piece;
+    size_t pos = 0;
+    for (size_t end; (end = pending_.find('\n', pos)) != std::string::npos;
+         pos = end + 1) {
+      Line(std::string_view(pending_).substr(pos, end - pos));
+    }
+    pending_.erase(0, pos);
+  }
+  void Finish() {
+    if (!pending_.empty()) Line(pending_);
+  }
+
+ private:
+  void Line(std::string_view line) {
+    if (++line_number_ == 1) {
+      with_prints_ = CheckHeader(line, file_name_);
+      return;
+    }
+    while (next_ < wanted_.size() && wanted_[next_] < line_number_) ++next_;
+    if (next_ < wanted_.size() && wanted_[next_] == line_number_) {
+      each_(ParseLine(line, file_name_, line_number_, with_prints_));
+    }
+  }
+
+  std::string_view file_name_;
+  const std::vector<int>& wanted_;
+  const std::function<void(const VerdictLine&)>& each_;
+  std::string pending_;
+  int line_number_ = 0;
+  size_t next_ = 0;
+  bool with_prints_ = true;
+};
+
 // A verdict file read a piece at a time, as ParseVerdicts splits it: each
 // line checked whole as it completes, and only what a review needs of it
 // kept. A line feed ends a line; a last line without one is a line too.
@@ -523,11 +597,11 @@ class HeldVerdictReader {
  private:
   void Line(std::string_view line) {
     if (++line_number_ == 1) {
-      CheckHeader(line, file_name_);
+      with_prints_ = CheckHeader(line, file_name_);
       return;
     }
-    VerdictLine read = ParseLine(line, file_name_, line_number_);
-    held_.push_back({read.key, read.fingerprint, read.verdict, line_number_});
+    held_.push_back(HeldOf(
+        ParseLine(line, file_name_, line_number_, with_prints_), line_number_));
   }
 
   // In key order, each key's lines in file order (sorted in place, and
@@ -558,6 +632,7 @@ class HeldVerdictReader {
   }
 
   std::string_view file_name_;
+  bool with_prints_ = true;
   std::string pending_;
   int line_number_ = 0;
   HeldVerdicts held_;
@@ -584,10 +659,35 @@ HeldVerdicts ReadHeldVerdicts(const std::string& path) {
 
 HeldVerdicts HeldVerdictsOf(const VerdictBook& book) {
   HeldVerdicts held;
-  for (const auto& [key, line] : book) {
-    held.push_back({key, line.fingerprint, line.verdict, 0});
-  }
+  int line_number = 1;
+  for (const auto& [key, line] : book)
+    held.push_back(HeldOf(line, ++line_number));
   return held;
+}
+
+VerdictLinesAgain FileVerdictLines(const std::string& path) {
+  return [path](const std::vector<int>& wanted,
+                const std::function<void(const VerdictLine&)>& each) {
+    LinesAgainReader reader(path, wanted, each);
+    if (ReadTextFileInPieces(
+            path, /*missing_ok=*/true,
+            [&reader](std::string_view piece) { reader.Take(piece); })) {
+      reader.Finish();
+    }
+  };
+}
+
+VerdictLinesAgain BookVerdictLines(const VerdictBook& book) {
+  return [&book](const std::vector<int>& wanted,
+                 const std::function<void(const VerdictLine&)>& each) {
+    int line_number = 1;
+    size_t next = 0;
+    for (const auto& [key, line] : book) {
+      ++line_number;
+      while (next < wanted.size() && wanted[next] < line_number) ++next;
+      if (next < wanted.size() && wanted[next] == line_number) each(line);
+    }
+  };
 }
 
 std::string VerdictBookText(const VerdictBook& book) {
@@ -629,6 +729,11 @@ MergeOutcome MergeVerdicts(VerdictBook& book,
     VerdictLine& held = it->second;
     if (held.verdict == line.verdict) {
       if (held.fingerprint == line.fingerprint || held.date > line.date) {
+        // A line of the older layout takes the fields' prints of the same
+        // records.
+        if (held.fingerprint == line.fingerprint && !held.prints) {
+          held.prints = line.prints;
+        }
         ++outcome.unchanged;
       } else {
         held = line;

@@ -1,9 +1,9 @@
 // dupreview.dec: the reviewer's verdicts, one a line, kept from night to
 // night.
 //
-//   pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,levels,verdict,date
+//   pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,levels,fields,verdict,date
 //   default,12,40577,JOHN SMITH,JON
-//   SMITH,9f3a1c0d5e6b7a81,name=close;birthday=exact;street=blank;phone=last7;line2=blank;line4=blank,same,2026-12-24
+//   SMITH,9f3a1c0d5e6b7a81,name=close;birthday=exact;street=blank;phone=last7;line2=blank;line4=blank,name=1a2b3c4d.5e6f7a8b;...;line4=...,same,2026-12-24
 //
 // Plain ASCII, LF line ends, the header line first, then one verdict a line:
 //   pairing      default, users or within (pairing.h)
@@ -15,8 +15,15 @@
 //   levels       field=level for name, birthday, street, phone, line2,
 //                line4 in that order, joined by ";"; each level one of its
 //                field's (compare.h)
+//   fields       each field's print in the new record and the old
+//                (field_prints.h); empty in a verdict given before they
+//                were kept
 //   verdict      same or different
 //   date         YYYY-MM-DD, a real date: the day of the decision
+//
+// A file of the older layout, whose header has no fields cell (and so its
+// lines one cell fewer), reads as one whose fields cells are all empty; the
+// writer always writes today's layout.
 //
 // One verdict per key (pairing, new_record, old_record). The writer puts the
 // lines in key order (pairing, then new record, then old record). The reader
@@ -32,6 +39,7 @@
 #include <compare>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +47,7 @@
 #include <vector>
 
 #include "dupreview/compare.h"
+#include "dupreview/field_prints.h"
 #include "dupreview/pairing.h"
 
 namespace bbs {
@@ -47,6 +56,9 @@ class ReplacedFile;
 
 inline constexpr char kVerdictFileName[] = "dupreview.dec";
 inline constexpr std::string_view kVerdictHeader =
+    "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
+    "levels,fields,verdict,date";
+inline constexpr std::string_view kOlderVerdictHeader =
     "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
     "levels,verdict,date";
 
@@ -76,6 +88,7 @@ struct VerdictLine {
   std::string old_user_id;
   uint64_t fingerprint = 0;
   VerdictLevels levels;
+  std::optional<PairPrints> prints;  // none in the older layout
   Verdict verdict = Verdict::kSame;
   std::string date;  // YYYY-MM-DD
 };
@@ -127,8 +140,8 @@ bool IsIsoDate(std::string_view date);
 std::string VerdictLinePrefix(const VerdictKey& key,
                               std::string_view new_user_id,
                               std::string_view old_user_id,
-                              uint64_t fingerprint,
-                              const VerdictLevels& levels);
+                              uint64_t fingerprint, const VerdictLevels& levels,
+                              const std::optional<PairPrints>& prints);
 
 // The whole line, with its LF.
 std::string VerdictLineText(const VerdictLine& line);
@@ -145,15 +158,32 @@ VerdictBook ParseVerdictBook(std::string_view text, std::string_view file_name);
 // dupreview.dec of the current directory; a missing file holds no verdicts.
 VerdictBook ReadVerdictBook(const std::string& path = kVerdictFileName);
 
-// A verdict as a review holds it: what a review needs of its line, and the
-// line's number, in 40 bytes (a VerdictLine takes ten times that), so that
-// a file of many verdicts fits the memory budget.
+// A user ID's bytes, trailing blanks left out, as a 64-bit print: how a
+// review recognises a record by its user ID without holding it.
+uint64_t UserIdPrint(std::string_view bytes);
+
+// A verdict as a review holds it: what a review needs of its line to see
+// whether it holds where it was given, and the line's number, in 40 bytes
+// (a VerdictLine takes ten times that), so that a file of many verdicts
+// fits the memory budget. The few lines whose records are not as they
+// were are read again whole (VerdictLinesAgain).
 struct HeldVerdict {
   VerdictKey key;
   uint64_t fingerprint = 0;
   Verdict verdict = Verdict::kSame;
   int line_number = 0;
 };
+
+// Hands `each` the whole lines of `line_numbers` (ascending), in order.
+using VerdictLinesAgain =
+    std::function<void(const std::vector<int>& line_numbers,
+                       const std::function<void(const VerdictLine&)>& each)>;
+// Those of the verdict file at `path`, read again a piece at a time (under
+// the review's lock, so as it was read first; a line that no longer reads
+// fails as any malformed line).
+VerdictLinesAgain FileVerdictLines(const std::string& path = kVerdictFileName);
+// Those of a book, numbered as HeldVerdictsOf numbers them.
+VerdictLinesAgain BookVerdictLines(const VerdictBook& book);
 // In blocks, so that growing never holds the verdicts twice.
 using HeldVerdicts = std::deque<HeldVerdict>;
 
@@ -198,7 +228,9 @@ struct MergeOutcome {
 // `book`, line by line:
 //   a new key                                 added
 //   the same verdict and fingerprint          unchanged (the book's line,
-//                                             with its older date, stays)
+//                                             with its older date, stays,
+//                                             taking the incoming fields'
+//                                             prints where it has none)
 //   the same verdict, another fingerprint     the line of the later date
 //                                             (the incoming one on a tie)
 //   another verdict                           a conflict: the incoming line

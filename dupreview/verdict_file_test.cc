@@ -22,6 +22,14 @@ constexpr std::string_view kLevels =
     "name=close;birthday=exact;street=blank;phone=last7;line2=blank;"
     "line4=blank";
 
+// A fields cell, as a pair's prints give it.
+std::string PrintsCell() {
+  PairPrints prints;
+  prints.fresh[0] = 0x1a2b3c4d;
+  prints.old[5] = 0xfedcba98;
+  return PairPrintsText(prints);
+}
+
 VerdictLevels SomeLevels() {
   return {"close", "exact", "blank", "last7", "blank", "blank"};
 }
@@ -181,7 +189,7 @@ TEST(VerdictFileTest, FieldsAreTheComparedFieldsInOrder) {
 // of its field, and the file reads as it is.
 TEST(VerdictFileTest, AFileOfTheEarlierLevelsReads) {
   const std::string text =
-      std::string(kVerdictHeader) +
+      std::string(kOlderVerdictHeader) +
       "\ndefault,3,17,MARY SMITH,JOHN SMITH,0123456789abcdef,"
       "name=shared-word;birthday=exact;street=exact;phone=all-digits;"
       "line2=exact;line4=exact,different,2026-12-20\n"
@@ -202,15 +210,15 @@ TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
   }
   const std::string expected = FileOf({
       "default,3,900,NEW 3,OLD 900,0000000000000001," + std::string(kLevels) +
-          ",same,2026-12-24",
+          ",,same,2026-12-24",
       "default,12,7,NEW 12,OLD 7,9f3a1c0d5e6b7a81," + std::string(kLevels) +
-          ",different,2026-01-02",
+          ",,different,2026-01-02",
       "default,12,40577,NEW 12,OLD 40577,0000000000000001," +
-          std::string(kLevels) + ",same,2026-12-24",
+          std::string(kLevels) + ",,same,2026-12-24",
       "users,5,1,NEW 5,OLD 1,0000000000000001," + std::string(kLevels) +
-          ",same,2026-12-24",
+          ",,same,2026-12-24",
       "within,9,2,NEW 9,OLD 2,0000000000000001," + std::string(kLevels) +
-          ",same,2026-12-24",
+          ",,same,2026-12-24",
   });
   EXPECT_EQ(VerdictBookText(book), expected);
   // A review holds what it needs of each line, in the same order.
@@ -236,7 +244,7 @@ TEST(VerdictFileTest, WritesInKeyOrderWholeLines) {
   // What a review offers for completion is the line up to its verdict.
   const VerdictLine& line = book.begin()->second;
   EXPECT_EQ(VerdictLinePrefix(line.key, line.new_user_id, line.old_user_id,
-                              line.fingerprint, line.levels) +
+                              line.fingerprint, line.levels, line.prints) +
                 ",same,2026-12-24\n",
             VerdictLineText(line));
 }
@@ -250,7 +258,7 @@ TEST(VerdictFileTest, MissingFileHoldsNoVerdicts) {
 // A well-formed line, which the cases below spoil.
 std::string GoodLine() {
   return "default,12,40577,JOHN SMITH,JON SMITH,9f3a1c0d5e6b7a81," +
-         std::string(kLevels) + ",same,2026-12-24";
+         std::string(kLevels) + "," + PrintsCell() + ",same,2026-12-24";
 }
 
 // GoodLine() with one cell replaced.
@@ -283,6 +291,50 @@ void ExpectFailuresWhere(const std::vector<MalformedCase>& cases) {
         << place << "\nfor\n"
         << c.text;
   }
+}
+
+// A file written before the fields' prints were kept reads on: its lines
+// have no prints (empty cells when it is written again), and a line of
+// either layout under the other's header is refused.
+TEST(VerdictFileTest, TheOlderLayoutReads) {
+  const std::string older_line =
+      "default,12,40577,JOHN SMITH,JON SMITH,9f3a1c0d5e6b7a81," +
+      std::string(kLevels) + ",same,2026-12-24";
+  const std::string older =
+      std::string(kOlderVerdictHeader) + "\n" + older_line + "\n";
+  const VerdictBook book = ParseVerdictBook(older, "x");
+  ASSERT_EQ(book.size(), 1u);
+  const VerdictLine& line = book.begin()->second;
+  EXPECT_FALSE(line.prints.has_value());
+  EXPECT_EQ(line.fingerprint, 0x9f3a1c0d5e6b7a81u);
+  EXPECT_EQ(line.verdict, Verdict::kSame);
+  EXPECT_EQ(VerdictBookText(book),
+            FileOf({"default,12,40577,JOHN SMITH,JON SMITH,9f3a1c0d5e6b7a81," +
+                    std::string(kLevels) + ",,same,2026-12-24"}));
+  // A review reads again, whole, the lines it asks for, of either layout.
+  ScratchDir dir;
+  for (const std::string& text : {older, FileOf({GoodLine(), GoodLine()})}) {
+    dir.WriteFile(kVerdictFileName, text);
+    std::vector<VerdictLine> again;
+    FileVerdictLines()({3}, [&](const VerdictLine& l) { again.push_back(l); });
+    if (text == older) {
+      EXPECT_TRUE(again.empty());
+      FileVerdictLines()({2},
+                         [&](const VerdictLine& l) { again.push_back(l); });
+      ASSERT_EQ(again.size(), 1u);
+      EXPECT_FALSE(again[0].prints.has_value());
+    } else {
+      ASSERT_EQ(again.size(), 1u);
+      ASSERT_TRUE(again[0].prints.has_value());
+      EXPECT_EQ(PairPrintsText(*again[0].prints), PrintsCell());
+    }
+  }
+
+  ExpectFailuresWhere({
+      {FileOf({older_line}), "line 2, field date"},
+      {std::string(kOlderVerdictHeader) + "\n" + GoodLine() + "\n",
+       "line 2, field date"},
+  });
 }
 
 TEST(VerdictFileTest, AMissingOrWrongHeaderFailsOnLineOne) {
@@ -339,17 +391,22 @@ TEST(VerdictFileTest, ABadValueNamesItsField) {
       {6,
        "name=exact;birthday=exact;street=blank;phone=last8;line2=blank;"
        "line4=blank"},
-      {7, "Same"},
-      {7, ""},
-      {8, "2026-02-29"},
-      {8, "2026-13-01"},
-      {8, "2026-1-01"},
-      {8, "24.12.2026"},
-      {8, "0000-01-01"},
+      {7, "name=1a2b3c4d"},
+      {7, PrintsCell() + ";more=00000000.00000000"},
+      {7, PrintsCell().substr(0, PrintsCell().rfind(';'))},
+      {7, "birthday" + PrintsCell().substr(4)},
+      {7, PrintsCell().substr(0, 5) + "1A2B3C4D" + PrintsCell().substr(13)},
+      {8, "Same"},
+      {8, ""},
+      {9, "2026-02-29"},
+      {9, "2026-13-01"},
+      {9, "2026-1-01"},
+      {9, "24.12.2026"},
+      {9, "0000-01-01"},
   };
   constexpr std::string_view kFields[] = {
       "pairing",     "new_record", "old_record", "new_user_id", "old_user_id",
-      "fingerprint", "levels",     "verdict",    "date"};
+      "fingerprint", "levels",     "fields",     "verdict",     "date"};
   std::vector<MalformedCase> malformed;
   for (const Case& c : cases) {
     malformed.push_back({FileOf({GoodLineWith(c.cell, c.value)}),
@@ -387,7 +444,7 @@ TEST(VerdictFileTest, WellFormedEdges) {
       // A hand-edited file may lack its last line end.
       {std::string(kVerdictHeader) + "\n" + good, 1},
       {FileOf({"within,9,5,A,B,0123456789abcdef," + std::string(kLevels) +
-               ",different,2024-02-29"}),
+               ",,different,2024-02-29"}),
        1},
       {FileOf({good, "users" + good.substr(7)}), 2},
   };
@@ -409,7 +466,7 @@ TEST(VerdictFileTest, WellFormedEdges) {
 TEST(VerdictFileTest, MessagesShowNoRawBytes) {
   const std::string text =
       FileOf({"default,1,2,A,B,0123456789abcdef," + std::string(kLevels) +
-              ",\x1B[2Jsame,2026-12-24"});
+              ",,\x1B[2Jsame,2026-12-24"});
   std::string place = PlaceOfFailure(text);
   EXPECT_NE(place.find("\\x1B[2Jsame"), std::string::npos) << place;
   // A file saved with CR LF line ends says so on its first line.
@@ -486,6 +543,20 @@ TEST(VerdictFileTest, MergeRules) {
     EXPECT_EQ(outcome.kept, c.kept) << c.what;
     EXPECT_EQ(outcome.conflicts.size(), size_t(c.replaced + c.kept)) << c.what;
   }
+  // The same verdict on the same records, now with the fields' prints: the
+  // book's line of the older layout takes them and keeps its date.
+  VerdictBook book;
+  VerdictLine held =
+      Line(Pairing::kDefault, 1, 2, Verdict::kSame, "2026-12-20");
+  book[held.key] = held;
+  VerdictLine incoming = held;
+  incoming.date = "2026-12-24";
+  std::string why;
+  ASSERT_TRUE(ParsePairPrints(PrintsCell(), &incoming.prints.emplace(), &why));
+  MergeOutcome outcome = MergeVerdicts(book, {{incoming, 2}}, "page.dec");
+  EXPECT_EQ(outcome.unchanged, 1);
+  EXPECT_EQ(book.at(held.key).date, "2026-12-20");
+  EXPECT_EQ(book.at(held.key).prints, incoming.prints);
 }
 
 TEST(VerdictFileTest, ConflictsAreReportedOneLineEach) {

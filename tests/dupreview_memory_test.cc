@@ -97,9 +97,11 @@ TEST(DupreviewMemoryTest, ManyVerdictsKeepToASmallBudget) {
   if (kPeaksMeasured) {
     EXPECT_LE(run.peak_kib, (16 + 8) * 1024);
   }
-  // Each of the board's 6 pairs has a verdict, made on other records.
+  // Only the verdict on records 1 and 1 names this board's records there
+  // (JON SMITH and JOHN SMITH), on other fields: it is back in the review.
+  // The others name records that are not tonight's, and are not counted.
   const std::string text = dir.ReadFile("dupreview.txt");
-  EXPECT_NE(text.find("0 left out, 6 changed"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 left out, 1 changed"), std::string::npos) << text;
 }
 
 // decide reads a dupreview.dec of 100,000 verdicts as a review does and

@@ -350,6 +350,14 @@ TEST(DupreviewTest, ExplainGivesTheScoreTheReviewPrinted) {
       << explain.out;
 }
 
+// The date of the first verdict of dupreview.dec: the day `decide` ran.
+std::string DecisionDate(const ScratchDir& dir) {
+  std::vector<std::string> lines = Lines(dir.ReadFile("dupreview.dec"));
+  return lines.size() > 1 && lines[1].size() >= 10
+             ? lines[1].substr(lines[1].size() - 10)
+             : "";
+}
+
 TEST(DupreviewTest, AVerdictTakesItsPairOutUntilARecordChanges) {
   ScratchDir dir;
   WriteSmallBoard(dir);
@@ -379,6 +387,116 @@ TEST(DupreviewTest, AVerdictTakesItsPairOutUntilARecordChanges) {
   std::string csv = dir.ReadFile("dupreview.csv");
   EXPECT_NE(csv.find(",1,JON SMITH,1,JOHN SMITH,yes,"), std::string::npos)
       << csv;
+  // Each output says what was decided and what changed since.
+  const std::string date = DecisionDate(dir);
+  EXPECT_NE(text.find("earlier verdict: same (" + date + ")\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("changed since: street of the old record\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(csv.find(",same," + date + ",street of the old record\n"),
+            std::string::npos)
+      << csv;
+  options.args = {"explain", "1", "1"};
+  const RunResult explain = RunProgram("dupreview", dir.path(), options);
+  ASSERT_EQ(explain.status, 0) << explain.out;
+  EXPECT_NE(explain.out.find("  Earlier verdict: same (" + date +
+                             ").\n  Changed since: street of the old "
+                             "record.\n"),
+            std::string::npos)
+      << explain.out;
+  const std::string page = dir.ReadFile("dupreview.html");
+  EXPECT_NE(
+      page.find("\"earlier_verdict\":\"same\",\"earlier_date\":\"" + date +
+                "\",\"changed_fields\":\"street of the old "
+                "record\""),
+      std::string::npos);
+}
+
+// The records of a verdict are recognised on a later night by their user
+// ID and fields: with a new bbssup.txt, other people at yesterday's record
+// numbers take no verdict, and a registration at another number keeps its
+// own.
+TEST(DupreviewTest, ANewBatchKeepsEachVerdictWithItsPeople) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"decide", "1", "1", "same"},
+        {"decide", "2", "2", "different"}}) {
+    RunOptions options;
+    options.args = args;
+    ASSERT_EQ(RunProgram("dupreview", dir.path(), options).status, 0);
+  }
+  // Tonight's batch: at number 1 someone of JOHN SMITH's household, at 2
+  // PAT NOBODY, and BOB JONES as he registered yesterday, now at 3.
+  dir.WriteFile("bbssup.txt",
+                NewUserRecords(
+                    "lead_a,user_id,street_address,phone,voice_phone,birthday\n"
+                    "1,AMY SMITH,12 Oak Street,(217) 555-0142,,09/30/90\n"
+                    "2,PAT NOBODY,1 Nowhere Ln,999-555-7777,,07/07/77\n"
+                    "3,BOB JONES,9 Elm Rd,,312-555-0187 after 6,12/04/58\n"));
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  const std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("1 left out, 0 changed"), std::string::npos) << text;
+  EXPECT_EQ(text.find("CHANGED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("earlier verdict"), std::string::npos) << text;
+  for (auto [n, o] : CsvPairs(dir.ReadFile("dupreview.csv"))) {
+    EXPECT_NE(n + " " + o, "3 2") << "a pair decided different is listed";
+  }
+  EXPECT_EQ(dir.ReadFile("dupreview.csv").find(",yes,"), std::string::npos);
+}
+
+// A dupreview.dec written before the fields' prints were kept reads on: its
+// verdicts hold while their records stay as they were, and a pair whose
+// record changed comes back with its verdict, the fields unknown.
+TEST(DupreviewTest, AVerdictFileOfTheOlderLayoutStillReads) {
+  ScratchDir dir;
+  WriteSmallBoard(dir);
+  RunOptions options;
+  options.args = {"decide", "1", "1", "same"};
+  ASSERT_EQ(RunProgram("dupreview", dir.path(), options).status, 0);
+  // The same verdict as the older layout writes it: no fields cell.
+  std::vector<std::string> lines = Lines(dir.ReadFile("dupreview.dec"));
+  ASSERT_EQ(lines.size(), 2u);
+  std::string older =
+      "pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,"
+      "levels,verdict,date\n";
+  const size_t fields = lines[1].rfind(",name=");
+  const size_t verdict = lines[1].find(",same,");
+  ASSERT_NE(fields, std::string::npos);
+  ASSERT_NE(verdict, std::string::npos);
+  older += lines[1].substr(0, fields) + lines[1].substr(verdict) + "\n";
+  dir.WriteFile("dupreview.dec", older);
+
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  std::string text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("1 left out, 0 changed"), std::string::npos) << text;
+
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
+                    "JOHN SMITH,04/12/61,4 NEW RD,2175550142,0142\n"
+                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
+                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
+                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+  ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
+  text = dir.ReadFile("dupreview.txt");
+  EXPECT_NE(text.find("0 left out, 1 changed"), std::string::npos) << text;
+  EXPECT_NE(text.find("earlier verdict: same (" + DecisionDate(dir) + ")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("changed since: not recorded"), std::string::npos)
+      << text;
+  // A verdict given now is written in today's layout.
+  options.args = {"decide", "2", "2", "different"};
+  ASSERT_EQ(RunProgram("dupreview", dir.path(), options).status, 0);
+  const std::string dec = dir.ReadFile("dupreview.dec");
+  EXPECT_TRUE(
+      dec.starts_with("pairing,new_record,old_record,new_user_id,"
+                      "old_user_id,fingerprint,levels,fields,verdict,"
+                      "date\n"))
+      << dec;
 }
 
 TEST(DupreviewTest, GroupsWithinFlagVerdictsThatDisagree) {

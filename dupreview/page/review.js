@@ -9,7 +9,7 @@
 
   const SVG = 'http://www.w3.org/2000/svg';
   const DEC_HEADER = 'pairing,new_record,old_record,new_user_id,old_user_id,' +
-      'fingerprint,levels,verdict,date';
+      'fingerprint,levels,fields,verdict,date';
   const VERDICT_WORDS = {
     same: '✓ same',
     different: '✗ different',
@@ -761,8 +761,12 @@
                        el('strong', {}, probability(pair.probability)),
                        pair.group ? ', group ' + pair.group : '');
       if (pair.changed) {
+        const earlier = pair.earlier_verdict ?
+            ' (' + pair.earlier_verdict + ', ' + pair.earlier_date +
+                '); changed since: ' + pair.changed_fields :
+            '';
         facts.append(' ', el('span', {className: 'changed'},
-                             '⚠ changed since its last verdict'));
+                             '⚠ changed since its last verdict' + earlier));
       }
       this.body.append(facts, this.verdictButtons(pair),
                        this.fieldTable(pair), this.waterfall(pair));

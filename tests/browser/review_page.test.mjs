@@ -271,6 +271,19 @@ describe('the page of the fixture', () => {
        assert.equal(cp437[5], '░▒▓│┤╡╢╖╕╣║╗╝');
      });
 
+  it('says what a changed pair was decided and which fields changed',
+     async () => {
+       const changed = fixture.pairs.find((pair) => pair.changed);
+       await page.click(
+           `#pairs-body tr.pair:nth-child(${changed.rank}) .open`);
+       assert.equal(
+           await page.$eval('#detail-body .facts .changed',
+                            (span) => span.textContent),
+           '⚠ changed since its last verdict (' + changed.earlier_verdict +
+               ', ' + changed.earlier_date + '); changed since: ' +
+               changed.changed_fields);
+     });
+
   it('sorts by any column, both ways', async () => {
     const sortBy = (title) => page.$$eval('#pairs-head button.sort',
         (buttons, t) => buttons.find((b) => b.firstChild.textContent === t)
@@ -383,7 +396,7 @@ describe('the page of the fixture', () => {
        assert.equal(file.suggested, 'dupreview-decisions-' + today() + '.dec');
        assert.equal(fs.readFileSync(file.file, 'latin1'), [
          'pairing,new_record,old_record,new_user_id,old_user_id,fingerprint,' +
-             'levels,verdict,date',
+             'levels,fields,verdict,date',
          fixture.pairs[0].dec + ',same,' + today(),
          fixture.pairs[1].dec + ',different,' + today(),
          '',
