@@ -752,21 +752,39 @@
           want.last === this.shown.last) {
         return;
       }
-      const rows = document.createDocumentFragment();
+      const rows = [];
       for (let k = want.first; k <= want.last; ++k) {
         const item = this.items[k];
         const row = typeof item === 'number' ? this.groupRow(item) : item.row;
         row.setAttribute('aria-rowindex', String(k + 2));
-        rows.append(row);
+        rows.push(row);
       }
       const h = this.rowHeight;
       const padded = !this.printing;
       this.body.style.paddingTop = padded ? want.first * h + 'px' : '';
       this.body.style.paddingBottom = padded ?
           Math.max(0, this.items.length - 1 - want.last) * h + 'px' : '';
-      this.body.replaceChildren(rows);
+      this.putRows(rows);
       this.shown = want;
       if (padded) this.measureRows();
+    }
+
+    // Makes `rows` the list's rows, in their order, leaving in place those
+    // it holds already in that order: scrolling adds and removes rows at
+    // the ends only, so the row with the keyboard's focus keeps it.
+    putRows(rows) {
+      const keep = new Set(rows);
+      for (const child of [...this.body.children]) {
+        if (!keep.has(child)) child.remove();
+      }
+      let next = this.body.firstChild;
+      for (const row of rows) {
+        if (row === next) {
+          next = next.nextSibling;
+        } else {
+          this.body.insertBefore(row, next);
+        }
+      }
     }
 
     // The height of a row as the style gives it at this width; where it is
