@@ -526,6 +526,7 @@
         table.hidden = true;
       }
       this.refresh();
+      this.prepareFind();
     }
 
     buildHead() {
@@ -543,25 +544,16 @@
       }
     }
 
-    // Every row, cloned from a template and filled in; one listener on the
-    // list's body answers the clicks of them all.
+    // The template the rows are cloned from; one listener on the list's
+    // body answers the clicks of them all.
     buildRows() {
-      const template = el('tr', {className: 'pair', role: 'row'});
+      this.template = el('tr', {className: 'pair', role: 'row'});
       for (const column of this.columns) {
-        template.append(el('td', {className: 'col-' + column.key,
-                                  role: 'cell'},
-                           ...CELLS[column.key].build()));
+        this.template.append(el('td', {className: 'col-' + column.key,
+                                       role: 'cell'},
+                                ...CELLS[column.key].build()));
       }
-      const fills = this.columns.map((column) => CELLS[column.key].fill);
-      for (const pair of this.data.pairs) {
-        const row = template.cloneNode(true);
-        row.dataset.index = String(pair.index);
-        const cells = row.children;
-        for (let k = 0; k < fills.length; ++k) fills[k](cells[k], pair, this);
-        pair.row = row;
-        pair.verdictCell = row.querySelector('.verdict-mark');
-        this.showVerdict(pair);
-      }
+      this.fills = this.columns.map((column) => CELLS[column.key].fill);
       this.body.addEventListener('click', (event) => {
         const row = event.target.closest('tr.pair');
         if (!row) return;
@@ -570,12 +562,30 @@
       });
     }
 
+    // The row of `pair`, built the first time it is asked for (most rows
+    // of a long list are never shown) and kept.
+    rowOf(pair) {
+      if (!pair.row) {
+        const row = this.template.cloneNode(true);
+        row.dataset.index = String(pair.index);
+        const cells = row.children;
+        for (let k = 0; k < this.fills.length; ++k) {
+          this.fills[k](cells[k], pair, this);
+        }
+        pair.row = row;
+        pair.verdictCell = row.querySelector('.verdict-mark');
+        this.showVerdict(pair);
+      }
+      return pair.row;
+    }
+
     barWidth(value) {
       const span = this.scoreHigh - this.scoreLow;
       return Math.max(2, Math.round(100 * (value - this.scoreLow) / span));
     }
 
     showVerdict(pair) {
+      if (!pair.row) return;  // built with its verdict when first shown
       const verdict = this.verdicts.get(pair.key);
       const words = verdict ? VERDICT_WORDS[verdict] : '';
       if (pair.verdictCell.textContent !== words) {
@@ -637,17 +647,38 @@
         return false;
       }
       if (!words.length) return true;
-      if (!pair.haystack) {
-        const parts = [pair.new.record, pair.old.record, pair.new.user_id,
-                       pair.old.user_id];
-        for (const side of [pair.new, pair.old]) {
-          for (const value of Object.values(side.fields || {})) {
-            parts.push(value);
+      if (!pair.haystack) this.haystack(pair);
+      return words.every((word) => pair.haystack.includes(word));
+    }
+
+    // The text Find looks in: the pair's record numbers, user IDs and
+    // fields, in lower case.
+    haystack(pair) {
+      const parts = [pair.new.record, pair.old.record, pair.new.user_id,
+                     pair.old.user_id];
+      for (const side of [pair.new, pair.old]) {
+        for (const value of Object.values(side.fields || {})) {
+          parts.push(value);
+        }
+      }
+      pair.haystack = parts.join('\n').toLocaleLowerCase();
+    }
+
+    // Builds the text of Find for every pair while the browser is idle, so
+    // that the first word typed does not wait for all of it.
+    prepareFind() {
+      const pairs = this.data.pairs;
+      let next = 0;
+      const work = (deadline) => {
+        while (next < pairs.length && deadline.timeRemaining() > 1) {
+          const end = Math.min(pairs.length, next + 200);
+          for (; next < end; ++next) {
+            if (!pairs[next].haystack) this.haystack(pairs[next]);
           }
         }
-        pair.haystack = parts.join('\n').toLocaleLowerCase();
-      }
-      return words.every((word) => pair.haystack.includes(word));
+        if (next < pairs.length) requestIdleCallback(work);
+      };
+      if (window.requestIdleCallback) requestIdleCallback(work);
     }
 
     readProbability(input) {
@@ -708,16 +739,22 @@
     // every row while it is printed.
     bindWindow() {
       let pending = false;
+      let resized = false;
       const later = () => {
         if (pending) return;
         pending = true;
         requestAnimationFrame(() => {
           pending = false;
-          this.showRows(false);
+          // A new width may give the rows a new height: measured again.
+          this.showRows(resized);
+          resized = false;
         });
       };
       window.addEventListener('scroll', later, {passive: true});
-      window.addEventListener('resize', later);
+      window.addEventListener('resize', () => {
+        resized = true;
+        later();
+      });
       const printing = (on) => {
         if (this.printing === on) return;
         this.printing = on;
@@ -755,7 +792,8 @@
       const rows = [];
       for (let k = want.first; k <= want.last; ++k) {
         const item = this.items[k];
-        const row = typeof item === 'number' ? this.groupRow(item) : item.row;
+        const row = typeof item === 'number' ? this.groupRow(item) :
+            this.rowOf(item);
         row.setAttribute('aria-rowindex', String(k + 2));
         rows.push(row);
       }
@@ -870,7 +908,7 @@
           this.selected.row.removeAttribute('aria-current');
         }
         this.selected = pair;
-        pair.row.classList.add('current');
+        this.rowOf(pair).classList.add('current');
         pair.row.setAttribute('aria-current', 'true');
       }
       if (this.place.has(pair)) this.reveal(this.place.get(pair));
