@@ -1224,6 +1224,11 @@
       this.narrow = window.matchMedia('(max-width: 760px)');
       this.section = document.getElementById('detail');
       this.closeButton = document.getElementById('detail-close');
+      // What the panel covers: out of reach of the keyboard and a screen
+      // reader while it is open.
+      this.covered = [document.querySelector('header.top'),
+                      document.getElementById('summary'),
+                      document.getElementById('list')];
       this.isOpen = false;
       // A reload keeps the history entry of a panel that is gone.
       if (history.state && history.state.dupreviewPair) {
@@ -1244,7 +1249,7 @@
       this.isOpen = true;
       this.list.focusRows = false;
       this.section.classList.add('panel-open');
-      document.body.classList.add('panel-shown');
+      for (const part of this.covered) part.inert = true;
       history.pushState({dupreviewPair: pair.key}, '');
       this.section.scrollTop = 0;
       this.closeButton.focus({preventScroll: true});
@@ -1267,7 +1272,7 @@
         this.isOpen = false;
         this.list.focusRows = true;
         this.section.classList.remove('panel-open');
-        document.body.classList.remove('panel-shown');
+        for (const part of this.covered) part.inert = false;
       }
       if (pair) pair.row.querySelector('.open').focus({preventScroll: true});
     }
