@@ -875,8 +875,9 @@ describe('pages of real runs on a planted board',
        await page.close();
      });
 
-  it('saves two verdicts that decide --from takes, and the next run ' +
-         'leaves those two pairs out', async () => {
+  it('saves two verdicts that decide --from takes; the next night leaves ' +
+         'those two pairs out, its page whole at 390, 1024 and 1280 px',
+     async () => {
     let run = runDupreview(program, dir);
     assert.equal(run.status, 0, run.out);
     const before = readCsv(path.join(dir, 'dupreview.csv'));
@@ -912,6 +913,29 @@ describe('pages of real runs on a planted board',
     assert.deepEqual([...watch.trouble, ...next.watch.trouble], []);
     await next.page.close();
     fs.rmSync(downloads, {recursive: true, force: true});
+
+    // The second night's page at each width: a tapped pair in view, a
+    // verdict moving on, nothing sideways, every column whole.
+    const listed = readCsv(path.join(dir, 'dupreview.csv')).length;
+    for (const viewport of WIDTHS) {
+      const {page, watch} = await openPage(browser, pageUrl(dir), viewport);
+      await tapPair(page, viewport, 0);
+      let place = await placeOf(page);
+      assert.equal(place.title, 'Pair 1', viewport.width + ' px');
+      assert.ok(place.detail.inView, viewport.width + ' px');
+      await page.keyboard.press('s');
+      place = await placeOf(page);
+      assert.equal(place.title, listed > 1 ? 'Pair 2' : 'Pair 1');
+      assert.ok(place.detail.inView, viewport.width + ' px');
+      await (await backButton(page)).click();
+      await page.$eval('#list', (list) => list.scrollIntoView());
+      place = await placeOf(page);
+      assert.deepEqual([place.wider, place.scrolling], [false, []],
+                       viewport.width + ' px');
+      if (viewport.width >= 1024) assert.deepEqual(place.cut, []);
+      assert.deepEqual(watch.trouble, []);
+      await page.close();
+    }
   });
 
   it('pictures the page on the sample board', async () => {
