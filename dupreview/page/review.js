@@ -381,9 +381,8 @@
 
   // --- the list of pairs -------------------------------------------------
 
-  // Each column: its heading, the value it sorts by, which way a first
-  // click sorts it, and fill(cell, pair), which writes a pair into the
-  // column's cell of a row cloned from the list's row template.
+  // Each column: its heading, the value it sorts by and which way a first
+  // click sorts it.
   const COLUMNS = [
     {key: 'rank', title: '#', value: (p) => p.rank, first: 1},
     {key: 'score', title: 'Score', value: (p) => p.score, first: -1},
@@ -400,7 +399,9 @@
     {key: 'verdict', title: 'Verdict', value: null, first: 1, text: true},
   ];
 
-  // The cells' contents: built once into the row template, filled per pair.
+  // Each column's cell: build() makes its contents once, for the template
+  // the rows are cloned from; fill(cell, pair, list) writes a pair into a
+  // clone's cell.
   const CELLS = {
     rank: {
       build: () => [el('span', {className: 'current-mark',
