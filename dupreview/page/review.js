@@ -732,7 +732,7 @@
       }
       this.items = items;
       document.getElementById('pairs').setAttribute(
-          'aria-rowcount', String(view.length + 1));
+          'aria-rowcount', String(items.length + 1));
       this.showRows(true);
     }
 

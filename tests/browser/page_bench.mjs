@@ -332,7 +332,8 @@ async function measureWork(browser, url, settings) {
   const {page, watch} = await openPage(
       browser, url, DESKTOP, (p) => p.evaluateOnNewDocument(installProbe));
   // The pairs listed: the table's row count where it gives one (a list
-  // that holds only the rows on the screen), else its rows.
+  // that holds only the rows on the screen; with its group headings in a
+  // --within run), else its rows.
   figures.pairs = await page.$eval('#pairs', (table) =>
     Number(table.getAttribute('aria-rowcount')) - 1 ||
         table.querySelectorAll('#pairs-body tr.pair').length);
