@@ -1057,12 +1057,16 @@
 
     show(pair) {
       this.pair = pair;
+      // The waterfall is drawn to the width it has, so that its words keep
+      // their size on a phone and nothing needs scrolling sideways. The
+      // width is read before anything here changes, so that the browser
+      // does not lay out the old pair only to measure it.
+      const shown = !this.body.hidden;
+      if (shown) this.width = this.body.clientWidth || this.width;
       document.getElementById('detail-hint').hidden = true;
       document.getElementById('detail-close').hidden = false;
       this.body.hidden = false;
-      // The waterfall is drawn to the width it has, so that its words keep
-      // their size on a phone and nothing needs scrolling sideways.
-      this.width = this.body.clientWidth || this.width || 600;
+      if (!shown) this.width = this.body.clientWidth || this.width;
       clear(this.body);
       document.getElementById('detail-title').textContent =
           'Pair ' + pair.rank;
