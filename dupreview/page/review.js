@@ -89,6 +89,10 @@
     return Number(value).toLocaleString('en-US');
   }
 
+  function plural(n, one, more) {
+    return n === 1 ? one : more;
+  }
+
   function today() {
     const now = new Date();
     const pad = (n) => String(n).padStart(2, '0');
@@ -377,6 +381,8 @@
 
   // --- the list of pairs -------------------------------------------------
 
+  // Each column: its heading, the value it sorts by and which way a first
+  // click sorts it.
   const COLUMNS = [
     {key: 'rank', title: '#', value: (p) => p.rank, first: 1},
     {key: 'score', title: 'Score', value: (p) => p.score, first: -1},
@@ -393,6 +399,90 @@
     {key: 'verdict', title: 'Verdict', value: null, first: 1, text: true},
   ];
 
+  // Each column's cell: build() makes its contents once, for the template
+  // the rows are cloned from; fill(cell, pair, list) writes a pair into a
+  // clone's cell.
+  const CELLS = {
+    rank: {
+      build: () => [el('span', {className: 'current-mark',
+                                'aria-hidden': 'true'}, '▶'),
+                    el('button', {type: 'button', className: 'open'})],
+      fill: (cell, pair) => {
+        const open = cell.lastChild;
+        open.textContent = String(pair.rank);
+        open.setAttribute('aria-label', 'Open pair ' + pair.rank);
+      },
+    },
+    score: {
+      build: () => [el('span', {className: 'bar-track', 'aria-hidden': 'true'},
+                       el('span', {className: 'bar'})),
+                    el('span', {className: 'num score-value'})],
+      fill: (cell, pair, list) => {
+        const bar = cell.firstChild.firstChild;
+        bar.className = 'bar ' + (pair.score >= 0 ? 'plus' : 'minus');
+        bar.style.width = list.barWidth(pair.score) + '%';
+        cell.lastChild.textContent = score(pair.score);
+      },
+    },
+    probability: {
+      build: () => [el('span', {className: 'num'})],
+      fill: (cell, pair) => {
+        cell.firstChild.textContent = probability(pair.probability);
+      },
+    },
+    new_record: {
+      build: () => [],
+      fill: (cell, pair) => {
+        cell.textContent = String(pair.new.record);
+      },
+    },
+    new_user_id: {
+      build: () => [el('span', {className: 'name'})],
+      fill: (cell, pair) => {
+        cell.firstChild.textContent = pair.new.user_id;
+        cell.title = pair.new.user_id;
+      },
+    },
+    old_record: {
+      build: () => [],
+      fill: (cell, pair) => {
+        cell.textContent = String(pair.old.record);
+      },
+    },
+    old_user_id: {
+      build: () => [el('span', {className: 'name'})],
+      fill: (cell, pair) => {
+        cell.firstChild.textContent = pair.old.user_id;
+        cell.title = pair.old.user_id;
+      },
+    },
+    group: {
+      build: () => [],
+      fill: (cell, pair) => {
+        cell.textContent = pair.group ? String(pair.group) : '';
+      },
+    },
+    verdict: {
+      build: () => [el('span', {className: 'verdict-mark'})],
+      fill: (cell, pair) => {
+        if (pair.changed) {
+          cell.append(' ', el('span', {className: 'changed'}, '⚠ changed'));
+        }
+      },
+    },
+  };
+
+  // Rows above and below the screen that the list keeps in the document,
+  // so that scrolling a little shows rows at once.
+  const ROWS_AROUND = 25;
+
+  // The list. Its rows are built once, cloned from one template, and kept;
+  // every row is of one height (review.css), on a fixed grid of columns, so
+  // that the list can hold in the document only the rows on the screen and
+  // a few around them (the rest is padding of their height): sorting,
+  // filtering and scrolling put the few rows of the new place there, and
+  // the keys move a mark from one row to another. Printing puts every row
+  // in.
   class PairList {
     constructor(data, verdicts, onOpen) {
       this.data = data;
@@ -402,24 +492,42 @@
       this.columns = COLUMNS.filter((c) => !c.groups || this.hasGroups);
       this.sort = {key: 'rank', direction: 1};
       this.view = [];
+      this.position = new Map();  // pair -> its place in view
+      this.items = [];  // the list's rows in order: pairs and group numbers
+      this.place = new Map();  // pair -> its place in items
+      this.shown = {first: 0, last: -1};
+      this.rowHeight = 40;  // measured on the first rows shown
+      this.printing = false;
+      this.groupRows = new Map();
       this.selected = null;
+      this.focusRows = true;
       this.collator = new Intl.Collator(undefined, {sensitivity: 'base',
                                                      numeric: true});
-      const scores = data.pairs.map((pair) => pair.score);
-      this.scoreLow = Math.min(0, ...scores);
-      this.scoreHigh = Math.max(1, ...scores);
+      let low = 0;
+      let high = 1;
+      for (const pair of data.pairs) {
+        low = Math.min(low, pair.score);
+        high = Math.max(high, pair.score);
+      }
+      this.scoreLow = low;
+      this.scoreHigh = high;
+      this.groups = this.groupSizes();
       this.body = document.getElementById('pairs-body');
+      const table = document.getElementById('pairs');
+      table.classList.toggle('with-groups', this.hasGroups);
       this.buildHead();
-      for (const pair of data.pairs) this.buildRow(pair);
+      this.buildRows();
       this.bindControls();
+      this.bindWindow();
       if (this.hasGroups) {
         document.getElementById('keep-groups-label').hidden = false;
       }
       if (!data.pairs.length) {
         document.getElementById('no-pairs').hidden = false;
-        document.getElementById('pairs').hidden = true;
+        table.hidden = true;
       }
       this.refresh();
+      this.prepareFind();
     }
 
     buildHead() {
@@ -430,51 +538,46 @@
                           column.title, el('span', {className: 'sort-mark',
                                                     'aria-hidden': 'true'}));
         button.addEventListener('click', () => this.sortBy(column.key));
-        const cell = el('th', {scope: 'col', className: 'col-' + column.key},
-                        button);
+        const cell = el('th', {scope: 'col', role: 'columnheader',
+                               className: 'col-' + column.key}, button);
         this.headCells.set(column.key, cell);
         row.append(cell);
       }
     }
 
-    buildRow(pair) {
-      const row = el('tr', {className: 'pair', dataset: {key: pair.key}});
-      const open = el('button', {type: 'button', className: 'open',
-                                 'aria-label': 'Open pair ' + pair.rank},
-                      String(pair.rank));
-      open.addEventListener('click', (event) => {
-        event.stopPropagation();
-        this.select(pair, true);
-      });
-      row.addEventListener('click', () => this.select(pair, false));
-      const bar = el('span', {className: 'bar ' +
-                                  (pair.score >= 0 ? 'plus' : 'minus')});
-      bar.style.width = this.barWidth(pair.score) + '%';
-      const cells = {
-        rank: [el('span', {className: 'current-mark', 'aria-hidden': 'true'},
-                  '▶'), open],
-        score: [el('span', {className: 'bar-track', 'aria-hidden': 'true'},
-                   bar),
-                el('span', {className: 'num score-value'}, score(pair.score))],
-        probability: [el('span', {className: 'num'},
-                         probability(pair.probability))],
-        new_record: [String(pair.new.record)],
-        new_user_id: [el('span', {className: 'name'}, pair.new.user_id)],
-        old_record: [String(pair.old.record)],
-        old_user_id: [el('span', {className: 'name'}, pair.old.user_id)],
-        group: [pair.group ? String(pair.group) : ''],
-        verdict: [el('span', {className: 'verdict-mark'}),
-                  pair.changed ? el('span', {className: 'changed'},
-                                    '⚠ changed') : null],
-      };
+    // The template the rows are cloned from; one listener on the list's
+    // body answers the clicks of them all.
+    buildRows() {
+      this.template = el('tr', {className: 'pair', role: 'row'});
       for (const column of this.columns) {
-        row.append(el('td', {className: 'col-' + column.key},
-                      ...cells[column.key]));
+        this.template.append(el('td', {className: 'col-' + column.key,
+                                       role: 'cell'},
+                                ...CELLS[column.key].build()));
       }
-      pair.row = row;
-      pair.verdictCell = row.querySelector('.verdict-mark');
-      this.showVerdict(pair);
-      return row;
+      this.fills = this.columns.map((column) => CELLS[column.key].fill);
+      this.body.addEventListener('click', (event) => {
+        const row = event.target.closest('tr.pair');
+        if (!row) return;
+        const pair = this.data.pairs[Number(row.dataset.index)];
+        this.select(pair, Boolean(event.target.closest('.open')));
+      });
+    }
+
+    // The row of `pair`, built the first time it is asked for (most rows
+    // of a long list are never shown) and kept.
+    rowOf(pair) {
+      if (!pair.row) {
+        const row = this.template.cloneNode(true);
+        row.dataset.index = String(pair.index);
+        const cells = row.children;
+        for (let k = 0; k < this.fills.length; ++k) {
+          this.fills[k](cells[k], pair, this);
+        }
+        pair.row = row;
+        pair.verdictCell = row.querySelector('.verdict-mark');
+        this.showVerdict(pair);
+      }
+      return pair.row;
     }
 
     barWidth(value) {
@@ -483,8 +586,12 @@
     }
 
     showVerdict(pair) {
+      if (!pair.row) return;  // built with its verdict when first shown
       const verdict = this.verdicts.get(pair.key);
-      pair.verdictCell.textContent = verdict ? VERDICT_WORDS[verdict] : '';
+      const words = verdict ? VERDICT_WORDS[verdict] : '';
+      if (pair.verdictCell.textContent !== words) {
+        pair.verdictCell.textContent = words;
+      }
       pair.row.dataset.verdict = verdict || 'none';
     }
 
@@ -513,16 +620,22 @@
       this.refresh();
     }
 
-    compare(a, b) {
+    // The pairs of `view` in the order of the sorted column, ties in the
+    // list's own order. Each pair's sort value is read once, not at every
+    // comparison.
+    sorted(view) {
       const column = this.columns.find((c) => c.key === this.sort.key);
       const value = column.value ||
           ((p) => this.verdicts.get(p.key) || '\uffff');
-      const va = value(a);
-      const vb = value(b);
-      let order = column.text ? this.collator.compare(va, vb)
-                              : (va < vb ? -1 : va > vb ? 1 : 0);
-      order *= this.sort.direction;
-      return order || a.index - b.index;
+      const direction = this.sort.direction;
+      const keyed = view.map((pair) => ({pair, value: value(pair)}));
+      const collate = this.collator.compare;
+      keyed.sort((a, b) => {
+        const order = column.text ? collate(a.value, b.value) :
+            (a.value < b.value ? -1 : a.value > b.value ? 1 : 0);
+        return order * direction || a.pair.index - b.pair.index;
+      });
+      return keyed.map((item) => item.pair);
     }
 
     matches(pair, words, low, high, show) {
@@ -535,17 +648,38 @@
         return false;
       }
       if (!words.length) return true;
-      if (!pair.haystack) {
-        const parts = [pair.new.record, pair.old.record, pair.new.user_id,
-                       pair.old.user_id];
-        for (const side of [pair.new, pair.old]) {
-          for (const value of Object.values(side.fields || {})) {
-            parts.push(value);
+      if (!pair.haystack) this.haystack(pair);
+      return words.every((word) => pair.haystack.includes(word));
+    }
+
+    // The text Find looks in: the pair's record numbers, user IDs and
+    // fields, in lower case.
+    haystack(pair) {
+      const parts = [pair.new.record, pair.old.record, pair.new.user_id,
+                     pair.old.user_id];
+      for (const side of [pair.new, pair.old]) {
+        for (const value of Object.values(side.fields || {})) {
+          parts.push(value);
+        }
+      }
+      pair.haystack = parts.join('\n').toLocaleLowerCase();
+    }
+
+    // Builds the text of Find for every pair while the browser is idle, so
+    // that the first word typed does not wait for all of it.
+    prepareFind() {
+      const pairs = this.data.pairs;
+      let next = 0;
+      const work = (deadline) => {
+        while (next < pairs.length && deadline.timeRemaining() > 1) {
+          const end = Math.min(pairs.length, next + 200);
+          for (; next < end; ++next) {
+            if (!pairs[next].haystack) this.haystack(pairs[next]);
           }
         }
-        pair.haystack = parts.join('\n').toLocaleLowerCase();
-      }
-      return words.every((word) => pair.haystack.includes(word));
+        if (next < pairs.length) requestIdleCallback(work);
+      };
+      if (window.requestIdleCallback) requestIdleCallback(work);
     }
 
     readProbability(input) {
@@ -560,23 +694,13 @@
       const low = this.readProbability(this.minProbability);
       const high = this.readProbability(this.maxProbability);
       const show = this.show.value;
-      let view = this.data.pairs.filter(
-          (pair) => this.matches(pair, words, low, high, show));
-      view.sort((a, b) => this.compare(a, b));
+      let view = this.sorted(this.data.pairs.filter(
+          (pair) => this.matches(pair, words, low, high, show)));
       const together = this.hasGroups && this.keepGroups.checked;
       if (together) view = this.groupsTogether(view);
       this.view = view;
-
-      const rows = document.createDocumentFragment();
-      let group = 0;
-      for (const pair of view) {
-        if (together && pair.group && pair.group !== group) {
-          rows.append(this.groupRow(pair.group));
-        }
-        group = pair.group;
-        rows.append(pair.row);
-      }
-      this.body.replaceChildren(rows);
+      this.position = new Map(view.map((pair, k) => [pair, k]));
+      this.placeRows(view, together);
       for (const [key, cell] of this.headCells) {
         const sorted = key === this.sort.key;
         cell.setAttribute('aria-sort', !sorted ? 'none' :
@@ -586,8 +710,147 @@
       }
       document.getElementById('row-count').textContent =
           view.length === this.data.pairs.length ?
-              view.length + ' pairs' :
-              view.length + ' of ' + this.data.pairs.length + ' pairs shown';
+              count(view.length) + plural(view.length, ' pair', ' pairs') :
+              count(view.length) + ' of ' + count(this.data.pairs.length) +
+                  ' pairs shown';
+    }
+
+    // Lists the rows of `view` in its order, with a heading row before
+    // each group where the groups are kept together, and shows those on
+    // the screen.
+    placeRows(view, together) {
+      const items = [];
+      this.place = new Map();
+      let group = 0;
+      for (const pair of view) {
+        if (together && pair.group && pair.group !== group) {
+          items.push(pair.group);
+        }
+        group = pair.group;
+        this.place.set(pair, items.length);
+        items.push(pair);
+      }
+      this.items = items;
+      document.getElementById('pairs').setAttribute(
+          'aria-rowcount', String(items.length + 1));
+      this.showRows(true);
+    }
+
+    // The list follows the scrolling and the window's size, and holds
+    // every row while it is printed.
+    bindWindow() {
+      let pending = false;
+      let resized = false;
+      const later = () => {
+        if (pending) return;
+        pending = true;
+        requestAnimationFrame(() => {
+          pending = false;
+          // A new width may give the rows a new height: measured again.
+          this.showRows(resized);
+          resized = false;
+        });
+      };
+      window.addEventListener('scroll', later, {passive: true});
+      window.addEventListener('resize', () => {
+        resized = true;
+        later();
+      });
+      const printing = (on) => {
+        if (this.printing === on) return;
+        this.printing = on;
+        this.showRows(true);
+      };
+      window.addEventListener('beforeprint', () => printing(true));
+      window.addEventListener('afterprint', () => printing(false));
+      window.matchMedia('print').addEventListener(
+          'change', (event) => printing(event.matches));
+    }
+
+    // The places in items of the first and the last row to hold: those on
+    // the screen and ROWS_AROUND either side (all of them to print).
+    rowsWanted() {
+      const n = this.items.length;
+      if (this.printing) return {first: 0, last: n - 1};
+      const top = this.body.getBoundingClientRect().top;
+      const h = this.rowHeight;
+      const from = Math.max(0, -top);
+      const to = Math.max(0, window.innerHeight - top);
+      return {
+        first: Math.max(0, Math.floor(from / h) - ROWS_AROUND),
+        last: Math.min(n - 1, Math.floor(to / h) + ROWS_AROUND),
+      };
+    }
+
+    // Puts into the list the rows it should hold now (`always`: even where
+    // they are those it holds), with padding of the height of the rest.
+    showRows(always) {
+      const want = this.rowsWanted();
+      if (!always && want.first === this.shown.first &&
+          want.last === this.shown.last) {
+        return;
+      }
+      const rows = [];
+      for (let k = want.first; k <= want.last; ++k) {
+        const item = this.items[k];
+        const row = typeof item === 'number' ? this.groupRow(item) :
+            this.rowOf(item);
+        row.setAttribute('aria-rowindex', String(k + 2));
+        rows.push(row);
+      }
+      const h = this.rowHeight;
+      const padded = !this.printing;
+      this.body.style.paddingTop = padded ? want.first * h + 'px' : '';
+      this.body.style.paddingBottom = padded ?
+          Math.max(0, this.items.length - 1 - want.last) * h + 'px' : '';
+      this.putRows(rows);
+      this.shown = want;
+      if (padded) this.measureRows();
+    }
+
+    // Makes `rows` the list's rows, in their order, leaving in place those
+    // it holds already in that order: scrolling adds and removes rows at
+    // the ends only, so the row with the keyboard's focus keeps it.
+    putRows(rows) {
+      const keep = new Set(rows);
+      for (const child of [...this.body.children]) {
+        if (!keep.has(child)) child.remove();
+      }
+      let next = this.body.firstChild;
+      for (const row of rows) {
+        if (row === next) {
+          next = next.nextSibling;
+        } else {
+          this.body.insertBefore(row, next);
+        }
+      }
+    }
+
+    // The height of a row as the style gives it at this width; where it is
+    // not the one the padding was reckoned with, the rows are placed again.
+    measureRows() {
+      const row = this.body.querySelector('tr.pair');
+      if (!row) return;
+      const h = row.getBoundingClientRect().height;
+      if (h > 0 && Math.abs(h - this.rowHeight) > 0.25) {
+        this.rowHeight = h;
+        this.showRows(true);
+      }
+    }
+
+    // Scrolls the window, where need be, so that the row at `place` shows
+    // whole below the list's headings, and puts it into the list.
+    reveal(place) {
+      const top = this.body.getBoundingClientRect().top +
+          place * this.rowHeight;
+      const head = Math.max(0, document.getElementById('pairs-head')
+                                   .getBoundingClientRect().bottom);
+      if (top < head) {
+        window.scrollBy(0, top - head);
+      } else if (top + this.rowHeight > window.innerHeight) {
+        window.scrollBy(0, top + this.rowHeight - window.innerHeight);
+      }
+      this.showRows(false);
     }
 
     // The pairs of a group next to each other, the group where its first
@@ -608,42 +871,76 @@
           .map((item) => item.pair);
     }
 
-    groupRow(group) {
-      const pairs = this.data.pairs.filter((pair) => pair.group === group);
-      const records = new Set();
-      for (const pair of pairs) {
-        records.add(pair.new.record);
-        records.add(pair.old.record);
+    // Each group's count of records and of pairs, counted once.
+    groupSizes() {
+      const groups = new Map();
+      for (const pair of this.data.pairs) {
+        if (!pair.group) continue;
+        if (!groups.has(pair.group)) {
+          groups.set(pair.group, {records: new Set(), pairs: 0});
+        }
+        const group = groups.get(pair.group);
+        group.records.add(pair.new.record);
+        group.records.add(pair.old.record);
+        ++group.pairs;
       }
-      return el('tr', {className: 'group-row'},
-                el('th', {colspan: this.columns.length, scope: 'rowgroup'},
-                   'Group ' + group + ': ' + records.size + ' records, ' +
-                       pairs.length + ' pairs'));
+      return groups;
     }
 
-    select(pair, focus) {
-      if (this.selected) {
-        this.selected.row.classList.remove('current');
-        this.selected.row.removeAttribute('aria-current');
+    groupRow(group) {
+      if (!this.groupRows.has(group)) {
+        const sizes = this.groups.get(group);
+        this.groupRows.set(group, el('tr', {className: 'group-row',
+                                            role: 'row'},
+            el('th', {colspan: this.columns.length, scope: 'rowgroup',
+                      role: 'rowheader'},
+               'Group ' + group + ': ' + sizes.records.size + ' records, ' +
+                   sizes.pairs + ' pairs')));
       }
-      this.selected = pair;
-      pair.row.classList.add('current');
-      pair.row.setAttribute('aria-current', 'true');
-      pair.row.scrollIntoView({block: 'nearest'});
-      if (focus) pair.row.querySelector('.open').focus();
+      return this.groupRows.get(group);
+    }
+
+    // Marks `pair` as the current one and opens it; `focus` moves the
+    // keyboard's focus to its row (unless the opened pair covers the list).
+    select(pair, focus) {
+      if (this.selected !== pair) {
+        if (this.selected) {
+          this.selected.row.classList.remove('current');
+          this.selected.row.removeAttribute('aria-current');
+        }
+        this.selected = pair;
+        this.rowOf(pair).classList.add('current');
+        pair.row.setAttribute('aria-current', 'true');
+      }
+      if (this.place.has(pair)) this.reveal(this.place.get(pair));
+      if (focus && this.focusRows) {
+        pair.row.querySelector('.open').focus({preventScroll: true});
+      }
       this.onOpen(pair);
     }
 
     step(direction) {
       if (!this.view.length) return;
-      let position = this.selected ? this.view.indexOf(this.selected) : -1;
-      if (position < 0) {
+      let position = this.selected ? this.position.get(this.selected) : -1;
+      if (position === undefined || position < 0) {
         position = direction > 0 ? 0 : this.view.length - 1;
       } else {
         position = Math.min(this.view.length - 1,
                             Math.max(0, position + direction));
       }
       this.select(this.view[position], true);
+    }
+
+    // The next pair of the list after `pair` without a verdict, wrapping
+    // round to the top; null where every pair listed has one.
+    nextOpen(pair) {
+      const start = this.position.get(pair) ?? -1;
+      const n = this.view.length;
+      for (let k = 1; k <= n; ++k) {
+        const next = this.view[(start + k) % n];
+        if (next !== pair && !this.verdicts.get(next.key)) return next;
+      }
+      return null;
     }
   }
 
@@ -744,13 +1041,32 @@
       this.verdicts = verdicts;
       this.onVerdict = onVerdict;
       this.pair = null;
+      this.width = 600;
       this.body = document.getElementById('detail-body');
+    }
+
+    // Back to no pair shown (the list's mark stays on the pair).
+    close() {
+      this.pair = null;
+      this.body.hidden = true;
+      clear(this.body);
+      document.getElementById('detail-hint').hidden = false;
+      document.getElementById('detail-close').hidden = true;
+      document.getElementById('detail-title').textContent = 'Pair';
     }
 
     show(pair) {
       this.pair = pair;
+      // The waterfall is drawn to the width it has, so that its words keep
+      // their size on a phone and nothing needs scrolling sideways. The
+      // width is read before anything here changes, so that the browser
+      // does not lay out the old pair only to measure it.
+      const shown = !this.body.hidden;
+      if (shown) this.width = this.body.clientWidth || this.width;
       document.getElementById('detail-hint').hidden = true;
+      document.getElementById('detail-close').hidden = false;
       this.body.hidden = false;
+      if (!shown) this.width = this.body.clientWidth || this.width;
       clear(this.body);
       document.getElementById('detail-title').textContent =
           'Pair ' + pair.rank;
@@ -842,9 +1158,13 @@
     waterfall(pair) {
       const steps = pair.waterfall || [];
       const rowHeight = 22;
-      const labelWidth = 170;
+      const width = Math.round(Math.max(280, Math.min(600, this.width)));
+      // Room for the longest label (about 6 px a character at 11 px), but
+      // never more than half the width, nor less than the usual part.
+      const longest = Math.max(13, ...steps.map((s) => s.label.length));
+      const labelWidth = Math.round(Math.min(width * 0.5, Math.max(
+          width * 0.28, longest * 6.2 + 12)));
       const valueWidth = 52;
-      const width = 600;
       const height = (steps.length + 1) * rowHeight + 26;
       let running = 0;
       const spans = steps.map((step) => {
@@ -922,6 +1242,72 @@
 
   // --- the page ----------------------------------------------------------
 
+  // On a narrow screen the opened pair covers the list as a panel of its
+  // own, so that it shows where the reviewer tapped, not below the whole
+  // list. Opening it adds an entry to the browser's history, so that Back
+  // (the browser's, the panel's button or Escape) closes it; the list
+  // beneath never moves, so it is where it was.
+  class PairPanel {
+    constructor(detail, list) {
+      this.detail = detail;
+      this.list = list;
+      this.narrow = window.matchMedia('(max-width: 760px)');
+      this.section = document.getElementById('detail');
+      this.closeButton = document.getElementById('detail-close');
+      // What the panel covers: out of reach of the keyboard and a screen
+      // reader while it is open.
+      this.covered = [document.querySelector('header.top'),
+                      document.getElementById('summary'),
+                      document.getElementById('list')];
+      this.isOpen = false;
+      // A reload keeps the history entry of a panel that is gone.
+      if (history.state && history.state.dupreviewPair) {
+        history.replaceState(null, '');
+      }
+      this.closeButton.addEventListener('click', () => this.back());
+      window.addEventListener('popstate', () => {
+        if (this.isOpen && !(history.state && history.state.dupreviewPair)) {
+          this.close();
+        }
+      });
+    }
+
+    // Shows `pair`, as a panel where the screen is narrow.
+    show(pair) {
+      this.detail.show(pair);
+      if (!this.narrow.matches || this.isOpen) return;
+      this.isOpen = true;
+      this.list.focusRows = false;
+      this.section.classList.add('panel-open');
+      for (const part of this.covered) part.inert = true;
+      history.pushState({dupreviewPair: pair.key}, '');
+      this.section.scrollTop = 0;
+      this.closeButton.focus({preventScroll: true});
+    }
+
+    // The panel's button and Escape: as the browser's Back where opening
+    // added to the history, else closed at once.
+    back() {
+      if (this.isOpen && history.state && history.state.dupreviewPair) {
+        history.back();
+      } else {
+        this.close();
+      }
+    }
+
+    close() {
+      const pair = this.detail.pair;
+      this.detail.close();
+      if (this.isOpen) {
+        this.isOpen = false;
+        this.list.focusRows = true;
+        this.section.classList.remove('panel-open');
+        for (const part of this.covered) part.inert = false;
+      }
+      if (pair) pair.row.querySelector('.open').focus({preventScroll: true});
+    }
+  }
+
   function saveFile(name, text) {
     const url = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
     const link = el('a', {href: url, download: name});
@@ -932,48 +1318,31 @@
     window.setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  function start() {
-    let data;
-    try {
-      data = readData();
-    } catch (error) {
-      const message = document.getElementById('load-error');
-      message.textContent = 'This page cannot be shown: ' + error.message +
-          '. Run dupreview again to write it anew.';
-      message.hidden = false;
-      document.getElementById('save').disabled = true;
-      return;
-    }
-    document.getElementById('main').hidden = false;
-    const verdicts = new Verdicts(data);
-    showSummary(data);
+  function showLoadError(error) {
+    const message = document.getElementById('load-error');
+    message.textContent = 'This page cannot be shown: ' + error.message +
+        '. Run dupreview again to write it anew.';
+    message.hidden = false;
+    document.getElementById('save').disabled = true;
+  }
 
+  // The "not saved" line beside Save decisions.
+  function saveStateShower(verdicts) {
     const saveState = document.getElementById('save-state');
-    const showSaveState = () => {
+    return () => {
       const unsaved = verdicts.unsaved();
       saveState.textContent = unsaved ?
-          unsaved + (unsaved === 1 ? ' verdict' : ' verdicts') + ' not saved' :
+          unsaved + plural(unsaved, ' verdict', ' verdicts') + ' not saved' :
           'Nothing to save';
       if (!verdicts.kept) {
         saveState.textContent += ' (this browser does not keep them)';
       }
       saveState.classList.toggle('unsaved', unsaved > 0);
     };
+  }
 
-    let list = null;
-    const detail = new Detail(data, verdicts, (pair, verdict) => {
-      verdicts.set(pair.key, verdict);
-      list.showVerdict(pair);
-      if (detail.pair === pair) detail.show(pair);
-      showSaveState();
-    });
-    list = new PairList(data, verdicts, (pair) => detail.show(pair));
-    verdicts.follow(() => {
-      for (const pair of data.pairs) list.showVerdict(pair);
-      if (detail.pair) detail.show(detail.pair);
-      showSaveState();
-    });
-
+  function bindSave(data, verdicts, showSaveState) {
+    const saveState = document.getElementById('save-state');
     document.getElementById('save').addEventListener('click', () => {
       const file = verdicts.decisions(data.pairs);
       if (!file.count) {
@@ -986,17 +1355,20 @@
       verdicts.markSaved();
       showSaveState();
       saveState.textContent = 'Saved ' + file.count +
-          (file.count === 1 ? ' verdict' : ' verdicts') +
+          plural(file.count, ' verdict', ' verdicts') +
           '; merge them with: dupreview decide --from FILE';
     });
-
     window.addEventListener('beforeunload', (event) => {
       if (verdicts.unsaved() > 0) {
         event.preventDefault();
         event.returnValue = '';
       }
     });
+  }
 
+  // The page's keys; `give(verdict)` gives the open pair a verdict.
+  function bindKeys(list, panel, give) {
+    const verdictKeys = {s: 'same', d: 'different', u: 'unsure', c: ''};
     document.addEventListener('keydown', (event) => {
       if (event.altKey || event.ctrlKey || event.metaKey) return;
       const target = event.target;
@@ -1007,22 +1379,66 @@
         if (event.key === 'Escape') target.blur();
         return;
       }
-      const verdictKeys = {s: 'same', d: 'different', u: 'unsure', c: ''};
       if (event.key === 'j' || event.key === 'ArrowDown') {
         list.step(1);
       } else if (event.key === 'k' || event.key === 'ArrowUp') {
         list.step(-1);
       } else if (event.key in verdictKeys && list.selected) {
-        verdicts.set(list.selected.key, verdictKeys[event.key]);
-        list.showVerdict(list.selected);
-        detail.show(list.selected);
-        showSaveState();
+        give(verdictKeys[event.key]);
+      } else if (event.key === 'Escape' && panel.detail.pair) {
+        panel.back();
       } else if (event.key === '/') {
+        if (panel.isOpen) panel.back();
         document.getElementById('filter').focus();
       } else {
         return;
       }
       event.preventDefault();
+    });
+  }
+
+  function start() {
+    let data;
+    try {
+      data = readData();
+    } catch (error) {
+      showLoadError(error);
+      return;
+    }
+    document.getElementById('main').hidden = false;
+    const verdicts = new Verdicts(data);
+    showSummary(data);
+    const showSaveState = saveStateShower(verdicts);
+
+    let list = null;
+    const detail = new Detail(data, verdicts, (pair, verdict) => {
+      verdicts.set(pair.key, verdict);
+      list.showVerdict(pair);
+      if (detail.pair === pair) detail.show(pair);
+      showSaveState();
+    });
+    let panel = null;
+    list = new PairList(data, verdicts, (pair) => panel.show(pair));
+    panel = new PairPanel(detail, list);
+    verdicts.follow(() => {
+      for (const pair of data.pairs) list.showVerdict(pair);
+      if (detail.pair) detail.show(detail.pair);
+      showSaveState();
+    });
+    bindSave(data, verdicts, showSaveState);
+    // A verdict from the keyboard moves on to the next pair without one, so
+    // that each verdict takes one key; clearing one stays on its pair.
+    bindKeys(list, panel, (verdict) => {
+      const pair = list.selected;
+      verdicts.set(pair.key, verdict);
+      list.showVerdict(pair);
+      const next = verdict ? list.nextOpen(pair) : null;
+      if (next) {
+        list.select(next, true);
+      } else {
+        panel.show(pair);
+      }
+      showSaveState();
     });
     showSaveState();
   }

@@ -195,7 +195,8 @@ async function closeControl(page) {
   return found;
 }
 
-// The user ID cell of the list's row `k` (counted from 0, wrapping round).
+// The user ID cell of the list's row `k` (counted from 0, wrapping round)
+// of those the list holds.
 async function rowCell(page, k) {
   const handle = await page.evaluateHandle((k) => {
     const rows = document.querySelectorAll('#pairs-body tr.pair');
@@ -279,10 +280,11 @@ async function typeAndClear(page, selector, text) {
 
 // The family name the list holds most often (the last word of each old
 // user ID), as a reviewer looking for one person of a common name types
-// it; at most 8 letters of it.
+// it; at most 8 letters of it. Read from the page's data, as the list may
+// hold only the rows on the screen.
 async function findWord(page) {
-  const names = await page.$$eval('#pairs-body tr.pair .col-old_user_id',
-                                  (tds) => tds.map((td) => td.textContent));
+  const names = await page.$eval('#page-data', (holder) =>
+    JSON.parse(holder.textContent).pairs.map((pair) => pair.old.user_id));
   const counts = new Map();
   for (const name of names) {
     const words = name.trim().split(/\s+/).filter((w) => /^[A-Za-z]{3,}$/.test(w));
@@ -329,7 +331,12 @@ async function measureWork(browser, url, settings) {
   figures.notes = [];
   const {page, watch} = await openPage(
       browser, url, DESKTOP, (p) => p.evaluateOnNewDocument(installProbe));
-  figures.pairs = await page.$$eval('#pairs-body tr.pair', (r) => r.length);
+  // The pairs listed: the table's row count where it gives one (a list
+  // that holds only the rows on the screen; with its group headings in a
+  // --within run), else its rows.
+  figures.pairs = await page.$eval('#pairs', (table) =>
+    Number(table.getAttribute('aria-rowcount')) - 1 ||
+        table.querySelectorAll('#pairs-body tr.pair').length);
   if (!figures.pairs) throw new Error(url + ': the list shows no pair');
   const stage = (what) => console.error('page_bench:   ' + what);
   stage('keys');

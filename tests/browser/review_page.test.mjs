@@ -12,6 +12,7 @@ import {pathToFileURL} from 'node:url';
 import {PLANTED, csvName, plantBoard, readCsv, runDupreview, sampleBoard,
         asShown} from './board.mjs';
 import {catchDownloads, close, launch, openPage} from './browser.mjs';
+import {readDetailPlace, readLayout} from './page_probe.mjs';
 
 const build = process.env.BBS_BUILD_DIR;
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -338,19 +339,29 @@ describe('the page of the fixture', () => {
 
   it('takes verdicts from the keyboard, keeps them over a reload, warns ' +
          'before leaving them unsaved', async () => {
-    await page.click('#pairs-body tr.pair:nth-child(1) .open');
-    await page.keyboard.press('s');
-    await page.keyboard.press('j');  // pair 2
-    await page.keyboard.press('d');
-    await page.keyboard.press('ArrowDown');  // pair 3
-    await page.keyboard.press('u');
-    await page.keyboard.press('j');  // pair 4
-    await page.keyboard.press('s');
-    await page.keyboard.press('k');  // back to pair 3
-    assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
-                 'Pair 3');
-    await page.keyboard.press('j');  // pair 4 again: cleared
-    await page.keyboard.press('c');
+    const opened = () => page.$eval('#detail-title', (h) => h.textContent);
+    // Each verdict key gives its verdict and opens the next pair without
+    // one, skipping those with one and wrapping round to the top; clearing
+    // stays.
+    const steps = [
+      // [a row to open first, or null; the key; the pair open after it]
+      [1, 's', 'Pair 2'],
+      [null, 'd', 'Pair 3'],
+      [null, 'u', 'Pair 4'],
+      [null, 's', 'Pair 5'],
+      [null, 'k', 'Pair 4'],
+      [null, 'c', 'Pair 4'],
+      [1, 's', 'Pair 4'],
+      [6, 'u', 'Pair 4'],
+      [6, 'c', 'Pair 6'],
+      [null, 'ArrowUp', 'Pair 5'],
+      [null, 'j', 'Pair 6'],
+    ];
+    for (const [row, key, expected] of steps) {
+      if (row) await page.click(`#pairs-body tr.pair:nth-child(${row}) .open`);
+      await page.keyboard.press(key);
+      assert.equal(await opened(), expected, (row ?? '') + ' ' + key);
+    }
     const marks = (await rows(page)).map((row) => row.verdict);
     assert.deepEqual(marks, ['✓ same', '✗ different', '? unsure', '', '', '']);
     assert.equal(await page.$eval('#save-state', (p) => p.textContent),
@@ -474,6 +485,248 @@ describe('the page of the fixture', () => {
        assert.ok(pdf.length > 1000);
        await page.emulateMediaType('screen');
        assert.deepEqual(watch.trouble, []);
+     });
+});
+
+// --- the page at the widths reviewers use -----------------------------------
+
+const WIDTHS = [
+  {width: 390, height: 844, isMobile: true, hasTouch: true},
+  {width: 1024, height: 768},
+  {width: 1280, height: 800},
+];
+
+// A page of `data` in a new folder; its verdicts are stored under a run of
+// their own (`run`), so that they meet no other test's.
+async function pageOf(data, run, viewport) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'review-page-'));
+  const file = path.join(dir, 'data.json');
+  fs.writeFileSync(file, JSON.stringify({...data, run}));
+  const opened = await openPage(
+      browser, pathToFileURL(writePage(file, dir)).href, viewport);
+  opened.done = async () => {
+    await opened.page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  };
+  return opened;
+}
+
+function frames(page) {
+  return page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Brings the list's row of the pair at `index` (of the page data) to the
+// middle of the screen, and taps it there (clicks it, without touch), on
+// its new user ID, as a reviewer does.
+async function tapPair(page, viewport, index) {
+  await page.evaluate((index) => {
+    const body = document.getElementById('pairs-body');
+    const row = body.querySelector('tr.pair');
+    const place = [...body.children].indexOf(row);
+    const h = row.getBoundingClientRect().height;
+    const at = row.getBoundingClientRect().top + (index - place) * h;
+    window.scrollBy(0, at - window.innerHeight / 2);
+  }, index);
+  const cell = await page.waitForSelector(
+      `#pairs-body tr.pair[data-index="${index}"] .col-new_user_id`);
+  const box = await cell.boundingBox();
+  const x = box.x + Math.min(box.width / 2, 20);
+  const y = box.y + box.height / 2;
+  if (viewport.hasTouch) {
+    await page.touchscreen.tap(x, y);
+  } else {
+    await page.mouse.click(x, y);
+  }
+  await frames(page);
+}
+
+// Where things are: the opened pair's title and whether it shows, the
+// scrolling, what needs scrolling sideways, the list's columns not shown
+// whole.
+async function placeOf(page) {
+  const layout = await page.evaluate(readLayout);
+  return {
+    title: await page.$eval('#detail-title', (h) => h.textContent),
+    detail: await page.evaluate(readDetailPlace),
+    scrollY: await page.evaluate(() => Math.round(window.scrollY)),
+    wider: await page.evaluate(() => document.documentElement.scrollWidth >
+                                     window.innerWidth),
+    scrolling: layout.scrolling,
+    cut: layout.columns.filter((c) => c.state !== 'whole'),
+  };
+}
+
+// The visible button that takes the reviewer back from the opened pair.
+async function backButton(page) {
+  const button = await page.$('#detail-close');
+  const words = await button.evaluate((b) => b.innerText.trim());
+  assert.match(words, /^(← )?(Back|Close)\b/);
+  return button;
+}
+
+describe('the page at 390, 1024 and 1280 px', () => {
+  for (const viewport of WIDTHS) {
+    const phone = viewport.width < 760;
+    it(viewport.width + ' px: a tapped pair shows at once, a verdict moves ' +
+           'on, Back returns to the list where it was, nothing scrolls ' +
+           'sideways, every column shows whole', async () => {
+      const opened = await pageOf(fixture, 'widths-' + viewport.width,
+                                  viewport);
+      const {page, watch} = opened;
+      // Pair 4 has a changed record and code page 437 glyphs; pair 2, a
+      // script tag for a name.
+      await tapPair(page, viewport, 3);
+      const before = await page.evaluate(() => Math.round(window.scrollY));
+      let place = await placeOf(page);
+      assert.equal(place.title, 'Pair 4');
+      assert.ok(place.detail.inView, JSON.stringify(place.detail));
+      await page.keyboard.press('s');
+      place = await placeOf(page);
+      assert.equal(place.title, 'Pair 5', 'the verdict key moved on');
+      assert.ok(place.detail.inView, JSON.stringify(place.detail));
+      assert.deepEqual([place.wider, place.scrolling], [false, []]);
+      // The changed pair keeps its mark beside the verdict.
+      assert.equal(await page.$eval('#pairs-body tr.pair[data-index="3"] ' +
+                                    '.col-verdict', (td) => td.textContent),
+                   '✓ same ⚠ changed');
+      // Back by the page's button, then by the browser's.
+      for (const how of ['button', 'browser']) {
+        if (how === 'browser') {
+          await tapPair(page, viewport, 1);
+          assert.equal((await placeOf(page)).title, 'Pair 2');
+          if (!phone) break;  // Beside the list, opening adds no history.
+          await page.evaluate(() => history.back());
+        } else {
+          await (await backButton(page)).click();
+        }
+        await frames(page);
+        place = await placeOf(page);
+        assert.equal(place.detail.open, false, how);
+        assert.equal(place.scrollY, before, how + ': the list where it was');
+      }
+      // With the list in view (and a verdict given), every column whole.
+      await page.$eval('#list', (list) => list.scrollIntoView());
+      place = await placeOf(page);
+      assert.deepEqual([place.wider, place.scrolling], [false, []]);
+      if (!phone) assert.deepEqual(place.cut, []);
+      const names = (await rows(page)).map((row) => row.newId);
+      assert.deepEqual(names, fixture.pairs.map((p) => p.new.user_id));
+      assert.deepEqual(watch.trouble, []);
+      await opened.done();
+    });
+  }
+});
+
+// The fixture's pairs repeated into a list of `n`, each its own pair.
+function longList(n) {
+  const data = structuredClone(fixture);
+  const pairs = [];
+  for (let k = 0; k < n; ++k) {
+    const pair = structuredClone(fixture.pairs[k % fixture.pairs.length]);
+    pair.rank = k + 1;
+    pair.score = 30 - k * 0.05;
+    pair.new.record = 1000 + k;
+    pair.old.record = 5000 + k;
+    pairs.push(pair);
+  }
+  data.pairs = pairs;
+  data.head.above = n;
+  return data;
+}
+
+describe('a long list', () => {
+  const data = longList(400);
+
+  it('keeps the pair open in view as the keys go down it', async () => {
+    const opened = await pageOf(data, 'long-keys', WIDTHS[2]);
+    const {page} = opened;
+    for (let k = 0; k < 60; ++k) await page.keyboard.press('j');
+    await frames(page);
+    const current = await page.evaluate(() => {
+      const row = document.querySelector('#pairs-body tr.current');
+      const head = document.getElementById('pairs-head')
+          .getBoundingClientRect().bottom;
+      const rect = row && row.getBoundingClientRect();
+      return row && {rank: row.querySelector('.open').textContent,
+                     whole: rect.top >= head - 1 &&
+                         rect.bottom <= window.innerHeight + 1,
+                     focused: row.contains(document.activeElement)};
+    });
+    assert.deepEqual(current, {rank: '60', whole: true, focused: true});
+    assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
+                 'Pair 60');
+    assert.deepEqual(opened.watch.trouble, []);
+    await opened.done();
+  });
+
+  it('shows the right rows wherever it is scrolled, sorted either way',
+     async () => {
+       const opened = await pageOf(data, 'long-sort', WIDTHS[2]);
+       const {page} = opened;
+       const shown = async () => {
+         await frames(page);
+         return page.evaluate(() => {
+           const inView = [...document.querySelectorAll('#pairs-body tr.pair')]
+               .filter((tr) => {
+                 const rect = tr.getBoundingClientRect();
+                 return rect.bottom > 0 && rect.top < window.innerHeight;
+               });
+           return inView.map((tr) => Number(tr.querySelector('.open')
+                                                 .textContent));
+         });
+       };
+       const sortBy = (title) => page.$$eval('#pairs-head button.sort',
+           (buttons, t) => buttons.find((b) => b.firstChild.textContent === t)
+                                .click(), title);
+       const toEnd = () => page.evaluate(
+           () => window.scrollTo(0, document.documentElement.scrollHeight));
+       const cases = [
+         // [what is done, the first and last ranks on the screen, in order]
+         [() => page.$eval('#list', (list) => list.scrollIntoView()), 1, null],
+         [toEnd, null, 400],
+         [() => sortBy('#'), null, 1],
+         [() => page.evaluate(() => window.scrollTo(0, 0)), 400, null],
+       ];
+       for (const [act, first, last] of cases) {
+         await act();
+         const ranks = await shown();
+         assert.ok(ranks.length > 5, JSON.stringify(ranks));
+         const step = ranks[1] - ranks[0];
+         assert.ok(ranks.every((r, k) => k === 0 || r - ranks[k - 1] === step),
+                   'one after another: ' + JSON.stringify(ranks));
+         if (first !== null) assert.equal(ranks[0], first);
+         if (last !== null) assert.equal(ranks[ranks.length - 1], last);
+       }
+       // Printed, the list holds every pair.
+       await page.emulateMediaType('print');
+       await frames(page);
+       assert.equal(await page.$$eval('#pairs-body tr.pair', (r) => r.length),
+                    400);
+       await page.emulateMediaType('screen');
+       assert.deepEqual(opened.watch.trouble, []);
+       await opened.done();
+     });
+
+  it('on a phone, opens a pair far down over the list and comes back to it',
+     async () => {
+       const viewport = WIDTHS[0];
+       const opened = await pageOf(data, 'long-phone', viewport);
+       const {page} = opened;
+       await tapPair(page, viewport, 299);
+       const before = await page.evaluate(() => Math.round(window.scrollY));
+       const place = await placeOf(page);
+       assert.equal(place.title, 'Pair 300');
+       assert.ok(place.detail.inView, JSON.stringify(place.detail));
+       assert.deepEqual([place.wider, place.scrolling], [false, []]);
+       await page.evaluate(() => history.back());
+       await frames(page);
+       const back = await placeOf(page);
+       assert.equal(back.detail.open, false);
+       assert.equal(back.scrollY, before);
+       assert.ok(await page.$('#pairs-body tr.pair[data-index="299"]'));
+       assert.deepEqual(opened.watch.trouble, []);
+       await opened.done();
      });
 });
 
@@ -679,16 +932,16 @@ describe('pages of real runs on a planted board',
        await page.close();
      });
 
-  it('saves two verdicts that decide --from takes, and the next run ' +
-         'leaves those two pairs out', async () => {
+  it('saves two verdicts that decide --from takes; the next night leaves ' +
+         'those two pairs out, its page whole at 390, 1024 and 1280 px',
+     async () => {
     let run = runDupreview(program, dir);
     assert.equal(run.status, 0, run.out);
     const before = readCsv(path.join(dir, 'dupreview.csv'));
     assert.ok(before.length >= 2);
     const {page, watch} = await openPage(browser, pageUrl(dir));
     await page.click('#pairs-body tr.pair:nth-child(1) .open');
-    await page.keyboard.press('s');
-    await page.keyboard.press('j');
+    await page.keyboard.press('s');  // and on to the second
     await page.keyboard.press('d');
     const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'review-saved-'));
     const caught = await catchDownloads(browser, downloads);
@@ -717,6 +970,29 @@ describe('pages of real runs on a planted board',
     assert.deepEqual([...watch.trouble, ...next.watch.trouble], []);
     await next.page.close();
     fs.rmSync(downloads, {recursive: true, force: true});
+
+    // The second night's page at each width: a tapped pair in view, a
+    // verdict moving on, nothing sideways, every column whole.
+    const listed = readCsv(path.join(dir, 'dupreview.csv')).length;
+    for (const viewport of WIDTHS) {
+      const {page, watch} = await openPage(browser, pageUrl(dir), viewport);
+      await tapPair(page, viewport, 0);
+      let place = await placeOf(page);
+      assert.equal(place.title, 'Pair 1', viewport.width + ' px');
+      assert.ok(place.detail.inView, viewport.width + ' px');
+      await page.keyboard.press('s');
+      place = await placeOf(page);
+      assert.equal(place.title, listed > 1 ? 'Pair 2' : 'Pair 1');
+      assert.ok(place.detail.inView, viewport.width + ' px');
+      await (await backButton(page)).click();
+      await page.$eval('#list', (list) => list.scrollIntoView());
+      place = await placeOf(page);
+      assert.deepEqual([place.wider, place.scrolling], [false, []],
+                       viewport.width + ' px');
+      if (viewport.width >= 1024) assert.deepEqual(place.cut, []);
+      assert.deepEqual(watch.trouble, []);
+      await page.close();
+    }
   });
 
   it('pictures the page on the sample board', async () => {
