@@ -277,7 +277,8 @@
     }
     document.getElementById('run-line').textContent =
         data.date + ' · ' + data.pairing + ' pairing · ' + count(head.above) +
-        ' pairs above the threshold, ' + data.pairs.length + ' on this page';
+        plural(head.above, ' pair', ' pairs') + ' above the threshold, ' +
+        count(data.pairs.length) + ' on this page';
     document.title = 'Duplicate review ' + data.date + ' (' + data.pairing +
         ')';
     showHistogram(data);
@@ -327,7 +328,8 @@
       });
       bar.append(svg('title', {},
                      score(bin.from) + ' to ' + score(bin.to) + ': ' +
-                         count(bin.count) + ' pairs'));
+                         count(bin.count) +
+                         plural(bin.count, ' pair', ' pairs')));
       chart.append(bar);
     }
     chart.append(svg('line', {
@@ -354,7 +356,8 @@
                      '▼ threshold ' + score(data.threshold_score)));
     holder.append(chart);
     caption.textContent = 'Scores of the ' + count(data.head.scored) +
-        ' pairs scored (bar heights on a log scale); pairs right of the ' +
+        plural(data.head.scored, ' pair', ' pairs') +
+        ' scored (bar heights on a log scale); pairs right of the ' +
         'dashed line, score ' + score(data.threshold_score) +
         ' (probability ' + data.threshold + '), are above the threshold.';
   }
@@ -374,7 +377,8 @@
     for (const item of capped) {
       list.append(el('li', {}, el('span', {className: 'key'}, item.key), ' ',
                      el('span', {className: 'value'}, item.value), ' — ',
-                     count(item.records) + ' records'));
+                     count(item.records) +
+                         plural(item.records, ' record', ' records')));
     }
     holder.append(list);
   }
@@ -895,7 +899,7 @@
             el('th', {colspan: this.columns.length, scope: 'rowgroup',
                       role: 'rowheader'},
                'Group ' + group + ': ' + sizes.records.size + ' records, ' +
-                   sizes.pairs + ' pairs')));
+                   sizes.pairs + plural(sizes.pairs, ' pair', ' pairs'))));
       }
       return this.groupRows.get(group);
     }
