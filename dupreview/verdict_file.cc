@@ -529,6 +529,19 @@ HeldVerdict HeldOf(const VerdictLine& line, int line_number) {
   return {line.key, line.fingerprint, line.verdict, line_number};
 }
 
+// Appends `piece` to `pending` and hands `line` each line it completes (a
+// line feed ends one), keeping the unfinished rest for the next piece.
+template <typename EachLine>
+void TakeLines(std::string& pending, std::string_view piece, EachLine line) {
+  pending += piece;
+  size_t pos = 0;
+  for (size_t end; (end = pending.find('\n', pos)) != std::string::npos;
+       pos = end + 1) {
+    line(std::string_view(pending).substr(pos, end - pos));
+  }
+  pending.erase(0, pos);
+}
+
 // A verdict file's lines of the given numbers, read again: each line
 // counted as it completes, and only those wanted parsed.
 class LinesAgainReader {
@@ -538,13 +551,7 @@ class LinesAgainReader {
       : file_name_(file_name), wanted_(wanted), each_(each) {}
 
   void Take(std::string_view piece) {
-    pending_ += piece;
-    size_t pos = 0;
-    for (size_t end; (end = pending_.find('\n', pos)) != std::string::npos;
-         pos = end + 1) {
-      Line(std::string_view(pending_).substr(pos, end - pos));
-    }
-    pending_.erase(0, pos);
+    TakeLines(pending_, piece, [this](std::string_view line) { Line(line); });
   }
   void Finish() {
     if (!pending_.empty()) Line(pending_);
@@ -580,13 +587,7 @@ class HeldVerdictReader {
       : file_name_(file_name) {}
 
   void Take(std::string_view piece) {
-    pending_ += piece;
-    size_t pos = 0;
-    for (size_t end; (end = pending_.find('\n', pos)) != std::string::npos;
-         pos = end + 1) {
-      Line(std::string_view(pending_).substr(pos, end - pos));
-    }
-    pending_.erase(0, pos);
+    TakeLines(pending_, piece, [this](std::string_view line) { Line(line); });
   }
 
   HeldVerdicts Finish() {
