@@ -24,6 +24,20 @@ std::optional<std::string> ReadTextFile(const std::string& path,
 bool ReadTextFileInPieces(const std::string& path, bool missing_ok,
                           const std::function<void(std::string_view)>& take);
 
+// For a reader of pieces: appends `piece` to `pending` and hands `line`
+// each line it completes (a line feed ends one), keeping the unfinished
+// rest for the next piece.
+template <typename EachLine>
+void TakeLines(std::string& pending, std::string_view piece, EachLine line) {
+  pending += piece;
+  size_t pos = 0;
+  for (size_t end; (end = pending.find('\n', pos)) != std::string::npos;
+       pos = end + 1) {
+    line(std::string_view(pending).substr(pos, end - pos));
+  }
+  pending.erase(0, pos);
+}
+
 }  // namespace bbs
 
 #endif  // BBS_COMMON_TEXT_FILE_H_

@@ -529,19 +529,6 @@ HeldVerdict HeldOf(const VerdictLine& line, int line_number) {
   return {line.key, line.fingerprint, line.verdict, line_number};
 }
 
-// Appends `piece` to `pending` and hands `line` each line it completes (a
-// line feed ends one), keeping the unfinished rest for the next piece.
-template <typename EachLine>
-void TakeLines(std::string& pending, std::string_view piece, EachLine line) {
-  pending += piece;
-  size_t pos = 0;
-  for (size_t end; (end = pending.find('\n', pos)) != std::string::npos;
-       pos = end + 1) {
-    line(std::string_view(pending).substr(pos, end - pos));
-  }
-  pending.erase(0, pos);
-}
-
 // A verdict file's lines of the given numbers, read again: each line
 // counted as it completes, and only those wanted parsed.
 class LinesAgainReader {

@@ -41,15 +41,8 @@ void ForEachVerdictLine(const std::string& path,
     take(line_number, std::move(read.front().line));
   };
   const bool present = ReadTextFileInPieces(
-      path, /*missing_ok=*/true, [&](std::string_view piece) {
-        pending += piece;
-        size_t pos = 0;
-        for (size_t end; (end = pending.find('\n', pos)) != std::string::npos;
-             pos = end + 1) {
-          line(std::string_view(pending).substr(pos, end - pos));
-        }
-        pending.erase(0, pos);
-      });
+      path, /*missing_ok=*/true,
+      [&](std::string_view piece) { TakeLines(pending, piece, line); });
   if (present && !pending.empty()) line(pending);
 }
 
