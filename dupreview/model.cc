@@ -1281,8 +1281,8 @@ double ScoreTally::FalseDiscoveryRate(double threshold) const {
   return above > 0 ? wrong / above : 0;
 }
 
-double ScoreTally::FalseNegativeRate(double threshold) const {
-  double all = 0, below = 0;
+double ScoreTally::FalseNegativeRate(double threshold, double unseen) const {
+  double all = unseen, below = unseen;
   for (size_t i = 0; i < counts_.size(); ++i) {
     double p = ProbabilityOfScore(int32_t(i) + kLowest);
     if (counts_[i] == 0) continue;

@@ -323,8 +323,10 @@ class ScoreTally {
   // Of the pairs whose probability exceeds `threshold`, the expected share
   // that are not true pairs (0 when there are none).
   double FalseDiscoveryRate(double threshold) const;
-  // Of the expected true pairs, the expected share at or below `threshold`.
-  double FalseNegativeRate(double threshold) const;
+  // Of the expected true pairs, the expected share at or below `threshold`;
+  // `unseen` true pairs that are no candidate (key_coverage.h) count among
+  // both.
+  double FalseNegativeRate(double threshold, double unseen = 0) const;
   // How many scores fall in [from, to) tenths.
   uint64_t Between(int32_t from, int32_t to) const;
 

@@ -690,6 +690,10 @@ TEST(ModelTest, TallyGivesTheLabelFreeEstimates) {
   EXPECT_NEAR(a.ExpectedTrue(), expected, 1e-9);
   EXPECT_NEAR(a.FalseDiscoveryRate(0.5), 1 - high, 1e-9);  // only +10.0
   EXPECT_NEAR(a.FalseNegativeRate(0.5), (expected - high) / expected, 1e-9);
+  // True pairs that are no candidate are missed as well: 2 of them.
+  EXPECT_NEAR(a.FalseNegativeRate(0.5, 2),
+              (expected - high + 2) / (expected + 2), 1e-9);
+  EXPECT_NEAR(ScoreTally().FalseNegativeRate(0.5, 3), 1, 1e-12);
   EXPECT_EQ(a.Between(-100, 1), 2u);
   EXPECT_EQ(ScoreTally().FalseDiscoveryRate(0.5), 0);
 }

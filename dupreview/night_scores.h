@@ -1,11 +1,13 @@
 // What the night's second pass (score_pass.h) found: the count of pairs
-// scored, their tally and the pairs kept for the outputs.
+// scored, their tally, the pairs kept for the outputs and the keys that
+// found those.
 #ifndef BBS_DUPREVIEW_NIGHT_SCORES_H_
 #define BBS_DUPREVIEW_NIGHT_SCORES_H_
 
 #include <cstdint>
 
 #include "dupreview/kept_pairs.h"
+#include "dupreview/key_coverage.h"
 #include "dupreview/model.h"
 
 namespace bbs {
@@ -19,6 +21,9 @@ struct NightScores {
   // this many, each score counted this many times.
   uint64_t tally_sample_every = 1;
   KeptList kept;
+  // The key families that found the pairs above the threshold, for the
+  // true pairs no key finds (none counted when every pair is scored).
+  KeyCoverage coverage;
 };
 
 }  // namespace bbs

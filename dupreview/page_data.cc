@@ -60,7 +60,10 @@ std::string HeadJson(const ReviewNight& night) {
   json += ",\"expected_true\":" + JsonNumber(tally.ExpectedTrue(), 1);
   json +=
       ",\"fdr\":" + JsonNumber(tally.FalseDiscoveryRate(night.threshold), 4);
-  json += ",\"fnr\":" + JsonNumber(tally.FalseNegativeRate(night.threshold), 4);
+  const double unseen = night.scores.coverage.Unseen();
+  json += ",\"unseen\":" + JsonNumber(unseen, 1);
+  json += ",\"fnr\":" +
+          JsonNumber(tally.FalseNegativeRate(night.threshold, unseen), 4);
   json += ",\"model\":" + JsonString(ModelName(night.model.source));
   return json + "}";
 }

@@ -157,13 +157,20 @@ void HeadModel(Text& text, const ReviewNight& night) {
 // The label-free estimates, and how the tally was sampled.
 void HeadEstimates(Text& text, const ReviewNight& night) {
   const ScoreTally& tally = night.scores.tally;
+  const double unseen = night.scores.coverage.Unseen();
   text.Line(HeadLine("Expected true pairs", Fixed(tally.ExpectedTrue(), 1) +
                                                 " among the pairs scored"));
-  text.Line(HeadLine("At the threshold",
-                     "false discovery rate " +
-                         Percent(tally.FalseDiscoveryRate(night.threshold)) +
-                         ", false negatives " +
-                         Percent(tally.FalseNegativeRate(night.threshold))));
+  if (!night.every_pair) {
+    text.Line(HeadLine("No key finds", Fixed(unseen, 1) +
+                                           " true pairs (by the listed "
+                                           "pairs' keys)"));
+  }
+  text.Line(
+      HeadLine("At the threshold",
+               "false discovery rate " +
+                   Percent(tally.FalseDiscoveryRate(night.threshold)) +
+                   ", false negatives " +
+                   Percent(tally.FalseNegativeRate(night.threshold, unseen))));
   if (night.scores.tally_sample_every > 1) {
     text.Line(
         "  (the estimates and the histogram from the candidates of one old");

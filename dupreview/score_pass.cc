@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "dupreview/key_coverage.h"
 #include "dupreview/per_worker.h"
 #include "dupreview/score_bound.h"
 
@@ -127,6 +128,34 @@ void ScoreWalked(const CandidateSpace& space, bool every_pair,
       every_pair);
 }
 
+// Which key families find the pairs above the threshold, each pair counted
+// by its probability: the keys of both records looked up again, a piece of
+// the pairs on each thread, then added in the order of the list, so that
+// the sums are the same whatever the number of threads.
+KeyCoverage CoverageOf(const CandidateSpace& space,
+                       const std::vector<KeptPair>& kept,
+                       int32_t threshold_score) {
+  constexpr size_t kPiece = 256;
+  std::vector<KindSet> opened(kept.size(), 0);
+  ForEachChunk((kept.size() + kPiece - 1) / kPiece, space.threads(),
+               [&](size_t piece, int) {
+                 size_t end = std::min(kept.size(), (piece + 1) * kPiece);
+                 for (size_t i = piece * kPiece; i < end; ++i) {
+                   if (kept[i].score < threshold_score) continue;
+                   CandidateReason why = space.WhyCandidate(
+                       long(kept[i].new_record), long(kept[i].old_record));
+                   for (const SharedKey& key : why.shared) {
+                     if (key.opens) opened[i] |= KindBit(key.key.kind);
+                   }
+                 }
+               });
+  KeyCoverage coverage;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    coverage.Add(opened[i], ProbabilityOfScore(kept[i].score));
+  }
+  return coverage;
+}
+
 }  // namespace
 
 NightScores ScorePass(const CandidateSpace& space,
@@ -147,6 +176,11 @@ NightScores ScorePass(const CandidateSpace& space,
     ScoreWalked(space, settings.every_pair(), gathered);
   }
   gathered.Finish(scores);
+  // With every pair scored, no true pair is left unseen.
+  if (!settings.every_pair()) {
+    scores.coverage =
+        CoverageOf(space, scores.kept.pairs, scores.threshold_score);
+  }
   return scores;
 }
 

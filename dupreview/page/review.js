@@ -267,6 +267,7 @@
            score(data.threshold_score)],
       ['Pairs above the threshold', count(head.above)],
       ['Expected true pairs', Number(head.expected_true).toFixed(1)],
+      ['True pairs no key finds (est.)', Number(head.unseen).toFixed(1)],
       ['False discoveries (est.)', percent(head.fdr)],
       ['False negatives (est.)', percent(head.fnr)],
       ['Model', modelWords[head.model] || String(head.model)],
