@@ -1,6 +1,7 @@
 // The night's second pass: every candidate scored, the scores tallied for
-// the head's estimates and histogram, and the pairs above the threshold
-// kept (kept_pairs.h). Of three ways, the first that applies:
+// the head's estimates and histogram, the pairs above the threshold kept
+// (kept_pairs.h), and the key families that found those (key_coverage.h).
+// Of three ways, the first that applies:
 //
 //   bounded    too many candidates to compare each in full: the tally
 //              comes from the sample of old records the first pass
