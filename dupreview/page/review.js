@@ -1276,27 +1276,43 @@
       });
     }
 
-    // Shows `pair`, as a panel where the screen is narrow.
+    // Opens `pair` from the list. A pair already open stays as it is: a
+    // step past either end of the list, or a click on the open pair,
+    // changes nothing on the screen, and building the same detail again
+    // would only give the browser a frame to draw with nothing new in it.
+    open(pair) {
+      if (this.detail.pair === pair) return;
+      this.show(pair);
+    }
+
+    // Shows `pair` (drawn anew, as after a verdict), as a panel where the
+    // screen is narrow. The panel opens before the pair is drawn into it:
+    // the waterfall takes the width the panel gives it, not the one the
+    // detail had beside the list (none, on a phone).
     show(pair) {
+      const opening = this.narrow.matches && !this.isOpen;
+      if (opening) {
+        this.isOpen = true;
+        this.list.focusRows = false;
+        this.section.classList.add('panel-open');
+        for (const part of this.covered) part.inert = true;
+      }
       this.detail.show(pair);
-      if (!this.narrow.matches || this.isOpen) return;
-      this.isOpen = true;
-      this.list.focusRows = false;
-      this.section.classList.add('panel-open');
-      for (const part of this.covered) part.inert = true;
+      if (!opening) return;
       history.pushState({dupreviewPair: pair.key}, '');
       this.section.scrollTop = 0;
       this.closeButton.focus({preventScroll: true});
     }
 
-    // The panel's button and Escape: as the browser's Back where opening
-    // added to the history, else closed at once.
+    // The panel's button and Escape: closed at once, and the entry that
+    // opening added to the history taken back, as the browser's Back
+    // would (its popstate then finds the panel closed already). Closing
+    // first answers in the frame after the press, not after the history
+    // has gone back.
     back() {
-      if (this.isOpen && history.state && history.state.dupreviewPair) {
-        history.back();
-      } else {
-        this.close();
-      }
+      const added = this.isOpen && history.state && history.state.dupreviewPair;
+      this.close();
+      if (added) history.back();
     }
 
     close() {
@@ -1422,7 +1438,7 @@
       showSaveState();
     });
     let panel = null;
-    list = new PairList(data, verdicts, (pair) => panel.show(pair));
+    list = new PairList(data, verdicts, (pair) => panel.open(pair));
     panel = new PairPanel(detail, list);
     verdicts.follow(() => {
       for (const pair of data.pairs) list.showVerdict(pair);

@@ -581,6 +581,12 @@ describe('the page at 390, 1024 and 1280 px', () => {
       let place = await placeOf(page);
       assert.equal(place.title, 'Pair 4');
       assert.ok(place.detail.inView, JSON.stringify(place.detail));
+      // The waterfall is drawn to the width it is shown at, so that its
+      // words keep their size: on a phone, the panel's width.
+      const drawn = await page.$eval('#detail svg.waterfall', (chart) => [
+        Number(chart.getAttribute('viewBox').split(' ')[2]),
+        chart.getBoundingClientRect().width]);
+      assert.ok(Math.abs(drawn[0] - drawn[1]) <= 1, JSON.stringify(drawn));
       await page.keyboard.press('s');
       place = await placeOf(page);
       assert.equal(place.title, 'Pair 5', 'the verdict key moved on');
@@ -598,7 +604,14 @@ describe('the page at 390, 1024 and 1280 px', () => {
           if (!phone) break;  // Beside the list, opening adds no history.
           await page.evaluate(() => history.back());
         } else {
+          // Closed by the press itself, not once the history has gone
+          // back: a listener after the button's own sees it closed.
+          await page.evaluate(() => window.addEventListener('click', () => {
+            window.closedByClick = document.getElementById('detail-body')
+                .hidden;
+          }, {once: true}));
           await (await backButton(page)).click();
+          assert.equal(await page.evaluate(() => window.closedByClick), true);
         }
         await frames(page);
         place = await placeOf(page);
@@ -656,6 +669,34 @@ describe('a long list', () => {
     assert.deepEqual(current, {rank: '60', whole: true, focused: true});
     assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
                  'Pair 60');
+    assert.deepEqual(opened.watch.trouble, []);
+    await opened.done();
+  });
+
+  it('leaves the open pair as it is on a step past the end of the list or ' +
+         'a click on its own row', async () => {
+    const opened = await pageOf(data, 'long-ends', WIDTHS[2]);
+    const {page} = opened;
+    await page.keyboard.press('j');
+    await frames(page);
+    // Read down to the reasons, then ask for the pair before the first.
+    const before = await page.evaluate(() => {
+      const detail = document.getElementById('detail');
+      detail.scrollTop = detail.scrollHeight;
+      window.firstShown = document.getElementById('detail-body').firstChild;
+      return detail.scrollTop;
+    });
+    assert.ok(before > 0, 'the opened pair scrolls');
+    for (const act of [() => page.keyboard.press('k'),
+                       () => page.click('#pairs-body tr.pair[data-index="0"] ' +
+                                        '.col-new_user_id')]) {
+      await act();
+      await frames(page);
+      assert.deepEqual(await page.evaluate(() => [
+        document.getElementById('detail-title').textContent,
+        document.getElementById('detail-body').firstChild === window.firstShown,
+        document.getElementById('detail').scrollTop]), ['Pair 1', true, before]);
+    }
     assert.deepEqual(opened.watch.trouble, []);
     await opened.done();
   });
