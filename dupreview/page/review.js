@@ -1294,6 +1294,13 @@
       if (opening) {
         this.isOpen = true;
         this.list.focusRows = false;
+        // A tap leaves a caret (an empty selection) in the row's text; the
+        // browser would otherwise work out where it stands in the content
+        // made inert below. A selection of some text is left as it is.
+        const selection = window.getSelection();
+        if (selection && selection.type === 'Caret') {
+          selection.removeAllRanges();
+        }
         this.section.classList.add('panel-open');
         for (const part of this.covered) part.inert = true;
       }
