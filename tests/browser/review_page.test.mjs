@@ -12,6 +12,7 @@ import {pathToFileURL} from 'node:url';
 import {PLANTED, csvName, plantBoard, readCsv, runDupreview, sampleBoard,
         asShown} from './board.mjs';
 import {catchDownloads, close, launch, openPage} from './browser.mjs';
+import {PICTURE_SIZE, pictureReview} from './picture_page.mjs';
 import {readDetailPlace, readLayout} from './page_probe.mjs';
 
 const build = process.env.BBS_BUILD_DIR;
@@ -1040,14 +1041,13 @@ describe('pages of real runs on a planted board',
     const sample = sampleBoard(source, bbsrec);
     const run = runDupreview(program, sample);
     assert.equal(run.status, 0, run.out);
-    const {page, watch} = await openPage(browser, pageUrl(sample));
-    if ((await rows(page)).length) {
-      await page.click('#pairs-body tr.pair:nth-child(1) .open');
-    }
-    // As a reviewer sees it at work: the list and the open pair, the
-    // summary scrolled away above.
-    await page.$eval('#list', (list) => list.scrollIntoView());
-    await page.screenshot({path: path.join(build, 'review_page_sample.png')});
+    const {page, watch} = await openPage(browser, pageUrl(sample),
+                                         PICTURE_SIZE);
+    assert.ok((await rows(page)).length, 'the sample board lists pairs');
+    // As the README shows it (doc/review_page.sh makes that picture).
+    await pictureReview(page, path.join(build, 'review_page_sample.png'));
+    assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
+                 'Pair 1');
     assert.deepEqual(watch.trouble, []);
     await page.close();
     fs.rmSync(sample, {recursive: true, force: true});
