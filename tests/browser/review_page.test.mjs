@@ -632,6 +632,47 @@ describe('the page at 390, 1024 and 1280 px', () => {
   }
 });
 
+// Every node of the accessibility tree, depth first.
+function* treeNodes(node) {
+  if (!node) return;
+  yield node;
+  for (const child of node.children || []) yield* treeNodes(child);
+}
+
+describe('what a screen reader reads', () => {
+  const CONTROLS = ['button', 'textbox', 'searchbox', 'spinbutton',
+                    'combobox', 'checkbox', 'link'];
+  for (const viewport of [WIDTHS[0], WIDTHS[2]]) {
+    it(viewport.width + ' px: every control has a name, the opened pair ' +
+           'reads as its own, and what its panel covers is out of reach',
+       async () => {
+         const opened = await pageOf(fixture, 'tree-' + viewport.width,
+                                     viewport);
+         const {page} = opened;
+         await tapPair(page, viewport, 1);
+         const tree = await page.accessibility.snapshot();
+         const nodes = [...treeNodes(tree)];
+         const unnamed = nodes.filter((n) => CONTROLS.includes(n.role) &&
+                                             !(n.name || '').trim());
+         assert.deepEqual(unnamed, []);
+         const names = nodes.map((n) => n.role + ' ' + (n.name || ''));
+         for (const wanted of [/^heading Pair 2$/,
+                               /^image Weights of pair 2: /,
+                               /^button .*Same person/,
+                               /^button (.* )?(Back|Close)/]) {
+           assert.ok(names.some((n) => wanted.test(n)), wanted + ' in ' +
+                     JSON.stringify(names));
+         }
+         // On a phone the panel covers the list: its rows and controls are
+         // not there to reach until the panel is closed.
+         const listed = names.some((n) => /^button Open pair 1$/.test(n));
+         assert.equal(listed, viewport !== WIDTHS[0], JSON.stringify(names));
+         assert.deepEqual(opened.watch.trouble, []);
+         await opened.done();
+       });
+  }
+});
+
 // The fixture's pairs repeated into a list of `n`, each its own pair.
 function longList(n) {
   const data = structuredClone(fixture);
