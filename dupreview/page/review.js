@@ -1302,7 +1302,10 @@
           selection.removeAllRanges();
         }
         this.section.classList.add('panel-open');
-        for (const part of this.covered) part.inert = true;
+        for (const part of this.covered) {
+          part.classList.add('covered');
+          part.inert = true;
+        }
       }
       this.detail.show(pair);
       if (!opening) return;
@@ -1329,7 +1332,10 @@
         this.isOpen = false;
         this.list.focusRows = true;
         this.section.classList.remove('panel-open');
-        for (const part of this.covered) part.inert = false;
+        for (const part of this.covered) {
+          part.classList.remove('covered');
+          part.inert = false;
+        }
       }
       if (pair) pair.row.querySelector('.open').focus({preventScroll: true});
     }
