@@ -632,6 +632,37 @@ describe('the page at 390, 1024 and 1280 px', () => {
   }
 });
 
+describe('counts of one', () => {
+  it('take the singular: the run line, the histogram, the skipped values, ' +
+         'the groups', async () => {
+    const data = structuredClone(fixture);
+    data.pairing = 'within';
+    data.pairs = data.pairs.slice(0, 2);
+    data.pairs[0].group = 1;
+    data.pairs[0].old.record = data.pairs[0].new.record + 100;
+    data.pairs[1].group = 0;
+    data.head.above = 1;
+    data.head.scored = 1;
+    data.histogram = [{from: 0, to: 2, count: 1}];
+    data.capped = [{key: 'birthday', value: '01/01/70', records: 1}];
+    const opened = await pageOf(data, 'singular', WIDTHS[2]);
+    const words = await opened.page.evaluate(() => ({
+      run: document.getElementById('run-line').textContent,
+      bar: document.querySelector('#histogram rect.bin title').textContent,
+      caption: document.getElementById('histogram-caption').textContent,
+      capped: document.querySelector('#capped li').textContent,
+      group: document.querySelector('#pairs-body tr.group-row').textContent,
+    }));
+    assert.match(words.run, / · 1 pair above the threshold, 2 on this page$/);
+    assert.match(words.bar, /: 1 pair$/);
+    assert.match(words.caption, /^Scores of the 1 pair scored /);
+    assert.equal(words.capped, 'birthday 01/01/70 — 1 record');
+    assert.equal(words.group, 'Group 1: 2 records, 1 pair');
+    assert.deepEqual(opened.watch.trouble, []);
+    await opened.done();
+  });
+});
+
 // Every node of the accessibility tree, depth first.
 function* treeNodes(node) {
   if (!node) return;
