@@ -1277,27 +1277,53 @@
       });
     }
 
-    // Shows `pair`, as a panel where the screen is narrow.
+    // Opens `pair` from the list. A pair already open stays as it is: a
+    // step past either end of the list, or a click on the open pair,
+    // changes nothing on the screen, and building the same detail again
+    // would only give the browser a frame to draw with nothing new in it.
+    open(pair) {
+      if (this.detail.pair === pair) return;
+      this.show(pair);
+    }
+
+    // Shows `pair` (drawn anew, as after a verdict), as a panel where the
+    // screen is narrow. The panel opens before the pair is drawn into it:
+    // the waterfall takes the width the panel gives it, not the one the
+    // detail had beside the list (none, on a phone).
     show(pair) {
+      const opening = this.narrow.matches && !this.isOpen;
+      if (opening) {
+        this.isOpen = true;
+        this.list.focusRows = false;
+        // A tap leaves a caret (an empty selection) in the row's text; the
+        // browser would otherwise work out where it stands in the content
+        // made inert below. A selection of some text is left as it is.
+        const selection = window.getSelection();
+        if (selection && selection.type === 'Caret') {
+          selection.removeAllRanges();
+        }
+        this.section.classList.add('panel-open');
+        for (const part of this.covered) {
+          part.classList.add('covered');
+          part.inert = true;
+        }
+      }
       this.detail.show(pair);
-      if (!this.narrow.matches || this.isOpen) return;
-      this.isOpen = true;
-      this.list.focusRows = false;
-      this.section.classList.add('panel-open');
-      for (const part of this.covered) part.inert = true;
+      if (!opening) return;
       history.pushState({dupreviewPair: pair.key}, '');
       this.section.scrollTop = 0;
       this.closeButton.focus({preventScroll: true});
     }
 
-    // The panel's button and Escape: as the browser's Back where opening
-    // added to the history, else closed at once.
+    // The panel's button and Escape: closed at once, and the entry that
+    // opening added to the history taken back, as the browser's Back
+    // would (its popstate then finds the panel closed already). Closing
+    // first answers in the frame after the press, not after the history
+    // has gone back.
     back() {
-      if (this.isOpen && history.state && history.state.dupreviewPair) {
-        history.back();
-      } else {
-        this.close();
-      }
+      const added = this.isOpen && history.state && history.state.dupreviewPair;
+      this.close();
+      if (added) history.back();
     }
 
     close() {
@@ -1307,7 +1333,10 @@
         this.isOpen = false;
         this.list.focusRows = true;
         this.section.classList.remove('panel-open');
-        for (const part of this.covered) part.inert = false;
+        for (const part of this.covered) {
+          part.classList.remove('covered');
+          part.inert = false;
+        }
       }
       if (pair) pair.row.querySelector('.open').focus({preventScroll: true});
     }
@@ -1423,7 +1452,7 @@
       showSaveState();
     });
     let panel = null;
-    list = new PairList(data, verdicts, (pair) => panel.show(pair));
+    list = new PairList(data, verdicts, (pair) => panel.open(pair));
     panel = new PairPanel(detail, list);
     verdicts.follow(() => {
       for (const pair of data.pairs) list.showVerdict(pair);

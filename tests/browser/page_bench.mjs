@@ -18,11 +18,16 @@
 //   keys and clicks  PRESSES (default 50) presses each of j, k, s, d and u
 //       (in that order, from the top of the list; the verdict keys on the
 //       pair they find open), clicks on the list's rows 1, 2, 3, ... and
-//       after each, where the detail has a button named Close or Back, a
-//       click on it, else, where the click added to the history, the
-//       browser's Back: each from the key's keydown (the click's click,
-//       Back's popstate) event to the end of the next frame drawn after the
-//       page's handlers ran (page_probe.mjs says how), median and worst
+//       after each a click on the detail's button named Close or Back:
+//       each from the key's keydown (the click's click) event to the end
+//       of the next frame drawn after the page's handlers ran
+//       (page_probe.mjs says how), median and worst
+//   on a phone  in a tab of its own at 390×844 (mobile viewport, touch),
+//       PRESSES taps on rows 1, 2, 3, ..., each followed in turn by a tap
+//       on the opened pair's button back and by the browser's Back (timed
+//       from its popstate), where the tap added to the history; and
+//       whether each way back left the list where it was (the window
+//       scrolled as before the tap)
 //   sorts  a click on each column's heading, RUNS times (default 5; each
 //       click reverses the order), median and worst
 //   filters  RUNS times: typing the family name the list holds most often
@@ -58,6 +63,11 @@ const WIDTHS = [
   {width: 1280, height: 800},
 ];
 const SETTLE_MS = 60000;
+const PHONE_FIGURES = [
+  '390 px: tap on a row',
+  '390 px: Back to the list (the page\'s button)',
+  '390 px: the browser\'s Back',
+];
 
 function options() {
   const {values, positionals} = parseArgs({
@@ -105,13 +115,15 @@ async function measured(page, what, action) {
 }
 
 // Clicks (or taps) the middle of the part of `handle` in view, after
-// scrolling it there and letting the page draw; falls back to the DOM's
-// click() where something else lies on that point.
-async function clickOn(page, handle, how = 'click') {
+// scrolling it there and letting the page draw (then calling `scrolled`,
+// where given); falls back to the DOM's click() where something else lies
+// on that point.
+async function clickOn(page, handle, how = 'click', scrolled = null) {
   await handle.evaluate((el) => el.scrollIntoView({block: 'center',
                                                    inline: 'nearest'}));
   await page.evaluate(() => new Promise((resolve) =>
     requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  if (scrolled) await scrolled();
   const point = await handle.evaluate((el) => {
     const rect = el.getBoundingClientRect();
     const x = (Math.max(rect.left, 0) +
@@ -208,32 +220,52 @@ async function rowCell(page, k) {
   return cell;
 }
 
-// Clicks on rows 1, 2, 3, ...; after each, where the detail has a Close
-// or Back button, a click on it, else where the click added an entry to
-// the history, the browser's Back.
-async function clickRows(page, presses, figures) {
-  const rows = [];
-  const closes = [];
-  const backs = [];
+// How far into its history the page is: the current entry's index where
+// the browser has the Navigation API (an entry pushed after going back
+// replaces the one ahead, so the history's length stays), else its length.
+function historyPlace() {
+  return window.navigation?.currentEntry?.index ?? history.length;
+}
+
+// Clicks (taps, with `how` 'tap') on rows 1, 2, 3, ...; after each, in
+// turn, where the detail has a Close or Back button, a click on it, and
+// where the click added an entry to the history, the browser's Back
+// (`backs` says which of the two each row takes: 'button', 'browser', or
+// 'both' in turn). Each way back is measured, and whether the list is
+// where it was: the window scrolled as before the click.
+async function clickRows(page, presses, how, backs) {
+  const taken = {rows: [], button: [], browser: [], places: 0, same: 0};
   for (let k = 0; k < presses; ++k) {
     const cell = await rowCell(page, k);
-    const depth = await page.evaluate(() => history.length);
-    rows.push(await measured(page, 'a click on a row',
-                             () => clickOn(page, cell)));
+    const depth = await page.evaluate(historyPlace);
+    // The click scrolls the row into view first: the place it leaves the
+    // list in is read after it.
+    let place = null;
+    taken.rows.push(await measured(page, 'a click on a row', async () => {
+      await clickOn(page, cell, how, async () => {
+        place = await page.evaluate(() => Math.round(window.scrollY));
+      });
+    }));
     await cell.dispose();
+    const byHistory = await page.evaluate(historyPlace) > depth;
     const control = await closeControl(page);
-    if (control) {
-      closes.push(await measured(page, 'closing the detail',
-                                 () => clickOn(page, control)));
-      await control.dispose();
-    } else if (await page.evaluate(() => history.length) > depth) {
-      backs.push(await measured(page, 'Back',
-                                () => page.evaluate(() => history.back())));
+    const way = backs !== 'both' ? backs : k % 2 ? 'browser' : 'button';
+    if (way === 'button' && control) {
+      taken.button.push(await measured(page, 'closing the detail',
+                                       () => clickOn(page, control, how)));
+    } else if (way === 'browser' && byHistory) {
+      taken.browser.push(await measured(
+          page, 'Back', () => page.evaluate(() => history.back())));
+    } else {
+      continue;
+    }
+    if (control) await control.dispose();
+    ++taken.places;
+    if (await page.evaluate(() => Math.round(window.scrollY)) === place) {
+      ++taken.same;
     }
   }
-  figures.set('click on a row', summary(rows));
-  figures.set('close the detail', summary(closes));
-  figures.set('Back after a row\'s click', summary(backs));
+  return taken;
 }
 
 async function sortHeadings(page) {
@@ -326,6 +358,29 @@ async function filterEach(page, runs, figures) {
   }
 }
 
+// On a phone (390×844, mobile viewport and touch), where an opened pair
+// covers the list: taps on rows 1, 2, 3, ..., each followed in turn by the
+// panel's own button back and by the browser's Back, and whether each
+// left the list where it was. Their Event Timing is this page's own.
+async function measurePhone(browser, url, settings, figures) {
+  const {page, watch} = await openPage(
+      browser, url, WIDTHS[0], (p) => p.evaluateOnNewDocument(installProbe));
+  const taken = await clickRows(page, settings.presses, 'tap', 'both');
+  const timings = await page.evaluate(() => window.__bench.timings);
+  const own = (samples) => {
+    const stat = summary(samples);
+    if (stat) stat.timings = timings;
+    return stat;
+  };
+  const [tap, button, browserBack] = PHONE_FIGURES;
+  figures.set(tap, own(taken.rows));
+  figures.set(button, own(taken.button));
+  figures.set(browserBack, own(taken.browser));
+  figures.phonePlaces = {places: taken.places, same: taken.same};
+  figures.notes.push(...watch.trouble);
+  await page.close();
+}
+
 async function measureWork(browser, url, settings) {
   const figures = new Map();
   figures.notes = [];
@@ -342,7 +397,12 @@ async function measureWork(browser, url, settings) {
   stage('keys');
   await pressKeys(page, settings.presses, figures);
   stage('clicks on rows');
-  await clickRows(page, settings.presses, figures);
+  const clicks = await clickRows(page, settings.presses, 'click', 'button');
+  figures.set('click on a row', summary(clicks.rows));
+  figures.set('close the detail', summary(clicks.button));
+  // The phone's taps and ways back, measured last on a page of their own,
+  // are listed here beside the clicks.
+  for (const name of PHONE_FIGURES) figures.set(name, null);
   stage('sorts');
   await sortEach(page, settings.runs, figures);
   stage('filters');
@@ -350,6 +410,8 @@ async function measureWork(browser, url, settings) {
   figures.timings = await page.evaluate(() => window.__bench.timings);
   figures.notes.push(...watch.trouble);
   await page.close();
+  stage('taps on rows at 390 px, and back');
+  await measurePhone(browser, url, settings, figures);
   return figures;
 }
 
@@ -423,6 +485,7 @@ function row(figure, cells, goal, worths, meets, labels) {
 // starting event and timestamp: the worst duration, or 0 where no press
 // took 16 ms or more; null where there is no Event Timing at all.
 function presentedWorst(stat, timings) {
+  timings = stat?.timings || timings;
   if (!stat || !timings) return null;
   const found = stat.samples.map((s) => timings.find(
       (t) => t.name === s.type && Math.abs(t.start - s.start) < 1))
@@ -465,8 +528,18 @@ function timingRows(results, settings, labels) {
     rows.push(row(name + (n ? ', median / worst of ' + n : ''),
                   stats.map((s, k) => pressCell(s, presented[k])),
                   '≤ ' + goal + ' ms', worths, (w) => w <= goal, labels));
+    if (name === PHONE_FIGURES[2]) rows.push(placeRow(results, labels));
   }
   return rows;
+}
+
+// Whether each way back on the phone left the list where it was.
+function placeRow(results, labels) {
+  const places = results.map((r) => r.figures.phonePlaces || null);
+  return row('390 px: the list where it was after going back',
+             places.map((p) => p ? p.same + ' of ' + p.places : '-'),
+             'every one', places.map((p) => p && p.places - p.same),
+             (n) => n === 0, labels);
 }
 
 function layoutRows(results, labels) {
@@ -518,7 +591,7 @@ function printResults(results, settings) {
     console.log(r.label + ': ' + r.file + ', ' + listed +
                 (r.bytes / 1048576).toFixed(1) + ' MiB');
   }
-  if (!settings.layoutOnly) console.log('\nAt 1280×800, in ms, median / worst: from the event to the ' +
+  if (!settings.layoutOnly) console.log('\nAt 1280×800 (the rows of 390 px at 390×844, a phone), in ms, median / worst: from the event to the ' +
               'end of the next frame drawn (its style, layout and paint ' +
               'done); (ET n): Chrome\'s Event Timing of the worst press, to ' +
               'the frame presented, in steps of 8 ms, "< 16" where no press ' +

@@ -12,6 +12,7 @@ import {pathToFileURL} from 'node:url';
 import {PLANTED, csvName, plantBoard, readCsv, runDupreview, sampleBoard,
         asShown} from './board.mjs';
 import {catchDownloads, close, launch, openPage} from './browser.mjs';
+import {PICTURE_SIZE, pictureReview} from './picture_page.mjs';
 import {readDetailPlace, readLayout} from './page_probe.mjs';
 
 const build = process.env.BBS_BUILD_DIR;
@@ -581,6 +582,12 @@ describe('the page at 390, 1024 and 1280 px', () => {
       let place = await placeOf(page);
       assert.equal(place.title, 'Pair 4');
       assert.ok(place.detail.inView, JSON.stringify(place.detail));
+      // The waterfall is drawn to the width it is shown at, so that its
+      // words keep their size: on a phone, the panel's width.
+      const drawn = await page.$eval('#detail svg.waterfall', (chart) => [
+        Number(chart.getAttribute('viewBox').split(' ')[2]),
+        chart.getBoundingClientRect().width]);
+      assert.ok(Math.abs(drawn[0] - drawn[1]) <= 1, JSON.stringify(drawn));
       await page.keyboard.press('s');
       place = await placeOf(page);
       assert.equal(place.title, 'Pair 5', 'the verdict key moved on');
@@ -598,7 +605,14 @@ describe('the page at 390, 1024 and 1280 px', () => {
           if (!phone) break;  // Beside the list, opening adds no history.
           await page.evaluate(() => history.back());
         } else {
+          // Closed by the press itself, not once the history has gone
+          // back: a listener after the button's own sees it closed.
+          await page.evaluate(() => window.addEventListener('click', () => {
+            window.closedByClick = document.getElementById('detail-body')
+                .hidden;
+          }, {once: true}));
           await (await backButton(page)).click();
+          assert.equal(await page.evaluate(() => window.closedByClick), true);
         }
         await frames(page);
         place = await placeOf(page);
@@ -615,6 +629,78 @@ describe('the page at 390, 1024 and 1280 px', () => {
       assert.deepEqual(watch.trouble, []);
       await opened.done();
     });
+  }
+});
+
+describe('counts of one', () => {
+  it('take the singular: the run line, the histogram, the skipped values, ' +
+         'the groups', async () => {
+    const data = structuredClone(fixture);
+    data.pairing = 'within';
+    data.pairs = data.pairs.slice(0, 2);
+    data.pairs[0].group = 1;
+    data.pairs[0].old.record = data.pairs[0].new.record + 100;
+    data.pairs[1].group = 0;
+    data.head.above = 1;
+    data.head.scored = 1;
+    data.histogram = [{from: 0, to: 2, count: 1}];
+    data.capped = [{key: 'birthday', value: '01/01/70', records: 1}];
+    const opened = await pageOf(data, 'singular', WIDTHS[2]);
+    const words = await opened.page.evaluate(() => ({
+      run: document.getElementById('run-line').textContent,
+      bar: document.querySelector('#histogram rect.bin title').textContent,
+      caption: document.getElementById('histogram-caption').textContent,
+      capped: document.querySelector('#capped li').textContent,
+      group: document.querySelector('#pairs-body tr.group-row').textContent,
+    }));
+    assert.match(words.run, / · 1 pair above the threshold, 2 on this page$/);
+    assert.match(words.bar, /: 1 pair$/);
+    assert.match(words.caption, /^Scores of the 1 pair scored /);
+    assert.equal(words.capped, 'birthday 01/01/70 — 1 record');
+    assert.equal(words.group, 'Group 1: 2 records, 1 pair');
+    assert.deepEqual(opened.watch.trouble, []);
+    await opened.done();
+  });
+});
+
+// Every node of the accessibility tree, depth first.
+function* treeNodes(node) {
+  if (!node) return;
+  yield node;
+  for (const child of node.children || []) yield* treeNodes(child);
+}
+
+describe('what a screen reader reads', () => {
+  const CONTROLS = ['button', 'textbox', 'searchbox', 'spinbutton',
+                    'combobox', 'checkbox', 'link'];
+  for (const viewport of [WIDTHS[0], WIDTHS[2]]) {
+    it(viewport.width + ' px: every control has a name, the opened pair ' +
+           'reads as its own, and what its panel covers is out of reach',
+       async () => {
+         const opened = await pageOf(fixture, 'tree-' + viewport.width,
+                                     viewport);
+         const {page} = opened;
+         await tapPair(page, viewport, 1);
+         const tree = await page.accessibility.snapshot();
+         const nodes = [...treeNodes(tree)];
+         const unnamed = nodes.filter((n) => CONTROLS.includes(n.role) &&
+                                             !(n.name || '').trim());
+         assert.deepEqual(unnamed, []);
+         const names = nodes.map((n) => n.role + ' ' + (n.name || ''));
+         for (const wanted of [/^heading Pair 2$/,
+                               /^image Weights of pair 2: /,
+                               /^button .*Same person/,
+                               /^button (.* )?(Back|Close)/]) {
+           assert.ok(names.some((n) => wanted.test(n)), wanted + ' in ' +
+                     JSON.stringify(names));
+         }
+         // On a phone the panel covers the list: its rows and controls are
+         // not there to reach until the panel is closed.
+         const listed = names.some((n) => /^button Open pair 1$/.test(n));
+         assert.equal(listed, viewport !== WIDTHS[0], JSON.stringify(names));
+         assert.deepEqual(opened.watch.trouble, []);
+         await opened.done();
+       });
   }
 });
 
@@ -656,6 +742,34 @@ describe('a long list', () => {
     assert.deepEqual(current, {rank: '60', whole: true, focused: true});
     assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
                  'Pair 60');
+    assert.deepEqual(opened.watch.trouble, []);
+    await opened.done();
+  });
+
+  it('leaves the open pair as it is on a step past the end of the list or ' +
+         'a click on its own row', async () => {
+    const opened = await pageOf(data, 'long-ends', WIDTHS[2]);
+    const {page} = opened;
+    await page.keyboard.press('j');
+    await frames(page);
+    // Read down to the reasons, then ask for the pair before the first.
+    const before = await page.evaluate(() => {
+      const detail = document.getElementById('detail');
+      detail.scrollTop = detail.scrollHeight;
+      window.firstShown = document.getElementById('detail-body').firstChild;
+      return detail.scrollTop;
+    });
+    assert.ok(before > 0, 'the opened pair scrolls');
+    for (const act of [() => page.keyboard.press('k'),
+                       () => page.click('#pairs-body tr.pair[data-index="0"] ' +
+                                        '.col-new_user_id')]) {
+      await act();
+      await frames(page);
+      assert.deepEqual(await page.evaluate(() => [
+        document.getElementById('detail-title').textContent,
+        document.getElementById('detail-body').firstChild === window.firstShown,
+        document.getElementById('detail').scrollTop]), ['Pair 1', true, before]);
+    }
     assert.deepEqual(opened.watch.trouble, []);
     await opened.done();
   });
@@ -999,14 +1113,13 @@ describe('pages of real runs on a planted board',
     const sample = sampleBoard(source, bbsrec);
     const run = runDupreview(program, sample);
     assert.equal(run.status, 0, run.out);
-    const {page, watch} = await openPage(browser, pageUrl(sample));
-    if ((await rows(page)).length) {
-      await page.click('#pairs-body tr.pair:nth-child(1) .open');
-    }
-    // As a reviewer sees it at work: the list and the open pair, the
-    // summary scrolled away above.
-    await page.$eval('#list', (list) => list.scrollIntoView());
-    await page.screenshot({path: path.join(build, 'review_page_sample.png')});
+    const {page, watch} = await openPage(browser, pageUrl(sample),
+                                         PICTURE_SIZE);
+    assert.ok((await rows(page)).length, 'the sample board lists pairs');
+    // As the README shows it (doc/review_page.sh makes that picture).
+    await pictureReview(page, path.join(build, 'review_page_sample.png'));
+    assert.equal(await page.$eval('#detail-title', (h) => h.textContent),
+                 'Pair 1');
     assert.deepEqual(watch.trouble, []);
     await page.close();
     fs.rmSync(sample, {recursive: true, force: true});
