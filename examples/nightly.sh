@@ -220,14 +220,22 @@ append_position() {
 }
 
 # The whole letters in usrltr.txt from byte $1 on: how many, and the byte
-# after the form-feed line that ends the last of them.
+# after the form-feed line that ends the last of them. A letter is whole
+# once its form-feed line is, line feed included: welcomer writes its
+# letters out 64 KiB at a time, so a run killed outright can leave the
+# file ending in the form feed and carriage return alone, which grep still
+# takes for a line.
 whole_letters() {
   if [[ ! -e usrltr.txt ]]; then
     echo "0 $1"
     return
   fi
+  local size
+  size=$(size_of usrltr.txt)
   bytes_of usrltr.txt "$1" | LC_ALL=C grep -a -b -x $'\f\r' |
-    awk -F: -v from="$1" '{ end = $1 + 3 } END { print NR, from + (NR ? end : 0) }'
+    awk -F: -v from="$1" -v size="$size" '
+      from + $1 + 3 <= size { n++; end = $1 + 3 }
+      END { print n + 0, from + (n ? end : 0) }'
 }
 
 # The password lines in password.dat from byte $1 on, after the head that

@@ -8,9 +8,13 @@ The next night takes up what the killed one issued: it says so, keeps the
 whole letters, drops the one cut short, and issues only the registrations
 after the last whole letter, so that every user has exactly one letter,
 announcing his last password in password.dat; the night after that is
-refused as processed. When what the killed night issued cannot be told
-(here: its password.dat emptied meanwhile), the next night runs nothing,
-ends with status 6 and says what to check.
+refused as processed. welcomer writes its letters out 64 KiB at a time,
+so where the killed night's usrltr.txt ends depends on the passwords'
+lengths: besides the end the kill left, the file is also cut back to the
+end of a whole letter and to one byte short of it (the form feed and
+carriage return there, the line feed not). When what the killed night
+issued cannot be told (here: its password.dat emptied meanwhile), the next
+night runs nothing, ends with status 6 and says what to check.
 
     python3 tests/nightly_crash_test.py BUILD_DIR
 """
@@ -35,6 +39,13 @@ USERS = 2000
 # The write welcomer is held at: a few write-outs of the letters (each
 # after one of the password list) are out by then.
 HELD_AT = 15
+# Where the killed night's usrltr.txt is made to end, from the end of its
+# last whole letter (None: as the kill left it).
+ENDS = [
+    ("as the kill left it", None),
+    ("at the end of a whole letter", 0),
+    ("one byte short of a whole letter", -1),
+]
 
 
 def make_board(build, board):
@@ -137,6 +148,19 @@ def kill_while_held(board, bin_dir, fifo):
     return None
 
 
+def end_letters(board, cut):
+    """Cuts the killed night's usrltr.txt `cut` bytes from the end of its
+    last whole letter; an error text, or None."""
+    if cut is None:
+        return None
+    path = os.path.join(board, "usrltr.txt")
+    end = open(path, "rb").read().rfind(b"\x0c\r\n")
+    if end < 0:
+        return "the killed night left no whole letter"
+    os.truncate(path, end + 3 + cut)
+    return None
+
+
 def letters_of(board):
     """Every archived letter as (file, user, password), and the files that
     do not end with a whole letter."""
@@ -185,14 +209,15 @@ def bytes_of(board, name):
     return open(path, "rb").read() if os.path.exists(path) else None
 
 
-def run_case(build, lose_passwords):
+def run_case(build, lose_passwords, cut=None):
     failures = []
     scratch = tempfile.mkdtemp()
     try:
         board = os.path.join(scratch, "board")
         make_board(build, board)
         bin_dir, fifo = make_bin(build, scratch)
-        problem = kill_while_held(board, bin_dir, fifo)
+        problem = (kill_while_held(board, bin_dir, fifo)
+                   or end_letters(board, cut))
         if problem:
             return [problem]
         real_bin = os.path.join(build, "bin")
@@ -229,11 +254,11 @@ def run_case(build, lose_passwords):
 def main():
     build = os.path.abspath(sys.argv[1])
     status = 0
-    for lose_passwords in (False, True):
-        for failure in run_case(build, lose_passwords):
-            print("killed night%s: %s"
-                  % (", password.dat emptied" if lose_passwords else "",
-                     failure), file=sys.stderr)
+    cases = [("usrltr.txt " + name, False, cut) for name, cut in ENDS]
+    cases.append(("password.dat emptied", True, None))
+    for name, lose_passwords, cut in cases:
+        for failure in run_case(build, lose_passwords, cut):
+            print("killed night, %s: %s" % (name, failure), file=sys.stderr)
             status = 1
     return status
 
