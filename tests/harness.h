@@ -18,7 +18,7 @@ inline constexpr std::string_view kDefaultClock = "1996-03-05 10:11:12.34";
 
 // How long a test waits for a state that only a fault keeps from coming,
 // on a machine as loaded and a build as slow as it may be.
-inline constexpr double kPatience = 30;
+inline constexpr double kPatience = 120;
 
 struct RunOptions {
   std::string clock = std::string(kDefaultClock);  // "" for the real clock
