@@ -174,6 +174,8 @@ TEST(ReasonsTest, EachLevelIsSaidInItsRulesWords) {
        "The same street address: "},
       {Field::kStreet, kStreet, "PO BOX 12", "PO BOX 13", Level::kClose,
        "The same street address spelled a little differently: "},
+      {Field::kStreet, kStreet, "PO BOX 12", "PO BOX 345", Level::kSameName,
+       "The same street or route, another house number or box: "},
       {Field::kLine4, kLine4, "SPRINGFIELD IL 62701", "SPRINGFIELD IL 62701",
        Level::kExact, "The same town and zip code: "},
       {Field::kLine4, kLine4, "SPRINGFIELD IL 62701", "AUSTIN TX 78701",

@@ -29,8 +29,8 @@ inline constexpr LevelRule kStreetLevels[] = {
      "the same street address spelled a little differently", 0.10, 0.0005},
     {Level::kNumberCloseName, "number-close-name",
      "the same house number on a street of a similar name", 0.03, 0.0005},
-    {Level::kSameName, "same-name", "the same street, another house number",
-     0.02, 0.01},
+    {Level::kSameName, "same-name",
+     "the same street or route, another house number or box", 0.02, 0.01},
     {Level::kDifferent, "different", "different streets", 0.15, 0.9888},
 };
 
