@@ -25,7 +25,8 @@ bool NumbersClose(std::string_view a, std::string_view b) {
 
 // Whether both streets hold the same digits in the same order, and some:
 // a box whose word was mistyped ("PO BOXX 1234") is not read as a box and
-// so has no house number, yet its number is the other's.
+// so has no house number, yet its number is the other's. Only for a street
+// without a house number: 12 MAIN ST APT 3 is not 1 MAIN ST APT 23.
 bool SameDigits(std::string_view a, std::string_view b) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   size_t i = 0, j = 0, seen = 0;
@@ -86,7 +87,8 @@ Level CompareStreets(const Person& a, const Person& b) {
       return Level::kClose;
     }
     if (near) return Level::kNumberCloseName;
-  } else if ((same_number || NumbersClose(na, nb) || SameDigits(sa, sb)) &&
+  } else if ((same_number || NumbersClose(na, nb) ||
+              ((na.empty() || nb.empty()) && SameDigits(sa, sb))) &&
              JaroWinklerAtLeast(sa, sb, 0.92) && !OtherStreetTypes(ma, mb)) {
     return Level::kClose;
   }

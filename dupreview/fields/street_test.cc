@@ -62,6 +62,7 @@ TEST(StreetTest, Levels) {
       {"PO BOX 12", "PO BOX 21", Level::kClose},
       {"PO BOX 1234", "PO BOX 1235", Level::kClose},
       {"PO BOX 1234", "PO BOXX 1234", Level::kClose},  // a box word mistyped
+      {"12 Main St Apt 3", "1 Main St Apt 23", Level::kDifferent},
       {"RR 2 BOX 12", "RR 2 BOX 13", Level::kClose},
       {"PO BOX 12", "PO BOX 345", Level::kSameName},
       {"RR 2 BOX 12", "RR 2 BOX 40", Level::kSameName},
