@@ -146,6 +146,9 @@ void Phone4Keys(const KeySource& s, KeySink& out) {
 }
 
 void StreetPrefixKeys(const KeySource& s, KeySink& out) {
+  // A street without a street name ("12", "APT 4") would pair every "12"
+  // of the board, as the comparison finds nothing in it.
+  if (s.person.street.blank()) return;
   size_t prefix = s.pairing == Pairing::kDefault ? 3 : 4;
   std::string_view cut =
       s.raw.street.substr(0, std::min(prefix, s.raw.street.size()));

@@ -53,7 +53,8 @@
 //                   misspelt name where the zip code changed)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
-// one, no phone key for a junk number, no street prefix of blanks). The
+// one, no phone key for a junk number, no street key for a street without
+// a street name, such as "12" or "APT 4", or of blanks). The
 // value is a 64-bit hash that already tells the kinds apart: two keys of
 // different kinds never share a value, so one table over the values serves
 // every kind.

@@ -174,6 +174,42 @@ TEST(BlockingKeysTest, BlankAndJunkValuesMakeNoKey) {
   }
 }
 
+// A street without a street name makes no street key: two "12"s of one
+// town, with the same initials, are no candidates for it. A box written
+// two ways is one box.
+TEST(BlockingKeysTest, StreetKeysNeedAStreetName) {
+  auto street_kinds = [](std::string_view a, std::string_view b) {
+    std::set<std::string_view> kinds;
+    for (Pairing pairing : {Pairing::kDefault, Pairing::kUsers}) {
+      for (std::string_view kind : Shared(
+               {"BOB SMITH", "", a, "", "", "", "SPRINGFIELD IL"},
+               {"BEN STONE", "", b, "", "", "", "SPRINGFIELD IL"}, pairing)) {
+        if (kind == "street-prefix" || kind == "house-street" ||
+            kind == "town-street") {
+          kinds.insert(kind);
+        }
+      }
+    }
+    return kinds;
+  };
+  for (auto [a, b] : {std::pair{"12", "12"},
+                      {"12 A", "12 A"},
+                      {"#12", "#12"},
+                      {"APT 4", "APT 4"},
+                      {"12-14", "12-14"},
+                      {"12", "12 OAK ST"},
+                      {"PO BOX", "PO BOX"}}) {
+    EXPECT_EQ(street_kinds(a, b), std::set<std::string_view>{})
+        << a << " / " << b;
+  }
+  using Kinds = std::set<std::string_view>;
+  EXPECT_EQ(street_kinds("PO BOX 12", "P.O. Box #12"),
+            (Kinds{"house-street", "town-street"}));
+  EXPECT_EQ(street_kinds("BOX 12 RR 2", "RR 2 BOX 12"),
+            (Kinds{"house-street", "town-street"}));
+  EXPECT_EQ(street_kinds("BOX 12", "12 BOX ELDER RD"), Kinds{});
+}
+
 TEST(BlockingKeysTest, TheReportsOwnKeysAreKept) {
   // dupfinder pairs the four characters ending a registration's phone
   // with a user's stored phone4, whatever the user's phone holds.

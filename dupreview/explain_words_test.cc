@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dupreview/address_block.h"
 #include "dupreview/review_numbers.h"
 
 namespace bbs {
@@ -162,6 +163,19 @@ TEST(ReasonsTest, EachLevelIsSaidInItsRulesWords) {
       {Field::kName, kName, "---", "BOB SMITH", Level::kBlank,
        "Nothing to compare: the new record's name has no letter or digit, so "
        "it counts neither way."},
+      {Field::kStreet, kStreet, "12", "12 A", Level::kBlank,
+       "Nothing to compare: the new record's street address has no street "
+       "name and the old record's street address has no street name, so it "
+       "counts neither way."},
+      {Field::kStreet, kStreet, "APT 4", "12 OAK ST", Level::kBlank,
+       "Nothing to compare: the new record's street address has no street "
+       "name, so it counts neither way."},
+      {Field::kStreet, kStreet, "P.O. Box 12", "BOX 12", Level::kExact,
+       "The same street address: "},
+      {Field::kStreet, kStreet, "PO BOX 12", "PO BOX 13", Level::kClose,
+       "The same street address spelled a little differently: "},
+      {Field::kStreet, kStreet, "PO BOX 12", "PO BOX 345", Level::kSameName,
+       "The same street or route, another house number or box: "},
       {Field::kLine4, kLine4, "SPRINGFIELD IL 62701", "SPRINGFIELD IL 62701",
        Level::kExact, "The same town and zip code: "},
       {Field::kLine4, kLine4, "SPRINGFIELD IL 62701", "AUSTIN TX 78701",
@@ -270,6 +284,25 @@ TEST(ReasonsTest, StartFieldsAndAdjustmentsAddUpToTheScore) {
   EXPECT_EQ(reasons.back().words,
             "How rare a name or birthday is counts from 1,000 old records on; "
             "this board has fewer.");
+}
+
+// Two records whose streets are one house number and nothing else are not
+// at one address: neither the household's discount nor the address block
+// takes the street as agreeing.
+TEST(ReasonsTest, AHouseNumberAloneIsNoAddress) {
+  const Scorer scorer = DefaultScorer();
+  Pair number({{kName, "JOHN SMITH"}, {kStreet, "12"}},
+              {{kName, "JOHN SMITH"}, {kStreet, "#12"}}, scorer);
+  EXPECT_EQ(number.comparison[Field::kStreet], Level::kBlank);
+  EXPECT_FALSE(AtOneAddress(number.comparison));
+  EXPECT_EQ(SenseIn(BlockStateOf(number.comparison), 0), Sense::kBlank);
+  EXPECT_EQ(number.score.weight(Field::kStreet), 0);
+  EXPECT_EQ(number.Words(scorer, Field::kName),
+            "The same name: seen in 80% of pairs of one person's records, and "
+            "in 1 in 50,000 random pairs.");
+  Pair street({{kName, "JOHN SMITH"}, {kStreet, "12 OAK ST"}},
+              {{kName, "JOHN SMITH"}, {kStreet, "12 Oak Street"}}, scorer);
+  EXPECT_TRUE(AtOneAddress(street.comparison));
 }
 
 // A move changes the street, the phone and the zip code together; the

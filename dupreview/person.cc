@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "common/fnv1a.h"
 
@@ -201,35 +203,227 @@ std::string_view StreetWord(std::string_view word) {
   return word;
 }
 
-void NormaliseStreet(std::string_view bytes, Person& person) {
-  std::array<char, 64> buffer;
-  std::string_view text(buffer.data(), NormaliseInto(bytes, buffer));
-  Words words = WordsOf(text);
-  std::array<std::string_view, 16> out;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool AllDigits(std::string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), IsDigit);
+}
+
+// A street's words while they are put in canonical form: at most 16, as
+// many as WordsOf gives (a word split in two past that is cut).
+struct StreetWords {
+  std::array<std::string_view, 16> words;
   int count = 0;
+
+  void Add(std::string_view word) {
+    if (count < int(words.size())) words[size_t(count++)] = word;
+  }
+  std::span<const std::string_view> view() const {
+    return std::span(words).first(size_t(count));
+  }
+};
+
+// The words a box or a route is written with, which a number is often
+// typed onto ("BOX12", "POBOX12", "RR2").
+bool IsBoxOrRouteWord(std::string_view word) {
+  return IsOneOf(word, {"BOX", "POB", "POBOX", "PO", "PMB", "DRAWER", "RR",
+                        "HC", "HCR", "RFD", "RTE"});
+}
+
+// One word of a street in canonical form (StreetWord), a box's or route's
+// word split from the number typed onto it, "POB" and "POBOX" as PO BOX.
+void AddStreetWord(std::string_view word, StreetWords& out) {
+  size_t letters = 0;
+  while (letters < word.size() && IsLetter(word[letters])) ++letters;
+  std::string_view number;
+  if (letters > 0 && AllDigits(word.substr(letters)) &&
+      IsBoxOrRouteWord(StreetWord(word.substr(0, letters)))) {
+    number = word.substr(letters);
+    word = word.substr(0, letters);
+  }
+  word = StreetWord(word);
+  if (word == "POB" || word == "POBOX") {
+    out.Add("PO");
+    out.Add("BOX");
+  } else {
+    out.Add(word);
+  }
+  if (!number.empty()) out.Add(number);
+}
+
+// Two words that are one: "P O", "POST OFFICE" (of a PO box), "R R",
+// "RURAL ROUTE" (RR RTE), "HIGHWAY CONTRACT", "STAR ROUTE" (a highway
+// contract route, HC).
+std::string_view MergedWords(std::string_view first, std::string_view second) {
+  struct Merge {
+    std::string_view first, second, into;
+  };
+  static constexpr Merge kMerges[] = {
+      {"P", "O", "PO"},    {"POST", "OFFICE", "PO"},  {"R", "R", "RR"},
+      {"RR", "RTE", "RR"}, {"HWY", "CONTRACT", "HC"}, {"STAR", "RTE", "HC"},
+  };
+  for (const Merge& merge : kMerges) {
+    if (merge.first == first && merge.second == second) return merge.into;
+  }
+  return {};
+}
+
+StreetWords CanonicalStreetWords(std::string_view text) {
+  Words words = WordsOf(text);
+  StreetWords split;
   for (int i = 0; i < words.count; ++i) {
-    std::string_view word = StreetWord(words.words[size_t(i)]);
-    // "P O BOX", "PO BOX", "POB", "POST OFFICE BOX" are one.
-    if ((word == "P" && i + 1 < words.count &&
-         words.words[size_t(i + 1)] == "O") ||
-        (word == "POST" && i + 1 < words.count &&
-         words.words[size_t(i + 1)] == "OFFICE")) {
-      out[size_t(count++)] = "PO";
+    AddStreetWord(words.words[size_t(i)], split);
+  }
+  StreetWords out;
+  for (int i = 0; i < split.count; ++i) {
+    std::string_view merged;
+    if (i + 1 < split.count) {
+      merged = MergedWords(split.words[size_t(i)], split.words[size_t(i + 1)]);
+    }
+    if (merged.empty()) {
+      out.Add(split.words[size_t(i)]);
+    } else {
+      out.Add(merged);
       ++i;
-      continue;
     }
-    if (word == "POB" || word == "POBOX") {
-      out[size_t(count++)] = "PO";
-      out[size_t(count++)] = "BOX";
-      continue;
+  }
+  return out;
+}
+
+// A street that is only a box, a route, or a box on a route, in whatever
+// words: PO BOX 12, P.O. Box #12, BOX12, PO Drawer 12 and Post Office Box
+// 12 are one box. A route (RR, RFD, RURAL ROUTE; HC, HCR, STAR ROUTE; a
+// ROUTE only where a box is on it, else it is a highway) and its number,
+// and a box and its number, in either order.
+struct BoxAddress {
+  std::string_view box;    // the box's number; empty for a route alone
+  std::string_view kind;   // "PO" or "PMB" (a private mail box)
+  std::string_view route;  // "RR", "HC" or "RTE"; empty for no route
+  std::string_view route_number;
+};
+
+// The number after a box's or route's word at `at`, past "NO"/"NUMBER";
+// `at` then past it.
+std::string_view NumberAfter(std::span<const std::string_view> words,
+                             size_t& at) {
+  while (at < words.size() &&
+         IsOneOf(words[at], {"NO", "NUM", "NBR", "NUMBER"})) {
+    ++at;
+  }
+  if (at == words.size() || !IsDigit(words[at][0])) return {};
+  return words[at++];
+}
+
+// A route's word in canonical form ("RFD" is RR, "HCR" HC), or empty for a
+// word that is none. A ROUTE (RTE) is one only before its number.
+std::string_view RouteWord(std::string_view word, bool number_first) {
+  if (word == "RR" || word == "RFD") return "RR";
+  if (word == "HC" || word == "HCR") return "HC";
+  if (word == "RTE" && !number_first) return "RTE";
+  return {};
+}
+
+std::optional<BoxAddress> BoxAddressOf(
+    std::span<const std::string_view> words) {
+  BoxAddress found;
+  bool box_word = false;  // a box's word, with or without its number
+  for (size_t at = 0; at < words.size();) {
+    std::string_view word = words[at++];
+    std::string_view route = RouteWord(word, false);
+    if (IsOneOf(word, {"PO", "BOX", "DRAWER", "PMB"}) && !box_word) {
+      if (word == "PO" && at < words.size() &&
+          IsOneOf(words[at], {"BOX", "B", "DRAWER"})) {
+        ++at;
+      }
+      box_word = true;
+      found.kind = word == "PMB" ? "PMB" : "PO";
+      found.box = NumberAfter(words, at);
+      // A box without its number is no box; on a route, the route says
+      // where ("3 RR BOX").
+      if (found.box.empty() && at < words.size()) return std::nullopt;
+    } else if (!route.empty() && found.route.empty()) {
+      found.route = route;
+      found.route_number = NumberAfter(words, at);
+      if (!AllDigits(found.route_number)) return std::nullopt;
+    } else if (AllDigits(word) && at < words.size() &&
+               !RouteWord(words[at], true).empty() && found.route.empty()) {
+      found.route = RouteWord(words[at++], true);  // "3 RR BOX 7"
+      found.route_number = word;
+    } else {
+      return std::nullopt;  // a word of a street
     }
-    out[size_t(count++)] = word;
+  }
+  if (found.box.empty() && (found.route.empty() || found.route == "RTE")) {
+    return std::nullopt;
+  }
+  if (found.kind == "PMB" && !found.route.empty()) return std::nullopt;
+  return found;
+}
+
+// A box's canonical form: PO BOX 12, PMB 12, RR 2 BOX 12, HC 1 BOX 5, or a
+// route alone, RR 2. The box's number is the street's house number.
+void AssignBox(const BoxAddress& box, Person& person) {
+  std::array<std::string_view, 4> words;
+  size_t count = 0;
+  if (!box.route.empty()) {
+    words[count++] = box.route == "HC" ? "HC" : "RR";
+    words[count++] = box.route_number;
+  }
+  if (!box.box.empty()) {
+    std::string_view word = box.kind == "PMB" ? "PMB"
+                            : count > 0       ? "BOX"
+                                              : "PO BOX";
+    words[count++] = word;
+    words[count++] = box.box;
   }
   std::array<char, 64> joined;
-  Assign(person.street, Join(std::span(out).first(size_t(count)), joined));
+  Assign(person.street, Join(std::span(words).first(count), joined));
+  std::string_view street = person.street.view();
+  if (!box.box.empty() && street.size() > box.box.size() &&
+      street.ends_with(box.box)) {
+    person.house_number_at = uint8_t(street.size() - box.box.size());
+    person.house_number_size = uint8_t(box.box.size());
+  }
+}
+
+// A word that names no street: a number ("12", "12A", "B4"), a letter, a
+// unit, a floor or a direction, or the word of a box or route without its
+// number.
+bool NamesNoStreet(std::string_view word) {
+  size_t digits = size_t(std::count_if(word.begin(), word.end(), IsDigit));
+  if (digits == word.size() || word.size() == 1) return true;
+  if (digits + 1 == word.size() &&
+      (IsLetter(word.front()) || IsLetter(word.back()))) {
+    return true;
+  }
+  return IsOneOf(
+      word,
+      {"APT",    "STE",  "FL",     "FLR",   "FLOOR", "RM",    "ROOM", "BLDG",
+       "BLD",    "LOT",  "SPC",    "SPACE", "TRLR",  "NO",    "NUM",  "NBR",
+       "NUMBER", "REAR", "FRNT",   "FRONT", "UPPR",  "UPPER", "LOWR", "LOWER",
+       "BSMT",   "DEPT", "PH",     "NE",    "NW",    "SE",    "SW",   "PO",
+       "BOX",    "PMB",  "DRAWER", "RR",    "HC"});
+}
+
+void NormaliseStreet(std::string_view bytes, Person& person) {
+  std::array<char, 64> buffer;
+  StreetWords words = CanonicalStreetWords(
+      std::string_view(buffer.data(), NormaliseInto(bytes, buffer)));
+  person.house_number_at = person.house_number_size = 0;
+  if (std::optional<BoxAddress> box = BoxAddressOf(words.view())) {
+    AssignBox(*box, person);
+    return;
+  }
+  // A house number, a unit and nothing else say nothing of where: blank.
+  if (std::all_of(words.view().begin(), words.view().end(), NamesNoStreet)) {
+    person.street = {};
+    return;
+  }
+  std::array<char, 64> joined;
+  Assign(person.street, Join(words.view(), joined));
   std::string_view street = person.street.view();
   size_t number = 0;
-  if (!street.empty() && street[0] >= '0' && street[0] <= '9') {
+  if (!street.empty() && IsDigit(street[0])) {
     number = std::min(street.find(' '), street.size());
   }
   person.house_number_size = uint8_t(number);
@@ -248,8 +442,6 @@ LineSketch SketchOf(std::string_view bytes) {
   if (text.size() == 1) sketch.bigrams = uint64_t(1) << (uint8_t(text[0]) % 64);
   return sketch;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether the line `bytes` holds `name` again: the whole name, or the
 // name's family name (its last word of two letters or more that holds no
@@ -354,7 +546,12 @@ std::string Birthday::text() const {
 std::string_view Person::street_name() const {
   std::string_view text = street.view();
   if (house_number_size == 0) return text;
-  return text.substr(std::min<size_t>(text.size(), house_number_size + 1u));
+  if (house_number_at == 0) {
+    return text.substr(std::min<size_t>(text.size(), house_number_size + 1u));
+  }
+  std::string_view name = text.substr(0, house_number_at - 1u);
+  if (name.ends_with(" BOX")) name.remove_suffix(4);
+  return name;
 }
 
 std::string NormalisedText(std::string_view bytes, size_t capacity) {

@@ -96,10 +96,16 @@ struct Person {
   // SMITH" for "Mr. Smith, Bob Jr.".
   ShortText<29> name;
   // The street, normalised, its words in canonical form ("123 N MAIN ST"),
-  // and how many of its first bytes are the house number ("123": 3; 0 when
-  // the street does not begin with a number).
+  // and where in it the house number is: its first bytes ("123": size 3,
+  // at 0), or, for a box, the box's number at its end ("PO BOX 12": size 2
+  // at 7; "RR 2 BOX 12"); size 0 when there is none. A box in any of its
+  // writings has one form: PO BOX 12, PMB 12, RR 2 BOX 12, HC 1 BOX 5, or a
+  // route alone, RR 2. A street without a street name (a house number or
+  // a unit alone: "12", "#12 A", "APT 4", "12-14") is blank: it says
+  // nothing of where.
   ShortText<29> street;
   uint8_t house_number_size = 0;
+  uint8_t house_number_at = 0;
   Birthday birthday;
   uint8_t phone_count = 0;  // phones[0 .. phone_count)
   // The generation the name gave and `name` leaves out: a father and his
@@ -110,9 +116,10 @@ struct Person {
   LineSketch line4;  // mail_line4, or a user's unread field at offset 95
 
   std::string_view house_number() const {
-    return street.view().substr(0, house_number_size);
+    return street.view().substr(house_number_at, house_number_size);
   }
-  // The street without its house number and the blank after it.
+  // The street without its house number and the blank after it; a box's
+  // is where it is, without the word BOX: "PO", "PMB", "RR 2", "HC 1".
   std::string_view street_name() const;
 };
 static_assert(sizeof(Person) <= 128);

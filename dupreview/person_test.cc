@@ -97,10 +97,14 @@ TEST(PersonTest, StreetsHaveOneFormForCommonAbbreviations) {
       {"123 n. main st.", "123 N MAIN ST", "123", "N MAIN ST"},
       {"45-B Oak Avenue Apt 3", "45 B OAK AVE APT 3", "45", "B OAK AVE APT 3"},
       {"9 Elm Boulevard", "9 ELM BLVD", "9", "ELM BLVD"},
-      {"P.O. Box 55", "PO BOX 55", "", "PO BOX 55"},
-      {"Post Office Box 55", "PO BOX 55", "", "PO BOX 55"},
       {"1 First Ct", "1 1ST CT", "1", "1ST CT"},
       {"77 Lakeview Drive", "77 LAKEVIEW DR", "77", "LAKEVIEW DR"},
+      {"12 Box Elder Rd", "12 BOX ELDER RD", "12", "BOX ELDER RD"},
+      {"Box Elder Rd", "BOX ELDER RD", "", "BOX ELDER RD"},
+      {"Route 66", "RTE 66", "", "RTE 66"},  // a highway, no box on it
+      {"1200 Rt. 9", "1200 RTE 9", "1200", "RTE 9"},
+      {"123 Main St PO Box 5", "123 MAIN ST PO BOX 5", "123",
+       "MAIN ST PO BOX 5"},
       {"   ", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -109,6 +113,103 @@ TEST(PersonTest, StreetsHaveOneFormForCommonAbbreviations) {
     EXPECT_EQ(person.street.view(), c.normalised) << c.stored;
     EXPECT_EQ(person.house_number(), c.number) << c.stored;
     EXPECT_EQ(person.street_name(), c.name) << c.stored;
+  }
+}
+
+// One box, one form, whatever the writing: its number is the house number,
+// the box (at the post office, on a route) the street's name.
+TEST(PersonTest, BoxesHaveOneFormHoweverWritten) {
+  struct Case {
+    std::string_view stored, normalised, number, name;
+  } cases[] = {
+      {"PO BOX 12", "PO BOX 12", "12", "PO"},
+      {"P.O. Box 12", "PO BOX 12", "12", "PO"},
+      {"p o box 12", "PO BOX 12", "12", "PO"},
+      {"  P. O.  Box   #12 ", "PO BOX 12", "12", "PO"},
+      {"PO BOX #12", "PO BOX 12", "12", "PO"},
+      {"P.O.B. 12", "PO BOX 12", "12", "PO"},
+      {"P O B 12", "PO BOX 12", "12", "PO"},
+      {"POB 12", "PO BOX 12", "12", "PO"},
+      {"POBOX 12", "PO BOX 12", "12", "PO"},
+      {"pobox12", "PO BOX 12", "12", "PO"},
+      {"BOX12", "PO BOX 12", "12", "PO"},
+      {"Box 12", "PO BOX 12", "12", "PO"},
+      {"BX 12", "PO BOX 12", "12", "PO"},
+      {"Post Office Box 12", "PO BOX 12", "12", "PO"},
+      {"PO Drawer 12", "PO BOX 12", "12", "PO"},
+      {"Drawer 12", "PO BOX 12", "12", "PO"},
+      {"PO Box No. 12", "PO BOX 12", "12", "PO"},
+      {"PO 12", "PO BOX 12", "12", "PO"},
+      {"PMB 12", "PMB 12", "12", "PMB"},
+      {"RR 2 BOX 12", "RR 2 BOX 12", "12", "RR 2"},
+      {"R.R. 2, Box 12", "RR 2 BOX 12", "12", "RR 2"},
+      {"Rural Route 2 Box 12", "RR 2 BOX 12", "12", "RR 2"},
+      {"RFD 2 BOX 12", "RR 2 BOX 12", "12", "RR 2"},
+      {"Rte 2 Box 12", "RR 2 BOX 12", "12", "RR 2"},
+      {"rr2 box12", "RR 2 BOX 12", "12", "RR 2"},
+      {"BOX 12 RR 2", "RR 2 BOX 12", "12", "RR 2"},
+      {"Box 12, R.R. #2", "RR 2 BOX 12", "12", "RR 2"},
+      {"3 RR BOX 7", "RR 3 BOX 7", "7", "RR 3"},
+      {"RR 2", "RR 2", "", "RR 2"},
+      {"3 RR BOX", "RR 3", "", "RR 3"},
+      {"HC 1 BOX 5", "HC 1 BOX 5", "5", "HC 1"},
+      {"HCR 1 Box 5", "HC 1 BOX 5", "5", "HC 1"},
+      {"Star Route 1, Box 5", "HC 1 BOX 5", "5", "HC 1"},
+  };
+  for (const Case& c : cases) {
+    Person person =
+        PersonOfRegistration(Registration("X", "", c.stored, ""), 1);
+    EXPECT_EQ(person.street.view(), c.normalised) << c.stored;
+    EXPECT_EQ(person.house_number(), c.number) << c.stored;
+    EXPECT_EQ(person.street_name(), c.name) << c.stored;
+  }
+}
+
+// A house number or a unit alone names no street: blank, as if nothing
+// were written. A word that names one keeps the street.
+TEST(PersonTest, StreetsWithoutAStreetNameAreBlank) {
+  struct Case {
+    std::string_view stored;
+    bool blank;
+  } cases[] = {
+      {"12", true},
+      {"12 A", true},
+      {"#12", true},
+      {"12A", true},
+      {"APT 4", true},
+      {"Unit 4B", true},
+      {"12-14", true},
+      {"12 1/2", true},
+      {"12 Apt 4", true},
+      {"Suite 100", true},
+      {"Lot 7", true},
+      {"12 N", true},
+      {"PO Box", true},
+      {"Box", true},
+      {"RR", true},
+      {"---", true},
+      {"12 A St", false},
+      {"12 Main", false},
+      {"12 1st", false},
+      {"N St", false},
+      {"Main St", false},
+      {"Route 9", false},
+      {"General Delivery", false},
+  };
+  for (const Case& c : cases) {
+    UserIdRecord record;
+    std::memset(record.bytes.data(), ' ', record.bytes.size());
+    Put(record.bytes, UserIdRecord::kStreetAddress, c.stored);
+    Person user = PersonOfUser(record, 1);
+    Person registration =
+        PersonOfRegistration(Registration("X", "", c.stored, ""), 1);
+    for (const Person& person : {user, registration}) {
+      EXPECT_EQ(person.street.blank(), c.blank)
+          << c.stored << ": " << person.street.view();
+      if (c.blank) {
+        EXPECT_EQ(person.house_number(), "") << c.stored;
+      }
+    }
   }
 }
 

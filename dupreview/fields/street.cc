@@ -23,6 +23,51 @@ bool NumbersClose(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether both streets hold the same digits in the same order, and some:
+// a box whose word was mistyped ("PO BOXX 1234") is not read as a box and
+// so has no house number, yet its number is the other's. Only for a street
+// without a house number: 12 MAIN ST APT 3 is not 1 MAIN ST APT 23.
+bool SameDigits(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0, seen = 0;
+  while (true) {
+    while (i < a.size() && !digit(a[i])) ++i;
+    while (j < b.size() && !digit(b[j])) ++j;
+    if (i == a.size() || j == b.size()) break;
+    if (a[i++] != b[j++]) return false;
+    ++seen;
+  }
+  return i == a.size() && j == b.size() && seen > 0;
+}
+
+// The kind of street a name ends in (ST, AVE, RD, ...): its last such word
+// after its first (a first ST is a saint, "ST CHARLES"); empty for none.
+std::string_view StreetType(std::string_view name) {
+  static constexpr std::string_view kTypes[] = {
+      "ST",  "AVE", "RD",   "DR",  "LN",  "CT",   "BLVD", "PL",
+      "CIR", "TER", "PKWY", "HWY", "SQ",  "TRL",  "WAY",  "EXPY",
+      "FWY", "ALY", "CRES", "PT",  "RTE", "LOOP", "PIKE", "ROW"};
+  std::string_view type;
+  size_t at = name.find(' ');
+  while (at != std::string_view::npos) {
+    size_t begin = at + 1;
+    at = name.find(' ', begin);
+    std::string_view word = name.substr(begin, at - begin);
+    for (std::string_view t : kTypes) {
+      if (word == t) type = t;
+    }
+  }
+  return type;
+}
+
+// Oak Street and Oak Avenue are two streets a town may well have both of:
+// a street alike under another kind of street is not one address spelled
+// differently.
+bool OtherStreetTypes(std::string_view a, std::string_view b) {
+  std::string_view ta = StreetType(a), tb = StreetType(b);
+  return !ta.empty() && !tb.empty() && ta != tb;
+}
+
 }  // namespace
 
 Level CompareStreets(const Person& a, const Person& b) {
@@ -38,12 +83,13 @@ Level CompareStreets(const Person& a, const Person& b) {
     // for a pair of very short names, which the whole street decides.
     bool near = JaroWinklerAtLeast(ma, mb, 0.70);
     if ((near || ma.size() < 4 || mb.size() < 4) &&
-        JaroWinklerAtLeast(sa, sb, 0.92)) {
+        JaroWinklerAtLeast(sa, sb, 0.92) && !OtherStreetTypes(ma, mb)) {
       return Level::kClose;
     }
     if (near) return Level::kNumberCloseName;
-  } else if ((same_number || NumbersClose(na, nb)) &&
-             JaroWinklerAtLeast(sa, sb, 0.92)) {
+  } else if ((same_number || NumbersClose(na, nb) ||
+              ((na.empty() || nb.empty()) && SameDigits(sa, sb))) &&
+             JaroWinklerAtLeast(sa, sb, 0.92) && !OtherStreetTypes(ma, mb)) {
     return Level::kClose;
   }
   if (!ma.empty() && ma == mb) return Level::kSameName;
