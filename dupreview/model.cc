@@ -492,12 +492,15 @@ double RatioOutsideBlock(const Pattern& p, const ModelParameters& model) {
 // taken from those weights and the random pairs. Judged without the
 // address, a move of people told apart by name and birthday is seen as
 // often as it happens, however unlikely the fields' own weights make it;
-// namesakes who share nothing else are not taken for movers. The prior
-// odds come from the expected number of true pairs, worked out again with
-// the corrections until they settle.
+// namesakes who share nothing else are not taken for movers. Judged with
+// it, a rare move would first be made unlikely by its own state and then
+// be learned from as unlikely, each round less, until a move cost as
+// much as the fields' disagreements counted one by one. The prior odds
+// come from the expected number of true pairs, worked out again with the
+// corrections until they settle.
 void LearnAddressBlock(const std::vector<Pattern>& patterns,
                        const PatternCounts& random, double all_pairs,
-                       double start, bool whole, ModelParameters& model) {
+                       double start, ModelParameters& model) {
   const std::vector<WeighedPattern> random_patterns = Weighed(random);
   std::vector<WeighedPattern> weighed;
   double expected = start;
@@ -507,7 +510,7 @@ void LearnAddressBlock(const std::vector<Pattern>& patterns,
     double odds = expected / (all_pairs - expected);
     weighed.clear();
     for (const Pattern& p : patterns) {
-      double r = odds * (whole ? Ratio(p, model) : RatioOutsideBlock(p, model));
+      double r = odds * RatioOutsideBlock(p, model);
       double w = p.label >= 0 ? p.label : r / (1 + r);
       weighed.push_back({ComparisonOfPattern(p), w * p.count});
     }
@@ -1014,15 +1017,17 @@ ModelParameters Learn(const LearnInput& input) {
   if (learn) SameStreetU(patterns, nullptr, model);
   KeepInOrder(model);
   if (learn) {
-    // First from what the name and birthday say, then from every field
-    // and the block's corrections: expectation-maximisation started where
-    // a move is not yet unlikely.
+    // m of the block's fields first from what the name and birthday say,
+    // then from every field and the block's corrections: expectation-
+    // maximisation started where a move is not yet unlikely. The
+    // corrections each time from the name and birthday alone
+    // (LearnAddressBlock).
     const double start = kDefaultMatchesPerRecord * input.size.new_records;
     for (bool whole : {false, true}) {
       AddressMFromPersonFields(patterns, input.size.all_pairs(), start, whole,
                                model);
       LearnAddressBlock(patterns, *input.random, input.size.all_pairs(), start,
-                        whole, model);
+                        model);
     }
   }
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;

@@ -28,8 +28,9 @@
 // name and birthday over those whose street and phone agree. A blank field
 // is missing data there too. The expected number of true pairs is then the
 // one at which the candidates' probabilities add up to it; the address
-// block's corrections come from the candidates weighed by those
-// probabilities against the random pairs, a few rounds of the two in
+// block's corrections come from the candidates weighed by what their name
+// and birthday say (the block's own fields would make a rare move unlikely
+// and learn it so) against the random pairs, a few rounds of the two in
 // turn (LearnAddressBlock). Pairs a reviewer
 // decided are learned from as undecided candidates; their verdicts then
 // move m beside that estimate, as pseudo-counts, each level by no more

@@ -538,13 +538,13 @@ const PairKind kOthers = {
       {{L::kExact, 0.15}},
       {{L::kExact, 0.3}, {L::kClose, 0.05}}}}};
 
-ModelParameters LearnedFromKinds() {
+// `movers` of kMoved's kind (its own count where negative).
+ModelParameters LearnedFromKinds(int movers = -1) {
   std::mt19937_64 random(1996);
   PatternCounts candidates, random_pairs;
   for (const PairKind* kind : {&kStayed, &kMoved, &kHousehold, &kOthers}) {
-    for (int i = 0; i < kind->count; ++i) {
-      candidates.Add(DrawKind(*kind, random));
-    }
+    int count = kind == &kMoved && movers >= 0 ? movers : kind->count;
+    for (int i = 0; i < count; ++i) candidates.Add(DrawKind(*kind, random));
   }
   const Truth truth = KnownParameters();
   for (int i = 0; i < 400000; ++i) {
@@ -619,6 +619,59 @@ TEST(ModelTest, AMoveCountsOnceAndAHouseholdIsNoPerson) {
   zip.levels = cases[4].levels;
   EXPECT_TRUE(WeighedAtOneAddress(Field::kPhone, zip));
   EXPECT_TRUE(WeighedAtOneAddress(Field::kName, zip));
+}
+
+// However few of the true pairs moved, a move is learned as one change:
+// the block's correction is learned from what the name and birthday say of
+// each candidate. Judged by every field, the correction's own state would
+// first make the movers unlikely and then learn from them as such, each
+// round a little less.
+TEST(ModelTest, AFewMoversAreStillFoundOnTheirNameAndBirthday) {
+  const Person nobody;
+  for (int movers : {25, 60, 150}) {
+    ModelParameters model = LearnedFromKinds(movers);
+    ASSERT_EQ(model.source, ModelSource::kLearned);
+    EXPECT_EQ(OutOfOrder(model), "") << movers;
+    Scorer scorer(model, PairingSize::Of(Pairing::kDefault, 2000, 30000),
+                  nullptr);
+    struct Case {
+      std::string_view what;
+      std::array<Level, kFieldCount> levels;  // in Field order
+      bool listed;
+      // Whether the block's correction gives back at least 2 bits of what
+      // the fields that changed together cost.
+      bool one_change = false;
+    } cases[] = {
+        {"moved to another town",
+         {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kDifferent,
+          L::kDifferent},
+         true,
+         true},
+        {"moved, line 2 the name again",
+         {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kBlank,
+          L::kDifferent},
+         true,
+         true},
+        {"namesake elsewhere, no birthday",
+         {L::kExact, L::kBlank, L::kDifferent, L::kDifferent, L::kDifferent,
+          L::kDifferent},
+         false},
+        {"household member",
+         {L::kSharedWord, L::kDifferent, L::kExact, L::kAllDigits, L::kExact,
+          L::kExact},
+         false},
+    };
+    for (const Case& c : cases) {
+      Comparison comparison;
+      comparison.levels = c.levels;
+      PairScore score = scorer.Score(comparison, nobody, nobody);
+      EXPECT_EQ(score.probability() > 0.5, c.listed)
+          << movers << " movers, " << c.what << ": " << score.score;
+      if (c.one_change) {
+        EXPECT_GE(score.address, 20) << movers << " movers, " << c.what;
+      }
+    }
+  }
 }
 
 // The bound from the cheap fields is at least the score of every pair
