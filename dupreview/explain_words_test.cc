@@ -330,6 +330,19 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
       "common birthday: 400 of 60,000 users were born on it, so it counts "
       "less (together at most 10.0 either way).");
   EXPECT_EQ(common.score.term_frequency, -100);
+  // Names that agree on the given name alone, as after a marriage, count
+  // by how many users have that given name.
+  Pair married({{kName, "ZEBEDEE QUINN"}}, {{kName, "ZEBEDEE HALL"}}, scorer);
+  ASSERT_EQ(married.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(married),
+            "A rare given name: 1 of 60,000 users has it, so it counts more.");
+  EXPECT_GT(married.score.term_frequency, 0);
+  Pair johns({{kName, "JOHN BROWN"}}, {{kName, "JOHN SMITH"}}, scorer);
+  ASSERT_EQ(johns.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(johns),
+            "A common given name: 400 of 60,000 users have it, so it counts "
+            "less.");
+  EXPECT_LT(johns.score.term_frequency, married.score.term_frequency);
 }
 
 TEST(ReasonsTest, SharesAndOddsReadAsAPersonCountsThem) {

@@ -1070,6 +1070,14 @@ namespace {
 
 uint64_t NameHash(std::string_view name) { return Fnv1a64(name); }
 
+// The slot of the given name of `name` (its first word, where it has two
+// words or more, the first more than an initial), or -1 when it has none.
+long GivenNameSlot(std::string_view name) {
+  size_t space = name.find(' ');
+  if (space == std::string_view::npos || space < 2) return -1;
+  return long(Fnv1a64(name.substr(0, space)) % TermCounts::kGivenNameSlots);
+}
+
 size_t BirthdayIndex(const Birthday& b) {
   return (size_t(b.month) * 32 + b.day) * 101 + b.year;
 }
@@ -1090,6 +1098,10 @@ void TermCounts::Add(const Person& old) {
     if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
     ++birthdays_[BirthdayIndex(old.birthday)];
   }
+  if (long slot = GivenNameSlot(old.name.view()); slot >= 0) {
+    if (given_.empty()) given_.resize(kGivenNameSlots);
+    ++given_[size_t(slot)];
+  }
 }
 
 void TermCounts::Merge(TermCounts&& other) {
@@ -1100,6 +1112,10 @@ void TermCounts::Merge(TermCounts&& other) {
     for (size_t i = 0; i < kBirthdayIndexes; ++i) {
       birthdays_[i] += other.birthdays_[i];
     }
+  }
+  if (!other.given_.empty()) {
+    if (given_.empty()) given_.resize(kGivenNameSlots);
+    for (size_t i = 0; i < kGivenNameSlots; ++i) given_[i] += other.given_[i];
   }
   other = TermCounts();
 }
@@ -1116,6 +1132,12 @@ uint32_t TermCounts::NameCount(const Person& person) const {
 uint32_t TermCounts::BirthdayCount(const Person& person) const {
   if (person.birthday.blank() || birthdays_.empty()) return 0;
   return birthdays_[BirthdayIndex(person.birthday)];
+}
+
+uint32_t TermCounts::GivenNameCount(const Person& person) const {
+  long slot = GivenNameSlot(person.name.view());
+  if (slot < 0 || given_.empty()) return 0;
+  return given_[size_t(slot)];
 }
 
 double ProbabilityOfScore(int32_t tenths) {
@@ -1166,6 +1188,9 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
       model[Field::kName].u[size_t(LevelIndex(Field::kName, Level::kExact))];
   exact_u_[1] = model[Field::kBirthday]
                     .u[size_t(LevelIndex(Field::kBirthday, Level::kExact))];
+  given_name_u_ =
+      model[Field::kName]
+          .u[size_t(LevelIndex(Field::kName, Level::kGivenNameOnly))];
   double all = size.all_pairs();
   double expected = model.matches_per_record * size.new_records;
   if (all > 0) {
@@ -1247,6 +1272,15 @@ TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
   if (comparison[Field::kName] == Level::kExact) {
     parts.name_holders = terms_->NameCount(old);
     parts.name_bits = bits(parts.name_holders, exact_u_[0]);
+  } else if (comparison[Field::kName] == Level::kGivenNameOnly) {
+    // u of the level is the share of random pairs whose given names agree,
+    // about the average share of records holding one; this given name's
+    // own share takes its place.
+    parts.given_name = true;
+    parts.name_holders = terms_->GivenNameCount(old);
+    if (parts.name_holders > 0) {
+      parts.name_bits = bits(parts.name_holders, given_name_u_);
+    }
   }
   if (comparison[Field::kBirthday] == Level::kExact) {
     parts.birthday_holders = terms_->BirthdayCount(old);

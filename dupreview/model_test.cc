@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "dupreview/model_file.h"
@@ -718,6 +719,77 @@ TEST(ModelTest, TheCheapFieldsBoundEveryScore) {
     walk(walk, 0);
     EXPECT_GT(checked, 0);
   }
+}
+
+// A user of userid.dta with this name and birthday, the rest blank.
+Person UserNamed(std::string_view name, std::string_view birthday,
+                 long number) {
+  UserIdRecord record;
+  std::memset(record.bytes.data(), ' ', record.bytes.size());
+  std::memcpy(record.bytes.data() + UserIdRecord::kUserId.offset, name.data(),
+              name.size());
+  std::memcpy(record.bytes.data() + UserIdRecord::kBirthday.offset,
+              birthday.data(), birthday.size());
+  return PersonOfUser(record, number);
+}
+
+// The bound from the cheap fields holds with the term-frequency term too:
+// a rare given name shared alone raises the score of a pair whose name is
+// not yet compared, and a common full name lowers it.
+TEST(ModelTest, TheCheapFieldsBoundHoldsWithRareAndCommonNames) {
+  TermCounts terms;
+  std::vector<Person> olds = {UserNamed("ZEBEDEE HALL", "07/04/70", 1),
+                              UserNamed("JOHN SMITH", "01/01/70", 2)};
+  for (const Person& old : olds) terms.Add(old);
+  for (int i = 0; i < 400; ++i) {
+    terms.Add(UserNamed("JOHN SMITH", "01/01/70", 3 + i));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    terms.Add(UserNamed("USER " + std::to_string(i), "", 500 + i));
+  }
+  terms.Seal();
+  // A model file may weigh a given name shared alone nearly as an exact
+  // name (here, most true pairs married), and a name at one address as
+  // anywhere, in order as it is.
+  ModelParameters model = DefaultParameters();
+  FieldParameters& name = model[Field::kName];
+  name.u_same_street = name.u;
+  const size_t exact = size_t(LevelIndex(Field::kName, Level::kExact));
+  const size_t given = size_t(LevelIndex(Field::kName, Level::kGivenNameOnly));
+  name.m[given] += name.m[exact] - 0.1;
+  name.m[exact] = 0.1;
+  // The levels between them no rarer among true pairs than the given name
+  // alone: kept in order, they weigh as it does.
+  for (size_t i = exact + 1; i < given; ++i) {
+    name.m[given] += name.m[i] - 1e-6;
+    name.m[i] = 1e-6;
+  }
+  KeepInOrder(model);
+  ASSERT_EQ(OutOfOrder(model), "");
+  Scorer scorer(model, PairingSize::Of(Pairing::kDefault, 2000, 3402), &terms);
+  ScoreBound bound(scorer);
+  const Person fresh = UserNamed("ZEBEDEE QUINN", "07/04/70", 9999);
+  for (const Person& old : olds) {
+    for (Level name : LevelsOf(Field::kName)) {
+      for (Level birthday : LevelsOf(Field::kBirthday)) {
+        for (Level street : LevelsOf(Field::kStreet)) {
+          Comparison pair;
+          pair[Field::kName] = name;
+          pair[Field::kBirthday] = birthday;
+          pair[Field::kStreet] = street;
+          Comparison cheap = pair;
+          cheap[Field::kName] = cheap[Field::kStreet] = Level::kBlank;
+          ASSERT_GE(bound.Of(cheap, fresh, old),
+                    scorer.Score(pair, fresh, old).score)
+              << LevelName(name) << " " << LevelName(birthday) << " "
+              << LevelName(street);
+        }
+      }
+    }
+  }
+  Comparison married;
+  married[Field::kName] = Level::kGivenNameOnly;
+  EXPECT_GT(scorer.Score(married, fresh, olds[0]).term_frequency, 0);
 }
 
 TEST(ModelTest, ProbabilityAndThresholdScoreAgree) {

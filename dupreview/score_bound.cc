@@ -27,11 +27,17 @@ int32_t ScoreBound::Of(const Comparison& cheap, const Person& fresh,
   exact_name[Field::kStreet] = Level::kBlank;
   Comparison other = cheap;
   other[Field::kName] = other[Field::kStreet] = Level::kBlank;
+  // A name that agrees on the given name alone has a term of its own, which
+  // a rare given name makes larger than none.
+  Comparison given_name = other;
+  given_name[Field::kName] = Level::kGivenNameOnly;
   PairScore with = scorer_.Score(exact_name, fresh, old);
   PairScore without = scorer_.Score(other, fresh, old);
+  PairScore given = scorer_.Score(given_name, fresh, old);
   size_t at = Place(cheap);
+  int32_t other_term = std::max(without.term_frequency, given.term_frequency);
   return std::max(with.prior + with.term_frequency + exact_[at],
-                  without.prior + without.term_frequency + other_[at]);
+                  without.prior + other_term + other_[at]);
 }
 
 size_t ScoreBound::Place(const Comparison& c) {
