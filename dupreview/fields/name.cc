@@ -476,6 +476,17 @@ bool GivenNamesPlainlyDiffer(const NameWords& ta, const NameWords& tb) {
   return true;
 }
 
+// Whether the family names (the last words) are one name as typed with a
+// slip or two: the same letters but one changed, added, dropped or swapped
+// (two in names of nine letters together).
+bool FamilyNamesOneWithSlips(const NameWords& ta, const NameWords& tb) {
+  std::string_view a = ta.words[size_t(ta.count - 1)];
+  std::string_view b = tb.words[size_t(tb.count - 1)];
+  if (a.size() < 2 || b.size() < 2) return false;
+  int slips = a.size() + b.size() >= 9 ? 2 : 1;
+  return SlipsApart(a, b, slips) <= slips;
+}
+
 // Whether the given names are one name (or forms of it) and the family
 // names differ, as after a marriage: another name, or the old one kept
 // beside the new ("MARY SMITH JONES").
@@ -531,6 +542,12 @@ Level WordLevel(std::string_view a, std::string_view b, const NameWords& ta,
   // A nickname for the given name and another family name share no word.
   if (ta.count >= 2 && tb.count >= 2 && OnlyGivenNamesAgree(ta, tb)) {
     return Level::kGivenNameOnly;
+  }
+  // One family name with a slip in it, the given names plainly another's:
+  // twins or others of one family, one of them mistyped.
+  if (ta.count >= 2 && tb.count >= 2 && FamilyNamesOneWithSlips(ta, tb) &&
+      GivenNamesPlainlyDiffer(ta, tb)) {
+    return Level::kFamilyNameOnly;
   }
   return WholeNameLevel(a, b, ta, tb);
 }
