@@ -185,7 +185,7 @@ std::string TermWords(std::string_view what,
 }
 
 std::string RarityWords(const PairFacts& pair) {
-  TermParts terms = pair.scorer.Terms(pair.comparison, pair.old);
+  TermParts terms = pair.scorer.Terms(pair.comparison, pair.fresh, pair.old);
   if (!terms.used) {
     return "How rare a name or birthday is counts from " +
            Grouped(uint64_t(kLeastTermRecords)) +

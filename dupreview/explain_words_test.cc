@@ -312,7 +312,8 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
   };
   add("ZEBEDEE QUINN", "07/04/70");
   for (int i = 0; i < 400; ++i) add("JOHN SMITH", "01/01/70");
-  for (int i = 0; i < 59599; ++i) add("USER " + std::to_string(i), "");
+  add("JOHNNY HALL", "");
+  for (int i = 0; i < 59598; ++i) add("USER " + std::to_string(i), "");
   terms.Seal();
   const Scorer scorer = DefaultScorer(&terms, 60000);
   auto rarity = [&](const Pair& pair) {
@@ -343,6 +344,10 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
             "A common given name: 400 of 60,000 users have it, so it counts "
             "less.");
   EXPECT_LT(johns.score.term_frequency, married.score.term_frequency);
+  // JOHNNY is rare as written, but the two share the name JOHN.
+  Pair johnny({{kName, "JOHN BROWN"}}, {{kName, "JOHNNY HALL"}}, scorer);
+  ASSERT_EQ(johnny.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(johnny), rarity(johns));
 }
 
 TEST(ReasonsTest, SharesAndOddsReadAsAPersonCountsThem) {

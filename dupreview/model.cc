@@ -1245,18 +1245,18 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   }
   score.address = address_[size_t(BlockStateOf(comparison))];
   total += score.address;
-  TermParts terms = Terms(comparison, old);
+  TermParts terms = Terms(comparison, fresh, old);
   if (terms.used) {
     score.term_frequency = Tenths(std::clamp(
         terms.name_bits + terms.birthday_bits, -kMostTermBits, kMostTermBits));
     total += score.term_frequency;
   }
-  (void)fresh;
   score.score = total;
   return score;
 }
 
-TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
+TermParts Scorer::Terms(const Comparison& comparison, const Person& fresh,
+                        const Person& old) const {
   TermParts parts;
   if (terms_ == nullptr || old_records_ < kLeastTermRecords) return parts;
   parts.used = true;
@@ -1274,10 +1274,13 @@ TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
     parts.name_bits = bits(parts.name_holders, exact_u_[0]);
   } else if (comparison[Field::kName] == Level::kGivenNameOnly) {
     // u of the level is the share of random pairs whose given names agree,
-    // about the average share of records holding one; this given name's
-    // own share takes its place.
+    // about the average share of old records holding one; this given
+    // name's own share takes its place.
     parts.given_name = true;
-    parts.name_holders = terms_->GivenNameCount(old);
+    // The two may write it differently (LIZ and LISA): the more common
+    // form says how rare the name is.
+    parts.name_holders =
+        std::max(terms_->GivenNameCount(fresh), terms_->GivenNameCount(old));
     if (parts.name_holders > 0) {
       parts.name_bits = bits(parts.name_holders, given_name_u_);
     }

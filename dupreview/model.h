@@ -266,7 +266,8 @@ int32_t ScoreAbove(double probability);
 // hold the name and the birthday the pair agrees on exactly (0 where it
 // does not), out of how many, and the bits each adds (before the sum is
 // held within kMostTermBits). Where the names agree on the given name
-// alone (as after a marriage), the name's part is that of the given name:
+// alone (as after a marriage), the name's part is that of the given name,
+// of the two records' forms of it the one more old records hold:
 // two strangers called MARY share a birthday far more often than two
 // called WILHELMINA, and a rare given name says more of one person.
 struct TermParts {
@@ -299,7 +300,8 @@ class Scorer {
   };
   Shares SharesOf(Field field, const Comparison& comparison) const;
   // The parts of the pair's term-frequency term.
-  TermParts Terms(const Comparison& comparison, const Person& old) const;
+  TermParts Terms(const Comparison& comparison, const Person& fresh,
+                  const Person& old) const;
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
   // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
