@@ -341,10 +341,11 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
   Pair johns({{kName, "JOHN BROWN"}}, {{kName, "JOHN SMITH"}}, scorer);
   ASSERT_EQ(johns.comparison[Field::kName], Level::kGivenNameOnly);
   EXPECT_EQ(rarity(johns),
-            "A common given name: 400 of 60,000 users have it, so it counts "
+            "A common given name: 401 of 60,000 users have it, so it counts "
             "less.");
   EXPECT_LT(johns.score.term_frequency, married.score.term_frequency);
-  // JOHNNY is rare as written, but the two share the name JOHN.
+  // JOHNNY is rare as written, but the two share the name JOHN: JOHNNY
+  // HALL is one of the 401.
   Pair johnny({{kName, "JOHN BROWN"}}, {{kName, "JOHNNY HALL"}}, scorer);
   ASSERT_EQ(johnny.comparison[Field::kName], Level::kGivenNameOnly);
   EXPECT_EQ(rarity(johnny), rarity(johns));

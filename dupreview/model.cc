@@ -1072,10 +1072,13 @@ uint64_t NameHash(std::string_view name) { return Fnv1a64(name); }
 
 // The slot of the given name of `name` (its first word, where it has two
 // words or more, the first more than an initial), or -1 when it has none.
+// A short form counts as the full name it stands for: LIZ and LISA are
+// both ELIZABETH, as the name's levels take them.
 long GivenNameSlot(std::string_view name) {
   size_t space = name.find(' ');
   if (space == std::string_view::npos || space < 2) return -1;
-  return long(Fnv1a64(name.substr(0, space)) % TermCounts::kGivenNameSlots);
+  return long(Fnv1a64(FullNameOf(name.substr(0, space))) %
+              TermCounts::kGivenNameSlots);
 }
 
 size_t BirthdayIndex(const Birthday& b) {
@@ -1245,14 +1248,23 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   }
   score.address = address_[size_t(BlockStateOf(comparison))];
   total += score.address;
-  TermParts terms = Terms(comparison, fresh, old);
-  if (terms.used) {
-    score.term_frequency = Tenths(std::clamp(
-        terms.name_bits + terms.birthday_bits, -kMostTermBits, kMostTermBits));
-    total += score.term_frequency;
-  }
+  score.term_frequency = TermTenths(Terms(comparison, fresh, old));
+  total += score.term_frequency;
   score.score = total;
   return score;
+}
+
+int16_t Scorer::TermTenths(const TermParts& parts, bool with_name) {
+  if (!parts.used) return 0;
+  double bits = parts.birthday_bits + (with_name ? parts.name_bits : 0);
+  return Tenths(std::clamp(bits, -kMostTermBits, kMostTermBits));
+}
+
+double Scorer::MostGivenNameBits() const {
+  if (terms_ == nullptr || old_records_ < kLeastTermRecords) return 0;
+  double others = within_ ? old_records_ - 1 : old_records_;
+  return given_name_u_ > 0 ? std::max(0.0, std::log2(given_name_u_ * others))
+                           : 0.0;
 }
 
 TermParts Scorer::Terms(const Comparison& comparison, const Person& fresh,
@@ -1276,11 +1288,11 @@ TermParts Scorer::Terms(const Comparison& comparison, const Person& fresh,
     // u of the level is the share of random pairs whose given names agree,
     // about the average share of old records holding one; this given
     // name's own share takes its place.
+    // Counted by the new record's given name, which the old one shares (as
+    // the full name both stand for): a pass that scores again from the
+    // comparisons alone has the new record only.
     parts.given_name = true;
-    // The two may write it differently (LIZ and LISA): the more common
-    // form says how rare the name is.
-    parts.name_holders =
-        std::max(terms_->GivenNameCount(fresh), terms_->GivenNameCount(old));
+    parts.name_holders = terms_->GivenNameCount(fresh);
     if (parts.name_holders > 0) {
       parts.name_bits = bits(parts.name_holders, given_name_u_);
     }

@@ -235,7 +235,8 @@ class TermCounts {
   uint32_t NameCount(const Person& person) const;
   uint32_t BirthdayCount(const Person& person) const;
   // How many old records' names begin with this person's given name (the
-  // first word of a name of two words or more): 0 where it has none.
+  // first word of a name of two words or more), or a short form of the same
+  // full name: 0 where it has none.
   uint32_t GivenNameCount(const Person& person) const;
 
  private:
@@ -267,7 +268,7 @@ int32_t ScoreAbove(double probability);
 // does not), out of how many, and the bits each adds (before the sum is
 // held within kMostTermBits). Where the names agree on the given name
 // alone (as after a marriage), the name's part is that of the given name,
-// of the two records' forms of it the one more old records hold:
+// its short forms counted with it (fields/name.h, FullNameOf):
 // two strangers called MARY share a birthday far more often than two
 // called WILHELMINA, and a rare given name says more of one person.
 struct TermParts {
@@ -302,6 +303,11 @@ class Scorer {
   // The parts of the pair's term-frequency term.
   TermParts Terms(const Comparison& comparison, const Person& fresh,
                   const Person& old) const;
+  // The term in tenths that `parts` add, with the name's part or without
+  // it, as Score adds it (0 where the board has too few records).
+  static int16_t TermTenths(const TermParts& parts, bool with_name = true);
+  // The most a given name shared alone adds: held by one old record.
+  double MostGivenNameBits() const;
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
   // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;

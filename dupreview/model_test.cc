@@ -779,10 +779,15 @@ TEST(ModelTest, TheCheapFieldsBoundHoldsWithRareAndCommonNames) {
           pair[Field::kStreet] = street;
           Comparison cheap = pair;
           cheap[Field::kName] = cheap[Field::kStreet] = Level::kBlank;
-          ASSERT_GE(bound.Of(cheap, fresh, old),
-                    scorer.Score(pair, fresh, old).score)
+          const int32_t most = bound.Of(cheap, fresh, old);
+          ASSERT_GE(most, scorer.Score(pair, fresh, old).score)
               << LevelName(name) << " " << LevelName(birthday) << " "
               << LevelName(street);
+          // Below's shortcut says what the bound says.
+          for (int32_t score : {most - 200, most, most + 1, most + 200}) {
+            ASSERT_EQ(bound.Below(cheap, fresh, old, score), most < score)
+                << score;
+          }
         }
       }
     }

@@ -574,10 +574,8 @@ int GenerationRank(Generation generation) {
 }  // namespace
 
 std::string_view FullNameOf(std::string_view word) {
-  for (const Nickname& x : kNicknames) {
-    if (x.nick == word) return x.full;
-  }
-  return word;
+  std::span<const Nickname> groups = GroupsOf(word);
+  return groups.empty() ? word : groups.front().full;
 }
 
 Level CompareNames(std::string_view a, std::string_view b) {

@@ -92,7 +92,9 @@ inline NameWords NameWordsOf(std::string_view name) {
 Level CompareNames(std::string_view a, std::string_view b);
 
 // The full name a nickname stands for ("BOB" -> "ROBERT"), or the word
-// itself when it is no known nickname. Upper-case words.
+// itself when it is no known nickname: of several, the first in
+// alphabetical order ("AL" -> "ALAN"). Upper-case words. Looked up in a
+// hash table: it is asked for every old record.
 std::string_view FullNameOf(std::string_view word);
 
 // Whether two names at one level may be those of two of one family who
