@@ -478,11 +478,16 @@ bool GivenNamesPlainlyDiffer(const NameWords& ta, const NameWords& tb) {
 
 // Whether the family names (the last words) are one name as typed with a
 // slip or two: the same letters but one changed, added, dropped or swapped
-// (two in names of nine letters together).
+// (two in names of nine letters together), the first or the last letter
+// kept.
 bool FamilyNamesOneWithSlips(const NameWords& ta, const NameWords& tb) {
   std::string_view a = ta.words[size_t(ta.count - 1)];
   std::string_view b = tb.words[size_t(tb.count - 1)];
   if (a.size() < 2 || b.size() < 2) return false;
+  // Most pairs of names are strangers': a slip leaves the first or the
+  // last letter as it was, and that is looked at before the letters are
+  // aligned.
+  if (a.front() != b.front() && a.back() != b.back()) return false;
   int slips = a.size() + b.size() >= 9 ? 2 : 1;
   return SlipsApart(a, b, slips) <= slips;
 }
