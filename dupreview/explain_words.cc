@@ -185,7 +185,7 @@ std::string TermWords(std::string_view what,
 }
 
 std::string RarityWords(const PairFacts& pair) {
-  TermParts terms = pair.scorer.Terms(pair.comparison, pair.old);
+  TermParts terms = pair.scorer.Terms(pair.comparison, pair.fresh, pair.old);
   if (!terms.used) {
     return "How rare a name or birthday is counts from " +
            Grouped(uint64_t(kLeastTermRecords)) +
@@ -195,6 +195,10 @@ std::string RarityWords(const PairFacts& pair) {
   if (pair.comparison[Field::kName] == Level::kExact) {
     parts.push_back(TermWords("name", {"has it", "have it"}, terms.name_holders,
                               terms.records, terms.name_bits));
+  } else if (terms.given_name && terms.name_holders > 0) {
+    parts.push_back(TermWords("given name", {"has it", "have it"},
+                              terms.name_holders, terms.records,
+                              terms.name_bits));
   }
   if (pair.comparison[Field::kBirthday] == Level::kExact) {
     parts.push_back(TermWords("birthday", {"was born on it", "were born on it"},

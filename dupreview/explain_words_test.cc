@@ -345,7 +345,8 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
   };
   add("ZEBEDEE QUINN", "07/04/70");
   for (int i = 0; i < 400; ++i) add("JOHN SMITH", "01/01/70");
-  for (int i = 0; i < 59599; ++i) add("USER " + std::to_string(i), "");
+  add("JOHNNY HALL", "");
+  for (int i = 0; i < 59598; ++i) add("USER " + std::to_string(i), "");
   terms.Seal();
   const Scorer scorer = DefaultScorer(&terms, 60000);
   auto rarity = [&](const Pair& pair) {
@@ -363,6 +364,24 @@ TEST(ReasonsTest, RarityNamesHowManyUsersHoldTheValue) {
       "common birthday: 400 of 60,000 users were born on it, so it counts "
       "less (together at most 10.0 either way).");
   EXPECT_EQ(common.score.term_frequency, -100);
+  // Names that agree on the given name alone, as after a marriage, count
+  // by how many users have that given name.
+  Pair married({{kName, "ZEBEDEE QUINN"}}, {{kName, "ZEBEDEE HALL"}}, scorer);
+  ASSERT_EQ(married.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(married),
+            "A rare given name: 1 of 60,000 users has it, so it counts more.");
+  EXPECT_GT(married.score.term_frequency, 0);
+  Pair johns({{kName, "JOHN BROWN"}}, {{kName, "JOHN SMITH"}}, scorer);
+  ASSERT_EQ(johns.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(johns),
+            "A common given name: 401 of 60,000 users have it, so it counts "
+            "less.");
+  EXPECT_LT(johns.score.term_frequency, married.score.term_frequency);
+  // JOHNNY is rare as written, but the two share the name JOHN: JOHNNY
+  // HALL is one of the 401.
+  Pair johnny({{kName, "JOHN BROWN"}}, {{kName, "JOHNNY HALL"}}, scorer);
+  ASSERT_EQ(johnny.comparison[Field::kName], Level::kGivenNameOnly);
+  EXPECT_EQ(rarity(johnny), rarity(johns));
 }
 
 TEST(ReasonsTest, SharesAndOddsReadAsAPersonCountsThem) {

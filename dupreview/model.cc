@@ -492,12 +492,15 @@ double RatioOutsideBlock(const Pattern& p, const ModelParameters& model) {
 // taken from those weights and the random pairs. Judged without the
 // address, a move of people told apart by name and birthday is seen as
 // often as it happens, however unlikely the fields' own weights make it;
-// namesakes who share nothing else are not taken for movers. The prior
-// odds come from the expected number of true pairs, worked out again with
-// the corrections until they settle.
+// namesakes who share nothing else are not taken for movers. Judged with
+// it, a rare move would first be made unlikely by its own state and then
+// be learned from as unlikely, each round less, until a move cost as
+// much as the fields' disagreements counted one by one. The prior odds
+// come from the expected number of true pairs, worked out again with the
+// corrections until they settle.
 void LearnAddressBlock(const std::vector<Pattern>& patterns,
                        const PatternCounts& random, double all_pairs,
-                       double start, bool whole, ModelParameters& model) {
+                       double start, ModelParameters& model) {
   const std::vector<WeighedPattern> random_patterns = Weighed(random);
   std::vector<WeighedPattern> weighed;
   double expected = start;
@@ -507,7 +510,7 @@ void LearnAddressBlock(const std::vector<Pattern>& patterns,
     double odds = expected / (all_pairs - expected);
     weighed.clear();
     for (const Pattern& p : patterns) {
-      double r = odds * (whole ? Ratio(p, model) : RatioOutsideBlock(p, model));
+      double r = odds * RatioOutsideBlock(p, model);
       double w = p.label >= 0 ? p.label : r / (1 + r);
       weighed.push_back({ComparisonOfPattern(p), w * p.count});
     }
@@ -1014,15 +1017,17 @@ ModelParameters Learn(const LearnInput& input) {
   if (learn) SameStreetU(patterns, nullptr, model);
   KeepInOrder(model);
   if (learn) {
-    // First from what the name and birthday say, then from every field
-    // and the block's corrections: expectation-maximisation started where
-    // a move is not yet unlikely.
+    // m of the block's fields first from what the name and birthday say,
+    // then from every field and the block's corrections: expectation-
+    // maximisation started where a move is not yet unlikely. The
+    // corrections each time from the name and birthday alone
+    // (LearnAddressBlock).
     const double start = kDefaultMatchesPerRecord * input.size.new_records;
     for (bool whole : {false, true}) {
       AddressMFromPersonFields(patterns, input.size.all_pairs(), start, whole,
                                model);
       LearnAddressBlock(patterns, *input.random, input.size.all_pairs(), start,
-                        whole, model);
+                        model);
     }
   }
   model.source = learn ? ModelSource::kLearned : ModelSource::kDefaults;
@@ -1065,6 +1070,17 @@ namespace {
 
 uint64_t NameHash(std::string_view name) { return Fnv1a64(name); }
 
+// The slot of the given name of `name` (its first word, where it has two
+// words or more, the first more than an initial), or -1 when it has none.
+// A short form counts as the full name it stands for: LIZ and LISA are
+// both ELIZABETH, as the name's levels take them.
+long GivenNameSlot(std::string_view name) {
+  size_t space = name.find(' ');
+  if (space == std::string_view::npos || space < 2) return -1;
+  return long(Fnv1a64(FullNameOf(name.substr(0, space))) %
+              TermCounts::kGivenNameSlots);
+}
+
 size_t BirthdayIndex(const Birthday& b) {
   return (size_t(b.month) * 32 + b.day) * 101 + b.year;
 }
@@ -1085,6 +1101,10 @@ void TermCounts::Add(const Person& old) {
     if (birthdays_.empty()) birthdays_.resize(kBirthdayIndexes);
     ++birthdays_[BirthdayIndex(old.birthday)];
   }
+  if (long slot = GivenNameSlot(old.name.view()); slot >= 0) {
+    if (given_.empty()) given_.resize(kGivenNameSlots);
+    ++given_[size_t(slot)];
+  }
 }
 
 void TermCounts::Merge(TermCounts&& other) {
@@ -1095,6 +1115,10 @@ void TermCounts::Merge(TermCounts&& other) {
     for (size_t i = 0; i < kBirthdayIndexes; ++i) {
       birthdays_[i] += other.birthdays_[i];
     }
+  }
+  if (!other.given_.empty()) {
+    if (given_.empty()) given_.resize(kGivenNameSlots);
+    for (size_t i = 0; i < kGivenNameSlots; ++i) given_[i] += other.given_[i];
   }
   other = TermCounts();
 }
@@ -1111,6 +1135,12 @@ uint32_t TermCounts::NameCount(const Person& person) const {
 uint32_t TermCounts::BirthdayCount(const Person& person) const {
   if (person.birthday.blank() || birthdays_.empty()) return 0;
   return birthdays_[BirthdayIndex(person.birthday)];
+}
+
+uint32_t TermCounts::GivenNameCount(const Person& person) const {
+  long slot = GivenNameSlot(person.name.view());
+  if (slot < 0 || given_.empty()) return 0;
+  return given_[size_t(slot)];
 }
 
 double ProbabilityOfScore(int32_t tenths) {
@@ -1161,6 +1191,9 @@ Scorer::Scorer(const ModelParameters& model, PairingSize size,
       model[Field::kName].u[size_t(LevelIndex(Field::kName, Level::kExact))];
   exact_u_[1] = model[Field::kBirthday]
                     .u[size_t(LevelIndex(Field::kBirthday, Level::kExact))];
+  given_name_u_ =
+      model[Field::kName]
+          .u[size_t(LevelIndex(Field::kName, Level::kGivenNameOnly))];
   double all = size.all_pairs();
   double expected = model.matches_per_record * size.new_records;
   if (all > 0) {
@@ -1215,18 +1248,27 @@ PairScore Scorer::Score(const Comparison& comparison, const Person& fresh,
   }
   score.address = address_[size_t(BlockStateOf(comparison))];
   total += score.address;
-  TermParts terms = Terms(comparison, old);
-  if (terms.used) {
-    score.term_frequency = Tenths(std::clamp(
-        terms.name_bits + terms.birthday_bits, -kMostTermBits, kMostTermBits));
-    total += score.term_frequency;
-  }
-  (void)fresh;
+  score.term_frequency = TermTenths(Terms(comparison, fresh, old));
+  total += score.term_frequency;
   score.score = total;
   return score;
 }
 
-TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
+int16_t Scorer::TermTenths(const TermParts& parts, bool with_name) {
+  if (!parts.used) return 0;
+  double bits = parts.birthday_bits + (with_name ? parts.name_bits : 0);
+  return Tenths(std::clamp(bits, -kMostTermBits, kMostTermBits));
+}
+
+double Scorer::MostGivenNameBits() const {
+  if (terms_ == nullptr || old_records_ < kLeastTermRecords) return 0;
+  double others = within_ ? old_records_ - 1 : old_records_;
+  return given_name_u_ > 0 ? std::max(0.0, std::log2(given_name_u_ * others))
+                           : 0.0;
+}
+
+TermParts Scorer::Terms(const Comparison& comparison, const Person& fresh,
+                        const Person& old) const {
   TermParts parts;
   if (terms_ == nullptr || old_records_ < kLeastTermRecords) return parts;
   parts.used = true;
@@ -1242,6 +1284,18 @@ TermParts Scorer::Terms(const Comparison& comparison, const Person& old) const {
   if (comparison[Field::kName] == Level::kExact) {
     parts.name_holders = terms_->NameCount(old);
     parts.name_bits = bits(parts.name_holders, exact_u_[0]);
+  } else if (comparison[Field::kName] == Level::kGivenNameOnly) {
+    // u of the level is the share of random pairs whose given names agree,
+    // about the average share of old records holding one; this given
+    // name's own share takes its place.
+    // Counted by the new record's given name, which the old one shares (as
+    // the full name both stand for): a pass that scores again from the
+    // comparisons alone has the new record only.
+    parts.given_name = true;
+    parts.name_holders = terms_->GivenNameCount(fresh);
+    if (parts.name_holders > 0) {
+      parts.name_bits = bits(parts.name_holders, given_name_u_);
+    }
   }
   if (comparison[Field::kBirthday] == Level::kExact) {
     parts.birthday_holders = terms_->BirthdayCount(old);

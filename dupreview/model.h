@@ -28,8 +28,9 @@
 // name and birthday over those whose street and phone agree. A blank field
 // is missing data there too. The expected number of true pairs is then the
 // one at which the candidates' probabilities add up to it; the address
-// block's corrections come from the candidates weighed by those
-// probabilities against the random pairs, a few rounds of the two in
+// block's corrections come from the candidates weighed by what their name
+// and birthday say (the block's own fields would make a rare move unlikely
+// and learn it so) against the random pairs, a few rounds of the two in
 // turn (LearnAddressBlock). Pairs a reviewer
 // decided are learned from as undecided candidates; their verdicts then
 // move m beside that estimate, as pseudo-counts, each level by no more
@@ -207,14 +208,20 @@ ModelParameters Learn(const LearnInput& input);
 ModelParameters Counted(const PatternCounts& true_pairs,
                         const PatternCounts& random, PairingSize size);
 
-// How many old records hold each name and birthday, for the term-frequency
-// adjustment. Built once from the old records (Add from one thread, or one
-// TermCounts a thread and Merge), then Seal; read-only and thread-safe
-// after that. About 8 bytes an old record.
+// How many old records hold each name, given name and birthday, for the
+// term-frequency adjustment. Built once from the old records (Add from one
+// thread, or one TermCounts a thread and Merge), then Seal; read-only and
+// thread-safe after that. About 8 bytes an old record.
+//
+// The given names are counted in a fixed table of kGivenNameSlots, by a
+// hash of the word: a board holds a few thousand given names at most, and
+// two that share a slot only make each look more common than it is, which
+// weighs their agreement less, never more.
 class TermCounts {
  public:
+  static constexpr size_t kGivenNameSlots = size_t(1) << 16;
   // The bytes the name counts of `records` old records take (the birthday
-  // counts are a fixed 168 KiB besides).
+  // counts are a fixed 168 KiB besides, the given names' 256 KiB).
   static size_t HeldBytes(long records);
   // Room for the counts of `records` old records, so that merging the
   // threads' counts into these copies each once and no more.
@@ -227,11 +234,16 @@ class TermCounts {
   // How many old records have this person's name (birthday): 0 when blank.
   uint32_t NameCount(const Person& person) const;
   uint32_t BirthdayCount(const Person& person) const;
+  // How many old records' names begin with this person's given name (the
+  // first word of a name of two words or more), or a short form of the same
+  // full name: 0 where it has none.
+  uint32_t GivenNameCount(const Person& person) const;
 
  private:
   long records_ = 0;
   std::vector<uint64_t> names_;      // hashes, sorted by Seal
   std::vector<uint32_t> birthdays_;  // by month, day and year
+  std::vector<uint32_t> given_;      // by a hash of the given name
 };
 
 // One pair's score in tenths.
@@ -254,10 +266,15 @@ int32_t ScoreAbove(double probability);
 // What the term-frequency term of a pair is made of: how many old records
 // hold the name and the birthday the pair agrees on exactly (0 where it
 // does not), out of how many, and the bits each adds (before the sum is
-// held within kMostTermBits).
+// held within kMostTermBits). Where the names agree on the given name
+// alone (as after a marriage), the name's part is that of the given name,
+// its short forms counted with it (fields/name.h, FullNameOf):
+// two strangers called MARY share a birthday far more often than two
+// called WILHELMINA, and a rare given name says more of one person.
 struct TermParts {
   bool used = false;  // whether the board has the records for it
   double records = 0;
+  bool given_name = false;  // the name's part is the given name's
   uint32_t name_holders = 0, birthday_holders = 0;
   double name_bits = 0, birthday_bits = 0;
 };
@@ -284,7 +301,13 @@ class Scorer {
   };
   Shares SharesOf(Field field, const Comparison& comparison) const;
   // The parts of the pair's term-frequency term.
-  TermParts Terms(const Comparison& comparison, const Person& old) const;
+  TermParts Terms(const Comparison& comparison, const Person& fresh,
+                  const Person& old) const;
+  // The term in tenths that `parts` add, with the name's part or without
+  // it, as Score adds it (0 where the board has too few records).
+  static int16_t TermTenths(const TermParts& parts, bool with_name = true);
+  // The most a given name shared alone adds: held by one old record.
+  double MostGivenNameBits() const;
   // The weight in tenths of `level` of `field` (0 for blank), weighed by
   // u_same_street or by u.
   int16_t Weight(Field field, Level level, bool at_one_address = false) const;
@@ -300,6 +323,7 @@ class Scorer {
   std::array<std::array<int16_t, kMostLevels>, kFieldCount> same_street_{};
   std::array<int16_t, kBlockStates> address_{};
   std::array<double, 2> exact_u_{};  // name, birthday
+  double given_name_u_ = 0;          // u of the given name alone agreeing
   int16_t prior_ = 0;
   ModelParameters model_;
   const TermCounts* terms_ = nullptr;

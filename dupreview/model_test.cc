@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "dupreview/model_file.h"
@@ -538,13 +539,13 @@ const PairKind kOthers = {
       {{L::kExact, 0.15}},
       {{L::kExact, 0.3}, {L::kClose, 0.05}}}}};
 
-ModelParameters LearnedFromKinds() {
+// `movers` of kMoved's kind (its own count where negative).
+ModelParameters LearnedFromKinds(int movers = -1) {
   std::mt19937_64 random(1996);
   PatternCounts candidates, random_pairs;
   for (const PairKind* kind : {&kStayed, &kMoved, &kHousehold, &kOthers}) {
-    for (int i = 0; i < kind->count; ++i) {
-      candidates.Add(DrawKind(*kind, random));
-    }
+    int count = kind == &kMoved && movers >= 0 ? movers : kind->count;
+    for (int i = 0; i < count; ++i) candidates.Add(DrawKind(*kind, random));
   }
   const Truth truth = KnownParameters();
   for (int i = 0; i < 400000; ++i) {
@@ -621,6 +622,59 @@ TEST(ModelTest, AMoveCountsOnceAndAHouseholdIsNoPerson) {
   EXPECT_TRUE(WeighedAtOneAddress(Field::kName, zip));
 }
 
+// However few of the true pairs moved, a move is learned as one change:
+// the block's correction is learned from what the name and birthday say of
+// each candidate. Judged by every field, the correction's own state would
+// first make the movers unlikely and then learn from them as such, each
+// round a little less.
+TEST(ModelTest, AFewMoversAreStillFoundOnTheirNameAndBirthday) {
+  const Person nobody;
+  for (int movers : {25, 60, 150}) {
+    ModelParameters model = LearnedFromKinds(movers);
+    ASSERT_EQ(model.source, ModelSource::kLearned);
+    EXPECT_EQ(OutOfOrder(model), "") << movers;
+    Scorer scorer(model, PairingSize::Of(Pairing::kDefault, 2000, 30000),
+                  nullptr);
+    struct Case {
+      std::string_view what;
+      std::array<Level, kFieldCount> levels;  // in Field order
+      bool listed;
+      // Whether the block's correction gives back at least 2 bits of what
+      // the fields that changed together cost.
+      bool one_change = false;
+    } cases[] = {
+        {"moved to another town",
+         {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kDifferent,
+          L::kDifferent},
+         true,
+         true},
+        {"moved, line 2 the name again",
+         {L::kExact, L::kExact, L::kDifferent, L::kDifferent, L::kBlank,
+          L::kDifferent},
+         true,
+         true},
+        {"namesake elsewhere, no birthday",
+         {L::kExact, L::kBlank, L::kDifferent, L::kDifferent, L::kDifferent,
+          L::kDifferent},
+         false},
+        {"household member",
+         {L::kSharedWord, L::kDifferent, L::kExact, L::kAllDigits, L::kExact,
+          L::kExact},
+         false},
+    };
+    for (const Case& c : cases) {
+      Comparison comparison;
+      comparison.levels = c.levels;
+      PairScore score = scorer.Score(comparison, nobody, nobody);
+      EXPECT_EQ(score.probability() > 0.5, c.listed)
+          << movers << " movers, " << c.what << ": " << score.score;
+      if (c.one_change) {
+        EXPECT_GE(score.address, 20) << movers << " movers, " << c.what;
+      }
+    }
+  }
+}
+
 // The bound from the cheap fields is at least the score of every pair
 // whatever its name and street, for a learned model, the defaults, and a
 // model file that weighs the address block and the household its own way
@@ -665,6 +719,82 @@ TEST(ModelTest, TheCheapFieldsBoundEveryScore) {
     walk(walk, 0);
     EXPECT_GT(checked, 0);
   }
+}
+
+// A user of userid.dta with this name and birthday, the rest blank.
+Person UserNamed(std::string_view name, std::string_view birthday,
+                 long number) {
+  UserIdRecord record;
+  std::memset(record.bytes.data(), ' ', record.bytes.size());
+  std::memcpy(record.bytes.data() + UserIdRecord::kUserId.offset, name.data(),
+              name.size());
+  std::memcpy(record.bytes.data() + UserIdRecord::kBirthday.offset,
+              birthday.data(), birthday.size());
+  return PersonOfUser(record, number);
+}
+
+// The bound from the cheap fields holds with the term-frequency term too:
+// a rare given name shared alone raises the score of a pair whose name is
+// not yet compared, and a common full name lowers it.
+TEST(ModelTest, TheCheapFieldsBoundHoldsWithRareAndCommonNames) {
+  TermCounts terms;
+  std::vector<Person> olds = {UserNamed("ZEBEDEE HALL", "07/04/70", 1),
+                              UserNamed("JOHN SMITH", "01/01/70", 2)};
+  for (const Person& old : olds) terms.Add(old);
+  for (int i = 0; i < 400; ++i) {
+    terms.Add(UserNamed("JOHN SMITH", "01/01/70", 3 + i));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    terms.Add(UserNamed("USER " + std::to_string(i), "", 500 + i));
+  }
+  terms.Seal();
+  // A model file may weigh a given name shared alone nearly as an exact
+  // name (here, most true pairs married), and a name at one address as
+  // anywhere, in order as it is.
+  ModelParameters model = DefaultParameters();
+  FieldParameters& name = model[Field::kName];
+  name.u_same_street = name.u;
+  const size_t exact = size_t(LevelIndex(Field::kName, Level::kExact));
+  const size_t given = size_t(LevelIndex(Field::kName, Level::kGivenNameOnly));
+  name.m[given] += name.m[exact] - 0.1;
+  name.m[exact] = 0.1;
+  // The levels between them no rarer among true pairs than the given name
+  // alone: kept in order, they weigh as it does.
+  for (size_t i = exact + 1; i < given; ++i) {
+    name.m[given] += name.m[i] - 1e-6;
+    name.m[i] = 1e-6;
+  }
+  KeepInOrder(model);
+  ASSERT_EQ(OutOfOrder(model), "");
+  Scorer scorer(model, PairingSize::Of(Pairing::kDefault, 2000, 3402), &terms);
+  ScoreBound bound(scorer);
+  const Person fresh = UserNamed("ZEBEDEE QUINN", "07/04/70", 9999);
+  for (const Person& old : olds) {
+    for (Level name : LevelsOf(Field::kName)) {
+      for (Level birthday : LevelsOf(Field::kBirthday)) {
+        for (Level street : LevelsOf(Field::kStreet)) {
+          Comparison pair;
+          pair[Field::kName] = name;
+          pair[Field::kBirthday] = birthday;
+          pair[Field::kStreet] = street;
+          Comparison cheap = pair;
+          cheap[Field::kName] = cheap[Field::kStreet] = Level::kBlank;
+          const int32_t most = bound.Of(cheap, fresh, old);
+          ASSERT_GE(most, scorer.Score(pair, fresh, old).score)
+              << LevelName(name) << " " << LevelName(birthday) << " "
+              << LevelName(street);
+          // Below's shortcut says what the bound says.
+          for (int32_t score : {most - 200, most, most + 1, most + 200}) {
+            ASSERT_EQ(bound.Below(cheap, fresh, old, score), most < score)
+                << score;
+          }
+        }
+      }
+    }
+  }
+  Comparison married;
+  married[Field::kName] = Level::kGivenNameOnly;
+  EXPECT_GT(scorer.Score(married, fresh, olds[0]).term_frequency, 0);
 }
 
 TEST(ModelTest, ProbabilityAndThresholdScoreAgree) {

@@ -29,6 +29,11 @@ class ScoreBound {
   // and street blank).
   int32_t Of(const Comparison& cheap, const Person& fresh,
              const Person& old) const;
+  // Whether Of(cheap, fresh, old) is below `score`, looked up first with
+  // the most any given name's rarity can add: most pairs are far below and
+  // need not have their given names counted.
+  bool Below(const Comparison& cheap, const Person& fresh, const Person& old,
+             int32_t score) const;
 
  private:
   // The fields left out of Compare(FieldSet::kCheap) are the name and the

@@ -81,7 +81,7 @@ void ScoreBounded(const CandidateSpace& space, const VerdictsTonight& verdicts,
           if (decided) return;
           Compare(fresh, old, FieldSet::kCheap, comparison);
           if (state != VerdictsTonight::State::kChanged &&
-              bound.Of(comparison, fresh, old) < threshold_score) {
+              bound.Below(comparison, fresh, old, threshold_score)) {
             return;
           }
           Compare(fresh, old, FieldSet::kCostly, comparison);

@@ -476,6 +476,22 @@ bool GivenNamesPlainlyDiffer(const NameWords& ta, const NameWords& tb) {
   return true;
 }
 
+// Whether the family names (the last words) are one name as typed with a
+// slip or two: the same letters but one changed, added, dropped or swapped
+// (two in names of nine letters together), the first or the last letter
+// kept.
+bool FamilyNamesOneWithSlips(const NameWords& ta, const NameWords& tb) {
+  std::string_view a = ta.words[size_t(ta.count - 1)];
+  std::string_view b = tb.words[size_t(tb.count - 1)];
+  if (a.size() < 2 || b.size() < 2) return false;
+  // Most pairs of names are strangers': a slip leaves the first or the
+  // last letter as it was, and that is looked at before the letters are
+  // aligned.
+  if (a.front() != b.front() && a.back() != b.back()) return false;
+  int slips = a.size() + b.size() >= 9 ? 2 : 1;
+  return SlipsApart(a, b, slips) <= slips;
+}
+
 // Whether the given names are one name (or forms of it) and the family
 // names differ, as after a marriage: another name, or the old one kept
 // beside the new ("MARY SMITH JONES").
@@ -532,6 +548,12 @@ Level WordLevel(std::string_view a, std::string_view b, const NameWords& ta,
   if (ta.count >= 2 && tb.count >= 2 && OnlyGivenNamesAgree(ta, tb)) {
     return Level::kGivenNameOnly;
   }
+  // One family name with a slip in it, the given names plainly another's:
+  // twins or others of one family, one of them mistyped.
+  if (ta.count >= 2 && tb.count >= 2 && FamilyNamesOneWithSlips(ta, tb) &&
+      GivenNamesPlainlyDiffer(ta, tb)) {
+    return Level::kFamilyNameOnly;
+  }
   return WholeNameLevel(a, b, ta, tb);
 }
 
@@ -557,10 +579,8 @@ int GenerationRank(Generation generation) {
 }  // namespace
 
 std::string_view FullNameOf(std::string_view word) {
-  for (const Nickname& x : kNicknames) {
-    if (x.nick == word) return x.full;
-  }
-  return word;
+  std::span<const Nickname> groups = GroupsOf(word);
+  return groups.empty() ? word : groups.front().full;
 }
 
 Level CompareNames(std::string_view a, std::string_view b) {

@@ -18,10 +18,12 @@
 //                   SMITH" / "DOUGLAS JONES", as after a marriage
 //   similar         a word's initial in common and a Jaro-Winkler of 0.80 or
 //                   more, as written or with the words sorted
-//   family-name-only the family names agree, the given names plainly differ
-//                   (no nickname, initial, beginning or slip of one
-//                   another or of a nickname of it): "MARY SMITH" / "JOHN
-//                   SMITH", as for twins and other people of one household
+//   family-name-only the family names agree, or are one name with a slip
+//                   or two in it, the given names plainly differ (no
+//                   nickname, initial, beginning or slip of one another or
+//                   of a nickname of it): "MARY SMITH" / "JOHN SMITH",
+//                   "MARY SMIHT" / "JOHN SMITH", as for twins and other
+//                   people of one household
 //   other-generation the names would be one person's (any level above
 //                   shared-word) but each gives a generation and they
 //                   differ: "JOHN SMITH JR" / "JOHN SMITH SR", a father and
@@ -90,7 +92,9 @@ inline NameWords NameWordsOf(std::string_view name) {
 Level CompareNames(std::string_view a, std::string_view b);
 
 // The full name a nickname stands for ("BOB" -> "ROBERT"), or the word
-// itself when it is no known nickname. Upper-case words.
+// itself when it is no known nickname: of several, the first in
+// alphabetical order ("AL" -> "ALAN"). Upper-case words. Looked up in a
+// hash table: it is asked for every old record.
 std::string_view FullNameOf(std::string_view word);
 
 // Whether two names at one level may be those of two of one family who

@@ -70,6 +70,10 @@ TEST(NameTest, LookAlikesAndOnePersonsSlips) {
       {"J SMITH", "MARY SMITH", Level::kFamilyNameOnly},  // not her initial
       {"SUSAN EVANS", "JERRY S EVANS", Level::kFamilyNameOnly},
       {"JAMES SMITH", "DAVID SMITH", Level::kFamilyNameOnly},
+      // ... one of them with a slip in the family name.
+      {"MICHELLE GRUIFECKI", "BONNIE GRUITECKI", Level::kFamilyNameOnly},
+      {"GARYY A DAVJS", "DONALD DAVIS", Level::kFamilyNameOnly},
+      {"MARY SMIHT", "JOHN SMITH", Level::kFamilyNameOnly},
       // Fathers and sons of one name.
       {"JOHN SMITH JR", "JOHN SMITH SR", Level::kOtherGeneration},
       {"Smith Sr., John", "JOHN SMITH II", Level::kOtherGeneration},
@@ -100,6 +104,9 @@ TEST(NameTest, LookAlikesAndOnePersonsSlips) {
       {"J ROBERT SMITH", "BOB SMITH", Level::kNickname},  // by his middle
       {"MARY SMITH", "MARY SMITH JONES", Level::kGivenNameOnly},
       {"W SMITH", "BILL SMITH", Level::kSharedWord},  // W for WILLIAM
+      {"MARY SMIHT", "MAYR SMITH", Level::kClose},    // slips in both
+      // Strangers: neither name a slip of the other's.
+      {"MARY SMITH", "JOHN SMALL", Level::kDifferent},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LevelName(CompareNameFields(Named(c.a), Named(c.b))),
