@@ -379,27 +379,28 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
 // SPRINGFIELD), else those of line 2 (the town there and the zip code alone
 // on line 4). A hand-typed town keeps its spelling far more often than a
 // zip code keeps its digits, so the keys that want a place take the town.
-std::string TownOf(const RawFields& raw) {
-  for (std::string_view line : {raw.line4, raw.line2}) {
-    std::string text = NormalisedText(line, 64);
-    std::string town;
-    size_t last_word = 0;
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min(text.find(' ', at), text.size());
-      std::string_view word = std::string_view(text).substr(at, end - at);
-      if (std::none_of(word.begin(), word.end(), IsDigit)) {
-        last_word = town.size() + (town.empty() ? 0 : 1);
-        if (!town.empty()) town += ' ';
-        town += word;
-      }
-      at = end + 1;
+std::string TownOfLine(std::string_view line) {
+  std::string text = NormalisedText(line, 64);
+  std::string town;
+  size_t last_word = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = std::string_view(text).substr(at, end - at);
+    if (std::none_of(word.begin(), word.end(), IsDigit)) {
+      last_word = town.size() + (town.empty() ? 0 : 1);
+      if (!town.empty()) town += ' ';
+      town += word;
     }
-    if (town.size() - last_word == 2) {
-      town.resize(last_word == 0 ? 0 : last_word - 1);
-    }
-    if (!town.empty()) return town;
+    at = end + 1;
   }
-  return {};
+  if (town.size() - last_word == 2) {
+    town.resize(last_word == 0 ? 0 : last_word - 1);
+  }
+  return town;
+}
+std::string TownOf(const RawFields& raw) {
+  std::string town = TownOfLine(raw.line4);
+  return town.empty() ? TownOfLine(raw.line2) : town;
 }
 
 // The town with the initials of the given and family names in order (so
@@ -465,11 +466,121 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
   });
 }
 
+// The first phone's last seven digits with two neighbouring digits of the
+// last four wild, for the three places they may be, with the given name's
+// initial: a mistyped digit or two swapped in the last four, where phone4
+// and phone7 break (a slip in the first three keeps phone4), and the
+// family name may have changed (a marriage) or been misspelt.
+void PhoneWildKeys(const KeySource& s, KeySink& out) {
+  if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.given.empty()) return;
+  const uint64_t seven = s.person.phones[0].Last(7);
+  if (seven % 1111111 == 0) return;  // all one digit: junk
+  std::string digits(7, '0');
+  for (uint64_t rest = seven, i = 7; i-- > 0; rest /= 10) {
+    digits[i] = char('0' + rest % 10);
+  }
+  const char initial = ends.given[0];
+  for (size_t from = 3; from <= 5; ++from) {
+    std::string kept = digits;
+    kept[from] = kept[from + 1] = '*';
+    out.Add(Fnv1a64(kept, Fnv1a64Step(kFnv1a64Basis, uint8_t(initial))),
+            [&] { return kept + " " + initial; });
+  }
+}
+
+// The sound of the family name and the given name's initial, as
+// family-year has them, with the day and month of birth in order instead
+// of the year: a misspelt name where the year was mistyped, or day and
+// month swapped.
+void FamilyDayKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.family.empty() || b.blank()) return;
+  std::array<char, 4> code = Soundex(ends.family);
+  if (code[0] == 0) return;
+  const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
+  const char initial = ends.given[0];
+  uint64_t payload = uint64_t(code[0]) << 48 | uint64_t(code[1]) << 40 |
+                     uint64_t(code[2]) << 32 | uint64_t(code[3]) << 24 |
+                     uint64_t(uint8_t(initial)) << 16 | uint64_t(low) << 8 |
+                     uint64_t(high);
+  out.Add(payload, [=] {
+    return std::string(code.data(), 4) + " " + initial + " " +
+           DateText(low, high, 0).substr(0, 5);
+  });
+}
+
+// The birthday with one of its three parts left out, for each part in
+// turn (the day and month in order where the year is left out), with the
+// sound of the given name, in the town: one part of the birthday mistyped
+// where the family name changed (a marriage) or was misspelt.
+void GivenDateKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  if (b.blank()) return;
+  NameEnds ends = NameEndsOf(s.person.name.view());
+  if (ends.given.size() < 2) return;
+  std::array<char, 4> code = Soundex(ends.given);
+  if (code[0] == 0) return;
+  std::string town = TownOf(s.raw);
+  if (town.empty()) return;
+  const uint64_t base =
+      Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town));
+  const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
+  const std::array<uint64_t, 3> cuts = {
+      uint64_t(1) << 56 | DateValue(0, b.day, b.year),
+      uint64_t(2) << 56 | DateValue(b.month, 0, b.year),
+      uint64_t(3) << 56 | DateValue(low, high, 0)};
+  const std::array<std::string, 3> texts = {
+      "**" + DateText(0, b.day, b.yy()).substr(2),
+      DateText(b.month, 0, b.yy()).substr(0, 3) + "**" +
+          DateText(0, 0, b.yy()).substr(5),
+      DateText(low, high, 0).substr(0, 6) + "**"};
+  for (size_t wild = 0; wild < cuts.size(); ++wild) {
+    out.Add(base ^ cuts[wild], [&] {
+      return town + " " + std::string(code.data(), 4) + " " + texts[wild];
+    });
+  }
+}
+
+// Where line 4 holds the town, line 2 is free for the full name again (the
+// real name behind a handle, the formal one behind a nickname): its words
+// in sorted order, where it holds two or more and no digit, pair two
+// records that wrote it alike whatever slips the name, birthday, street
+// and phone carry, and after a move.
+void Line2NameKeys(const KeySource& s, KeySink& out) {
+  const std::string town = TownOfLine(s.raw.line4);
+  if (town.empty()) return;
+  std::string text = NormalisedText(s.raw.line2, 64);
+  if (text.empty() || std::any_of(text.begin(), text.end(), IsDigit)) return;
+  if (TownOfLine(text) == town) return;  // the town on both lines
+  NameWords words = NameWordsOf(text);
+  if (words.count < 2) return;
+  std::array<std::string_view, 8> sorted = words.words;
+  std::sort(sorted.begin(), sorted.begin() + std::min(words.count, 8));
+  uint64_t hash = Fnv1a64(sorted[0]);
+  for (int i = 1; i < std::min(words.count, 8); ++i) {
+    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
+  }
+  out.Add(hash, [&] { return text; });
+}
+
+// The cap of the keys above: more than enough for the records of one
+// person and those who share a slip of their name and numbers, far fewer
+// than the run's cap lets a birthday hold.
+constexpr long kLooseKeyCap = 100;
+
 // The kinds in KeyKind order, which is the order a record's keys come in.
+// A kind's cap is the most old records one of its values may hold before
+// the index skips it (0: the run's --block-cap alone): the keys that join
+// loose pieces of several fields are for the few records of one person, and
+// a value many hold is a coincidence of common names and numbers.
 struct KindRule {
   KeyKind kind;
   std::string_view name;
   void (*keys)(const KeySource& source, KeySink& out);
+  long cap = 0;
 };
 constexpr KindRule kKindRules[] = {
     {KeyKind::kBirthday, "birthday", BirthdayKeys},
@@ -484,6 +595,10 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
     {KeyKind::kTownStreet, "town-street", TownStreetKeys},
     {KeyKind::kTownSound, "town-sound", TownSoundKeys},
+    {KeyKind::kPhoneWild, "phone-wild", PhoneWildKeys, kLooseKeyCap},
+    {KeyKind::kFamilyDay, "family-day", FamilyDayKeys, kLooseKeyCap},
+    {KeyKind::kGivenDate, "given-date", GivenDateKeys, kLooseKeyCap},
+    {KeyKind::kLine2Name, "line2-name", Line2NameKeys, kLooseKeyCap},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {
@@ -497,6 +612,11 @@ static_assert([] {
 
 std::string_view KeyKindName(KeyKind kind) {
   return kKindRules[size_t(kind)].name;
+}
+
+long KeyKindCap(KeyKind kind, long block_cap) {
+  const long cap = kKindRules[size_t(kind)].cap;
+  return cap == 0 ? block_cap : std::min(cap, block_cap);
 }
 
 std::optional<KeyKind> KeyKindNamed(std::string_view name) {

@@ -52,6 +52,25 @@
 //   town-sound      the sound keys of the name's words in sorted order (a
 //                   misspelt name where the zip code changed)
 //
+// and keys of loose pieces of two or three fields, for slips in all of
+// them, each with a cap of its own far below the run's (KeyKindCap):
+//
+//   phone-wild      the first phone's last seven digits with two
+//                   neighbouring digits of the last four wild, three
+//                   ways, with the given name's initial (a digit of the
+//                   number mistyped or two swapped, the family name
+//                   changed)
+//   family-day      family-year's sound and initial with the day and
+//                   month of birth in order (the year mistyped, or day
+//                   and month swapped)
+//   given-date      the sound key of the given name and the town with the
+//                   birthday, one of its three parts left out in turn (a
+//                   marriage or a misspelt family name where one part of
+//                   the birthday was mistyped)
+//   line2-name      address line 2's words in sorted order where line 4
+//                   holds the town: the full name written there again
+//                   (slips in the name field, a move)
+//
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The
 // value is a 64-bit hash that already tells the kinds apart: two keys of
@@ -85,16 +104,29 @@ enum class KeyKind : uint8_t {
   kBirthdayYear,
   kTownStreet,
   kTownSound,
+  kPhoneWild,
+  kFamilyDay,
+  kGivenDate,
+  kLine2Name,
 };
-inline constexpr int kKeyKinds = int(KeyKind::kTownSound) + 1;
+inline constexpr int kKeyKinds = int(KeyKind::kLine2Name) + 1;
 // A key's value holds its kind in its top four bits.
 static_assert(kKeyKinds <= 16);
 
 // "birthday", "phone4", "street-prefix", "name", "family-year",
 // "name-sound", "phone7", "house-street", "birthday-swap", "birthday-year",
-// "town-street", "town-sound".
+// "town-street", "town-sound", "phone-wild", "family-day", "given-date",
+// "line2-name".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);
+
+// The most old records a value of `kind` may hold before the index skips
+// it, when the run's cap is `block_cap`: the kind's own cap where it has
+// one and it is lower.
+long KeyKindCap(KeyKind kind, long block_cap);
+
+// The kind a key value belongs to (its top four bits).
+inline KeyKind KindOfValue(uint64_t value) { return KeyKind(value >> 60); }
 
 struct BlockingKey {
   KeyKind kind;
@@ -103,7 +135,7 @@ struct BlockingKey {
 };
 
 // At most this many keys a record.
-inline constexpr int kMostBlockingKeys = 24;
+inline constexpr int kMostBlockingKeys = 32;
 
 struct BlockingKeys {
   std::array<BlockingKey, kMostBlockingKeys> keys;

@@ -97,9 +97,9 @@ void CandidateIndex::Seal() {
 
 void CandidateIndex::CountOldAsNew() { old_counts_.reset(); }
 
-void CandidateIndex::Cap(long cap) {
+void CandidateIndex::Cap(const std::array<long, 16>& caps) {
   for (uint32_t id = 0; id < values_.size(); ++id) {
-    capped_[id] = long(old_count(id)) > cap ? 1 : 0;
+    capped_[id] = long(old_count(id)) > caps[values_[id] >> 60] ? 1 : 0;
   }
 }
 

@@ -9,6 +9,7 @@
 #ifndef BBS_DUPREVIEW_CANDIDATE_INDEX_H_
 #define BBS_DUPREVIEW_CANDIDATE_INDEX_H_
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -82,8 +83,9 @@ class CandidateIndex {
     return old_counts_[id].load(std::memory_order_relaxed);
   }
 
-  // Marks every value held by more than `cap` old records as skipped.
-  void Cap(long cap);
+  // Marks every value held by more old records than its cap as skipped:
+  // caps[k] for the values whose top four bits are k.
+  void Cap(const std::array<long, 16>& caps);
   bool capped(uint32_t id) const { return capped_[id] != 0; }
 
   // The bytes held (of what is filled: room reserved and never filled is
