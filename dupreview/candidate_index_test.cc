@@ -25,6 +25,20 @@ TEST(CandidateIndexTest, EachValueListsItsRecordsInOrder) {
   EXPECT_EQ(CandidateIndex().Find(7), CandidateIndex::kNone);
 }
 
+// Records are held in three bytes until one needs a fourth: numbers past
+// 16 and 24 bits come back whole, those before them too.
+TEST(CandidateIndexTest, RecordNumbersOfEveryWidthComeBackWhole) {
+  const uint32_t big = (uint32_t(1) << 24) + 5, wide = (uint32_t(1) << 16) + 3;
+  CandidateIndex index;
+  index.Build({{7, 3}, {9, UINT32_MAX - 1}, {7, big}, {7, wide}, {9, 2}}, false,
+              1);
+  EXPECT_EQ(RecordsOf(index, 7), (std::vector<uint32_t>{3, wide, big}));
+  EXPECT_EQ(RecordsOf(index, 9), (std::vector<uint32_t>{2, UINT32_MAX - 1}));
+  CandidateIndex narrow;
+  narrow.Build({{7, wide}, {7, 1}}, false, 1);
+  EXPECT_EQ(RecordsOf(narrow, 7), (std::vector<uint32_t>{1, wide}));
+}
+
 TEST(CandidateIndexTest, AFileAgainstItselfDropsValuesHeldOnce) {
   CandidateIndex index;
   index.Build({{7, 3}, {9, 1}, {7, 1}}, true, 1);

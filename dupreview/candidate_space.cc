@@ -270,7 +270,7 @@ void CandidateSpace::FindCandidates(long m, const Person& old,
   for (const BlockingKey& key : keys.view()) {
     uint32_t id = index_.Find(key.value);
     if (!Opens(id)) continue;
-    std::span<const uint32_t> met = MetThrough(id, m);
+    RecordList met = MetThrough(id, m);
     found.insert(found.end(), met.begin(), met.end());
   }
   std::sort(found.begin(), found.end());
