@@ -163,27 +163,53 @@ void StreetPrefixKeys(const KeySource& s, KeySink& out) {
   out.Add(TextHash(upper), [=] { return upper; });
 }
 
+// The hash of a name's words in sorted order, and its readable form.
+uint64_t SortedWordsHash(std::array<std::string_view, 8>& words, int count) {
+  count = std::min(count, 8);
+  std::sort(words.begin(), words.begin() + count);
+  uint64_t hash = Fnv1a64(words[0]);
+  for (int i = 1; i < count; ++i) {
+    hash = Fnv1a64(words[size_t(i)], Fnv1a64Step(hash, ' '));
+  }
+  return hash;
+}
+std::string JoinedWords(const std::array<std::string_view, 8>& words,
+                        int count) {
+  std::string joined;
+  for (int i = 0; i < std::min(count, 8); ++i) {
+    if (i > 0) joined += ' ';
+    joined += words[size_t(i)];
+  }
+  return joined;
+}
+
+std::string TownOfLine(std::string_view line);
+
 // The name's words in sorted order: the same name, or its given and family
-// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key.
+// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key. And where line
+// 4 holds the town, line 2 is free for the full name again (the real name
+// behind a handle, the formal one behind a nickname): its words, where it
+// holds two or more and no digit, are a name too, so that two records that
+// wrote it alike meet whatever slips the name field, birthday, street and
+// phone carry, and after a move (a line 2 that is the name field's own
+// words is the one key).
 void NameKeys(const KeySource& s, KeySink& out) {
   NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count == 0) return;
-  std::array<std::string_view, 8> sorted = name.words;
-  if (name.count > 1) {
-    std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  if (name.count > 0) {
+    std::array<std::string_view, 8> sorted = name.words;
+    out.Add(SortedWordsHash(sorted, name.count),
+            [&] { return JoinedWords(sorted, name.count); });
   }
-  uint64_t hash = Fnv1a64(sorted[0]);
-  for (int i = 1; i < name.count; ++i) {
-    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
-  }
-  out.Add(hash, [&] {
-    std::string joined;
-    for (int i = 0; i < name.count; ++i) {
-      if (i > 0) joined += ' ';
-      joined += sorted[size_t(i)];
-    }
-    return joined;
-  });
+  const std::string town = TownOfLine(s.raw.line4);
+  if (town.empty()) return;
+  const std::string line2 = NormalisedText(s.raw.line2, 64);
+  if (std::any_of(line2.begin(), line2.end(), IsDigit)) return;
+  if (TownOfLine(line2) == town) return;  // the town on both lines
+  NameWords words = NameWordsOf(line2);
+  if (words.count < 2) return;
+  std::array<std::string_view, 8> sorted = words.words;
+  out.Add(SortedWordsHash(sorted, words.count),
+          [&] { return JoinedWords(sorted, words.count); });
 }
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -544,28 +570,6 @@ void GivenDateKeys(const KeySource& s, KeySink& out) {
   }
 }
 
-// Where line 4 holds the town, line 2 is free for the full name again (the
-// real name behind a handle, the formal one behind a nickname): its words
-// in sorted order, where it holds two or more and no digit, pair two
-// records that wrote it alike whatever slips the name, birthday, street
-// and phone carry, and after a move.
-void Line2NameKeys(const KeySource& s, KeySink& out) {
-  const std::string town = TownOfLine(s.raw.line4);
-  if (town.empty()) return;
-  std::string text = NormalisedText(s.raw.line2, 64);
-  if (text.empty() || std::any_of(text.begin(), text.end(), IsDigit)) return;
-  if (TownOfLine(text) == town) return;  // the town on both lines
-  NameWords words = NameWordsOf(text);
-  if (words.count < 2) return;
-  std::array<std::string_view, 8> sorted = words.words;
-  std::sort(sorted.begin(), sorted.begin() + std::min(words.count, 8));
-  uint64_t hash = Fnv1a64(sorted[0]);
-  for (int i = 1; i < std::min(words.count, 8); ++i) {
-    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
-  }
-  out.Add(hash, [&] { return text; });
-}
-
 // The cap of the keys above: more than enough for the records of one
 // person and those who share a slip of their name and numbers, far fewer
 // than the run's cap lets a birthday hold.
@@ -598,7 +602,6 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kPhoneWild, "phone-wild", PhoneWildKeys, kLooseKeyCap},
     {KeyKind::kFamilyDay, "family-day", FamilyDayKeys, kLooseKeyCap},
     {KeyKind::kGivenDate, "given-date", GivenDateKeys, kLooseKeyCap},
-    {KeyKind::kLine2Name, "line2-name", Line2NameKeys, kLooseKeyCap},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {

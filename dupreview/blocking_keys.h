@@ -18,7 +18,9 @@
 // changed a little:
 //
 //   name            the normalised name's words in sorted order (the same
-//                   name, or its given and family names swapped)
+//                   name, or its given and family names swapped), and
+//                   those of address line 2 where it holds the full name
+//                   again (the town on line 4)
 //   family-year     a sound key of the family name (the last word of two
 //                   letters or more, or the first word, for names swapped)
 //                   with the given name's initial and the year of birth (a
@@ -67,9 +69,6 @@
 //                   birthday, one of its three parts left out in turn (a
 //                   marriage or a misspelt family name where one part of
 //                   the birthday was mistyped)
-//   line2-name      address line 2's words in sorted order where line 4
-//                   holds the town: the full name written there again
-//                   (slips in the name field, a move)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The
@@ -107,16 +106,14 @@ enum class KeyKind : uint8_t {
   kPhoneWild,
   kFamilyDay,
   kGivenDate,
-  kLine2Name,
 };
-inline constexpr int kKeyKinds = int(KeyKind::kLine2Name) + 1;
+inline constexpr int kKeyKinds = int(KeyKind::kGivenDate) + 1;
 // A key's value holds its kind in its top four bits.
 static_assert(kKeyKinds <= 16);
 
 // "birthday", "phone4", "street-prefix", "name", "family-year",
 // "name-sound", "phone7", "house-street", "birthday-swap", "birthday-year",
-// "town-street", "town-sound", "phone-wild", "family-day", "given-date",
-// "line2-name".
+// "town-street", "town-sound", "phone-wild", "family-day", "given-date".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);
 

@@ -164,18 +164,21 @@ TEST(BlockingKeysTest, TheFullNameOnLineTwoMeets) {
   EXPECT_TRUE(Shared({"DARK NIGHT", "", "9 ELM RD", "312-444-1234", "",
                       "ROCKFORD IL 61101", "Bob A. Smith"},
                      user)
-                  .count("line2-name"));
+                  .count("name"));
   EXPECT_TRUE(
       Shared({"BOB SMITH", "", "", "", "", "Rockford, IL", "SMITH, BOB A"},
              user)
-          .count("line2-name"));
+          .count("name"));
+  // The real name behind a handle meets a record that took it as its ID.
+  EXPECT_TRUE(Shared({"BOB A SMITH", "", "", "", "", "", ""}, user)
+                  .count("name"));
   const Fields town{
       "ANN LEE",       "07/01/80", "9 ELM RD", "", "", "SPRINGFIELD IL 62701",
       "SPRINGFIELD IL"};
   EXPECT_FALSE(Shared({"JOE KING", "", "4 OAK ST", "", "",
                        "SPRINGFIELD IL 62704", "Springfield, IL"},
                       town)
-                   .count("line2-name"));
+                   .count("name"));
 }
 
 // The loose keys each join several fields: people who share one of them
