@@ -492,11 +492,11 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
   });
 }
 
-// The first phone's last seven digits with two neighbouring digits of the
-// last four wild, for the three places they may be, with the given name's
-// initial: a mistyped digit or two swapped in the last four, where phone4
-// and phone7 break (a slip in the first three keeps phone4), and the
-// family name may have changed (a marriage) or been misspelt.
+// The first phone's last seven digits with the first two or the last two
+// of the last four wild, with the given name's initial: any one digit of
+// the four mistyped, or the first two or last two swapped, keeps one of
+// the two (a slip in the first three keeps phone4), where the family name
+// may have changed (a marriage) or been misspelt.
 void PhoneWildKeys(const KeySource& s, KeySink& out) {
   if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
   NameEnds ends = NameEndsOf(s.person.name.view());
@@ -508,7 +508,7 @@ void PhoneWildKeys(const KeySource& s, KeySink& out) {
     digits[i] = char('0' + rest % 10);
   }
   const char initial = ends.given[0];
-  for (size_t from = 3; from <= 5; ++from) {
+  for (size_t from = 3; from <= 5; from += 2) {
     std::string kept = digits;
     kept[from] = kept[from + 1] = '*';
     out.Add(Fnv1a64(kept, Fnv1a64Step(kFnv1a64Basis, uint8_t(initial))),
@@ -538,10 +538,9 @@ void FamilyDayKeys(const KeySource& s, KeySink& out) {
   });
 }
 
-// The birthday with one of its three parts left out, for each part in
-// turn (the day and month in order where the year is left out), with the
-// sound of the given name, in the town: one part of the birthday mistyped
-// where the family name changed (a marriage) or was misspelt.
+// The day and month of birth in order, with the sound of the given name,
+// in the town: the year mistyped (or day and month swapped) where the
+// family name changed (a marriage) or was misspelt.
 void GivenDateKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
   if (b.blank()) return;
@@ -551,23 +550,13 @@ void GivenDateKeys(const KeySource& s, KeySink& out) {
   if (code[0] == 0) return;
   std::string town = TownOf(s.raw);
   if (town.empty()) return;
-  const uint64_t base =
-      Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town));
   const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
-  const std::array<uint64_t, 3> cuts = {
-      uint64_t(1) << 56 | DateValue(0, b.day, b.year),
-      uint64_t(2) << 56 | DateValue(b.month, 0, b.year),
-      uint64_t(3) << 56 | DateValue(low, high, 0)};
-  const std::array<std::string, 3> texts = {
-      "**" + DateText(0, b.day, b.yy()).substr(2),
-      DateText(b.month, 0, b.yy()).substr(0, 3) + "**" +
-          DateText(0, 0, b.yy()).substr(5),
-      DateText(low, high, 0).substr(0, 6) + "**"};
-  for (size_t wild = 0; wild < cuts.size(); ++wild) {
-    out.Add(base ^ cuts[wild], [&] {
-      return town + " " + std::string(code.data(), 4) + " " + texts[wild];
-    });
-  }
+  out.Add(Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town)) ^
+              DateValue(low, high, 0),
+          [&] {
+            return town + " " + std::string(code.data(), 4) + " " +
+                   DateText(low, high, 0).substr(0, 5);
+          });
 }
 
 // The cap of the keys above: more than enough for the records of one

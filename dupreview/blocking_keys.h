@@ -57,18 +57,16 @@
 // and keys of loose pieces of two or three fields, for slips in all of
 // them, each with a cap of its own far below the run's (KeyKindCap):
 //
-//   phone-wild      the first phone's last seven digits with two
-//                   neighbouring digits of the last four wild, three
-//                   ways, with the given name's initial (a digit of the
-//                   number mistyped or two swapped, the family name
-//                   changed)
+//   phone-wild      the first phone's last seven digits with the first two
+//                   or the last two of the last four wild, with the given
+//                   name's initial (a digit of the number mistyped or two
+//                   swapped, the family name changed)
 //   family-day      family-year's sound and initial with the day and
 //                   month of birth in order (the year mistyped, or day
 //                   and month swapped)
 //   given-date      the sound key of the given name and the town with the
-//                   birthday, one of its three parts left out in turn (a
-//                   marriage or a misspelt family name where one part of
-//                   the birthday was mistyped)
+//                   day and month of birth in order (a marriage or a
+//                   misspelt family name where the year was mistyped)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street prefix of blanks). The

@@ -126,13 +126,14 @@ TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
       {{"SMITH BOV A", "", "213 Main Street", "217-555-0919", "", "",
         "SPRINGFIELD, IL"},
        "town-street"},
-      // Married and moved, two digits of the phone swapped, the birthday
-      // blank: the phone with those digits wild and the given name's
-      // initial.
-      {{"BOB JONES", "", "45 OAK ST", "217-555-0919", "", "", ""},
+      // Married and moved, the first two of the phone's last four digits
+      // swapped, the birthday blank: the phone with those digits wild and
+      // the given name's initial.
+      {{"BOB JONES", "", "45 OAK ST", "217-555-1099", "", "", ""},
        "phone-wild"},
-      // The same with one digit a key off.
+      // The same with one digit a key off, here and in the middle.
       {{"BOB A JONES", "", "", "555-0109", "", "", ""}, "phone-wild"},
+      {{"BOB A JONES", "", "", "555-0299", "", "", ""}, "phone-wild"},
       // The year's digits swapped and the family name misspelt: its sound,
       // the given name's initial, and the day and month.
       {{"BOB A SMIHT", "03/14/26", "", "", "", "", ""}, "family-day"},
@@ -143,8 +144,9 @@ TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
       // sound, the town and the day and month.
       {{"BOB A JONES", "03/14/61", "", "", "", "", "Springfield, IL"},
        "given-date"},
-      // Married, the day mistyped: the month and the year.
-      {{"BOBB JONES", "03/17/62", "9 ELM RD", "", "", "62704",
+      // Married, the given name misspelt, the year's digits swapped, a new
+      // street in the town.
+      {{"BOBB JONES", "03/14/26", "9 ELM RD", "", "", "62704",
         "SPRINGFIELD IL"},
        "given-date"},
   };
@@ -170,8 +172,8 @@ TEST(BlockingKeysTest, TheFullNameOnLineTwoMeets) {
              user)
           .count("name"));
   // The real name behind a handle meets a record that took it as its ID.
-  EXPECT_TRUE(Shared({"BOB A SMITH", "", "", "", "", "", ""}, user)
-                  .count("name"));
+  EXPECT_TRUE(
+      Shared({"BOB A SMITH", "", "", "", "", "", ""}, user).count("name"));
   const Fields town{
       "ANN LEE",       "07/01/80", "9 ELM RD", "", "", "SPRINGFIELD IL 62701",
       "SPRINGFIELD IL"};
