@@ -76,11 +76,38 @@ std::string FourText(uint64_t four) {
   return out;
 }
 
-// What a kind's keys are made from: the record normalised and as stored.
+std::string TownOfLine(std::string_view line);
+
+// What a kind's keys are made from: the record normalised and as stored,
+// and the town of its address lines (TownOfLine), made once for the
+// several kinds that take it.
 struct KeySource {
+  KeySource(const Person& p, const RawFields& r, Pairing how)
+      : person(p), raw(r), pairing(how) {}
+
   const Person& person;
   const RawFields& raw;
   Pairing pairing;
+
+  // The town of line 4, else of line 2; and of line 4 alone.
+  const std::string& town() const {
+    Towns();
+    return town_;
+  }
+  const std::string& line4_town() const {
+    Towns();
+    return line4_town_;
+  }
+
+ private:
+  void Towns() const {
+    if (towns_made_) return;
+    line4_town_ = TownOfLine(raw.line4);
+    town_ = line4_town_.empty() ? TownOfLine(raw.line2) : line4_town_;
+    towns_made_ = true;
+  }
+  mutable bool towns_made_ = false;
+  mutable std::string town_, line4_town_;
 };
 
 // Where a kind's keys go: into the record's keys, each (kind, value) once
@@ -183,8 +210,6 @@ std::string JoinedWords(const std::array<std::string_view, 8>& words,
   return joined;
 }
 
-std::string TownOfLine(std::string_view line);
-
 // The name's words in sorted order: the same name, or its given and family
 // names swapped ("SMITH BOB A" and "BOB A SMITH"), one key. And where line
 // 4 holds the town, line 2 is free for the full name again (the real name
@@ -200,7 +225,7 @@ void NameKeys(const KeySource& s, KeySink& out) {
     out.Add(SortedWordsHash(sorted, name.count),
             [&] { return JoinedWords(sorted, name.count); });
   }
-  const std::string town = TownOfLine(s.raw.line4);
+  const std::string& town = s.line4_town();
   if (town.empty()) return;
   const std::string line2 = NormalisedText(s.raw.line2, 64);
   if (std::any_of(line2.begin(), line2.end(), IsDigit)) return;
@@ -400,11 +425,12 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
   }
 }
 
-// The town of the address lines: the words of line 4 that hold no digit,
-// without a state's two letters at the end ("SPRINGFIELD, IL 62701":
-// SPRINGFIELD), else those of line 2 (the town there and the zip code alone
-// on line 4). A hand-typed town keeps its spelling far more often than a
-// zip code keeps its digits, so the keys that want a place take the town.
+// The town of an address line: its words that hold no digit, without a
+// state's two letters at the end ("SPRINGFIELD, IL 62701": SPRINGFIELD).
+// A record's town is line 4's, else line 2's (the town there and the zip
+// code alone on line 4; KeySource::town). A hand-typed town keeps its
+// spelling far more often than a zip code keeps its digits, so the keys
+// that want a place take the town.
 std::string TownOfLine(std::string_view line) {
   std::string text = NormalisedText(line, 64);
   std::string town;
@@ -424,10 +450,6 @@ std::string TownOfLine(std::string_view line) {
   }
   return town;
 }
-std::string TownOf(const RawFields& raw) {
-  std::string town = TownOfLine(raw.line4);
-  return town.empty() ? TownOfLine(raw.line2) : town;
-}
 
 // The town with the initials of the given and family names in order (so
 // that names swapped keep them): what the keys below add their one field
@@ -444,7 +466,7 @@ struct Place {
 std::optional<Place> PlaceOf(const KeySource& s) {
   NameEnds ends = NameEndsOf(s.person.name.view());
   if (ends.family.empty()) return std::nullopt;
-  Place place{TownOf(s.raw)};
+  Place place{s.town()};
   if (place.town.empty()) return std::nullopt;
   place.low = std::min(ends.given[0], ends.family[0]);
   place.high = std::max(ends.given[0], ends.family[0]);
@@ -474,7 +496,7 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
   if (name.empty()) return;
   NameSounds sounds = SoundsOf(name);
   if (sounds.count == 0) return;
-  std::string town = TownOf(s.raw);
+  const std::string& town = s.town();
   if (town.empty()) return;
   uint64_t hash = Fnv1a64(town);
   for (int i = 0; i < sounds.count; ++i) {
@@ -548,7 +570,7 @@ void GivenDateKeys(const KeySource& s, KeySink& out) {
   if (ends.given.size() < 2) return;
   std::array<char, 4> code = Soundex(ends.given);
   if (code[0] == 0) return;
-  std::string town = TownOf(s.raw);
+  const std::string& town = s.town();
   if (town.empty()) return;
   const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
   out.Add(Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town)) ^
@@ -622,7 +644,7 @@ BlockingKeys BlockingKeysOf(const Person& person, const RawFields& raw,
                             Pairing pairing) {
   BlockingKeys keys;
   KeySink out(keys);
-  KeySource source{person, raw, pairing};
+  const KeySource source{person, raw, pairing};
   for (const KindRule& rule : kKindRules) {
     out.set_kind(rule.kind);
     rule.keys(source, out);
@@ -636,7 +658,8 @@ std::string BlockingKeyText(const Person& person, const RawFields& raw,
   if (size_t(key.kind) >= std::size(kKindRules)) return text;
   KeySink out(key, text);
   out.set_kind(key.kind);
-  kKindRules[size_t(key.kind)].keys(KeySource{person, raw, pairing}, out);
+  const KeySource source{person, raw, pairing};
+  kKindRules[size_t(key.kind)].keys(source, out);
   return text;
 }
 
