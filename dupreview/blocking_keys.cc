@@ -77,10 +77,25 @@ std::string FourText(uint64_t four) {
 }
 
 std::string TownOfLine(std::string_view line);
+// The same of a line already normalised.
+std::string TownOfWords(std::string_view text);
+
+// The given and the family name of a normalised name (NameEndsOf).
+struct NameEnds {
+  std::string_view given, family;
+};
+NameEnds NameEndsOf(std::string_view name);
+
+// The sound keys of a name's words, in sorted order (SoundsOf).
+struct NameSounds {
+  std::array<std::array<char, 4>, 8> codes{};
+  int count = 0;
+};
+NameSounds SoundsOf(std::string_view name);
 
 // What a kind's keys are made from: the record normalised and as stored,
-// and the town of its address lines (TownOfLine), made once for the
-// several kinds that take it.
+// and what several kinds take of it (the town of its address lines, the
+// ends of its name, the sounds of its name's words), each made once.
 struct KeySource {
   KeySource(const Person& p, const RawFields& r, Pairing how)
       : person(p), raw(r), pairing(how) {}
@@ -98,6 +113,14 @@ struct KeySource {
     Towns();
     return line4_town_;
   }
+  const NameEnds& ends() const {
+    if (!ends_) ends_ = NameEndsOf(person.name.view());
+    return *ends_;
+  }
+  const NameSounds& sounds() const {
+    if (!sounds_) sounds_ = SoundsOf(person.name.view());
+    return *sounds_;
+  }
 
  private:
   void Towns() const {
@@ -108,6 +131,8 @@ struct KeySource {
   }
   mutable bool towns_made_ = false;
   mutable std::string town_, line4_town_;
+  mutable std::optional<NameEnds> ends_;
+  mutable std::optional<NameSounds> sounds_;
 };
 
 // Where a kind's keys go: into the record's keys, each (kind, value) once
@@ -229,7 +254,7 @@ void NameKeys(const KeySource& s, KeySink& out) {
   if (town.empty()) return;
   const std::string line2 = NormalisedText(s.raw.line2, 64);
   if (std::any_of(line2.begin(), line2.end(), IsDigit)) return;
-  if (TownOfLine(line2) == town) return;  // the town on both lines
+  if (TownOfWords(line2) == town) return;  // the town on both lines
   NameWords words = NameWordsOf(line2);
   if (words.count < 2) return;
   std::array<std::string_view, 8> sorted = words.words;
@@ -245,9 +270,6 @@ bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 // YOUNG, "SMITH BOB A": SMITH and BOB, "S E LEE": S and LEE; a user ID's
 // number is no name, a middle initial no family name). The family name is
 // empty for a one-word name.
-struct NameEnds {
-  std::string_view given, family;
-};
 NameEnds NameEndsOf(std::string_view name) {
   NameWords words = NameWordsOf(name);
   NameEnds ends;
@@ -270,7 +292,7 @@ NameEnds NameEndsOf(std::string_view name) {
 // or family name where the day or month of birth changed.
 void FamilyYearKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.given.empty() || b.blank()) return;
   const bool two = !ends.family.empty();
   for (int end = 0; end < (two ? 2 : 1); ++end) {
@@ -289,10 +311,6 @@ void FamilyYearKeys(const KeySource& s, KeySink& out) {
 }
 
 // The sound keys of a name's words, in sorted order.
-struct NameSounds {
-  std::array<std::array<char, 4>, 8> codes{};
-  int count = 0;
-};
 NameSounds SoundsOf(std::string_view name) {
   NameSounds out;
   for (size_t at = 0; at < name.size() && out.count < 8;) {
@@ -311,7 +329,7 @@ NameSounds SoundsOf(std::string_view name) {
 void NameSoundKeys(const KeySource& s, KeySink& out) {
   std::string_view name = s.person.name.view();
   if (name.empty() || s.person.line4.blank()) return;
-  NameSounds sounds = SoundsOf(name);
+  const NameSounds& sounds = s.sounds();
   const auto& codes = sounds.codes;
   const int count = sounds.count;
   if (count == 0) return;
@@ -431,8 +449,7 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
 // code alone on line 4; KeySource::town). A hand-typed town keeps its
 // spelling far more often than a zip code keeps its digits, so the keys
 // that want a place take the town.
-std::string TownOfLine(std::string_view line) {
-  std::string text = NormalisedText(line, 64);
+std::string TownOfWords(std::string_view text) {
   std::string town;
   size_t last_word = 0;
   for (size_t at = 0; at < text.size();) {
@@ -450,6 +467,9 @@ std::string TownOfLine(std::string_view line) {
   }
   return town;
 }
+std::string TownOfLine(std::string_view line) {
+  return TownOfWords(NormalisedText(line, 64));
+}
 
 // The town with the initials of the given and family names in order (so
 // that names swapped keep them): what the keys below add their one field
@@ -464,7 +484,7 @@ struct Place {
   }
 };
 std::optional<Place> PlaceOf(const KeySource& s) {
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.family.empty()) return std::nullopt;
   Place place{s.town()};
   if (place.town.empty()) return std::nullopt;
@@ -494,7 +514,7 @@ void TownStreetKeys(const KeySource& s, KeySink& out) {
 void TownSoundKeys(const KeySource& s, KeySink& out) {
   std::string_view name = s.person.name.view();
   if (name.empty()) return;
-  NameSounds sounds = SoundsOf(name);
+  const NameSounds& sounds = s.sounds();
   if (sounds.count == 0) return;
   const std::string& town = s.town();
   if (town.empty()) return;
@@ -521,7 +541,7 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
 // may have changed (a marriage) or been misspelt.
 void PhoneWildKeys(const KeySource& s, KeySink& out) {
   if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.given.empty()) return;
   const uint64_t seven = s.person.phones[0].Last(7);
   if (seven % 1111111 == 0) return;  // all one digit: junk
@@ -544,7 +564,7 @@ void PhoneWildKeys(const KeySource& s, KeySink& out) {
 // month swapped.
 void FamilyDayKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.family.empty() || b.blank()) return;
   std::array<char, 4> code = Soundex(ends.family);
   if (code[0] == 0) return;
@@ -566,7 +586,7 @@ void FamilyDayKeys(const KeySource& s, KeySink& out) {
 void GivenDateKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
   if (b.blank()) return;
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.given.size() < 2) return;
   std::array<char, 4> code = Soundex(ends.given);
   if (code[0] == 0) return;
