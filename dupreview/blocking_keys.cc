@@ -76,11 +76,63 @@ std::string FourText(uint64_t four) {
   return out;
 }
 
-// What a kind's keys are made from: the record normalised and as stored.
+std::string TownOfLine(std::string_view line);
+// The same of a line already normalised.
+std::string TownOfWords(std::string_view text);
+
+// The given and the family name of a normalised name (NameEndsOf).
+struct NameEnds {
+  std::string_view given, family;
+};
+NameEnds NameEndsOf(std::string_view name);
+
+// The sound keys of a name's words, in sorted order (SoundsOf).
+struct NameSounds {
+  std::array<std::array<char, 4>, 8> codes{};
+  int count = 0;
+};
+NameSounds SoundsOf(std::string_view name);
+
+// What a kind's keys are made from: the record normalised and as stored,
+// and what several kinds take of it (the town of its address lines, the
+// ends of its name, the sounds of its name's words), each made once.
 struct KeySource {
+  KeySource(const Person& p, const RawFields& r, Pairing how)
+      : person(p), raw(r), pairing(how) {}
+
   const Person& person;
   const RawFields& raw;
   Pairing pairing;
+
+  // The town of line 4, else of line 2; and of line 4 alone.
+  const std::string& town() const {
+    Towns();
+    return town_;
+  }
+  const std::string& line4_town() const {
+    Towns();
+    return line4_town_;
+  }
+  const NameEnds& ends() const {
+    if (!ends_) ends_ = NameEndsOf(person.name.view());
+    return *ends_;
+  }
+  const NameSounds& sounds() const {
+    if (!sounds_) sounds_ = SoundsOf(person.name.view());
+    return *sounds_;
+  }
+
+ private:
+  void Towns() const {
+    if (towns_made_) return;
+    line4_town_ = TownOfLine(raw.line4);
+    town_ = line4_town_.empty() ? TownOfLine(raw.line2) : line4_town_;
+    towns_made_ = true;
+  }
+  mutable bool towns_made_ = false;
+  mutable std::string town_, line4_town_;
+  mutable std::optional<NameEnds> ends_;
+  mutable std::optional<NameSounds> sounds_;
 };
 
 // Where a kind's keys go: into the record's keys, each (kind, value) once
@@ -166,27 +218,51 @@ void StreetPrefixKeys(const KeySource& s, KeySink& out) {
   out.Add(TextHash(upper), [=] { return upper; });
 }
 
+// The hash of a name's words in sorted order, and its readable form.
+uint64_t SortedWordsHash(std::array<std::string_view, 8>& words, int count) {
+  count = std::min(count, 8);
+  std::sort(words.begin(), words.begin() + count);
+  uint64_t hash = Fnv1a64(words[0]);
+  for (int i = 1; i < count; ++i) {
+    hash = Fnv1a64(words[size_t(i)], Fnv1a64Step(hash, ' '));
+  }
+  return hash;
+}
+std::string JoinedWords(const std::array<std::string_view, 8>& words,
+                        int count) {
+  std::string joined;
+  for (int i = 0; i < std::min(count, 8); ++i) {
+    if (i > 0) joined += ' ';
+    joined += words[size_t(i)];
+  }
+  return joined;
+}
+
 // The name's words in sorted order: the same name, or its given and family
-// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key.
+// names swapped ("SMITH BOB A" and "BOB A SMITH"), one key. And where line
+// 4 holds the town, line 2 is free for the full name again (the real name
+// behind a handle, the formal one behind a nickname): its words, where it
+// holds two or more and no digit, are a name too, so that two records that
+// wrote it alike meet whatever slips the name field, birthday, street and
+// phone carry, and after a move (a line 2 that is the name field's own
+// words is the one key).
 void NameKeys(const KeySource& s, KeySink& out) {
   NameWords name = NameWordsOf(s.person.name.view());
-  if (name.count == 0) return;
-  std::array<std::string_view, 8> sorted = name.words;
-  if (name.count > 1) {
-    std::sort(sorted.begin(), sorted.begin() + std::min(name.count, 8));
+  if (name.count > 0) {
+    std::array<std::string_view, 8> sorted = name.words;
+    out.Add(SortedWordsHash(sorted, name.count),
+            [&] { return JoinedWords(sorted, name.count); });
   }
-  uint64_t hash = Fnv1a64(sorted[0]);
-  for (int i = 1; i < name.count; ++i) {
-    hash = Fnv1a64(sorted[size_t(i)], Fnv1a64Step(hash, ' '));
-  }
-  out.Add(hash, [&] {
-    std::string joined;
-    for (int i = 0; i < name.count; ++i) {
-      if (i > 0) joined += ' ';
-      joined += sorted[size_t(i)];
-    }
-    return joined;
-  });
+  const std::string& town = s.line4_town();
+  if (town.empty()) return;
+  const std::string line2 = NormalisedText(s.raw.line2, 64);
+  if (std::any_of(line2.begin(), line2.end(), IsDigit)) return;
+  if (TownOfWords(line2) == town) return;  // the town on both lines
+  NameWords words = NameWordsOf(line2);
+  if (words.count < 2) return;
+  std::array<std::string_view, 8> sorted = words.words;
+  out.Add(SortedWordsHash(sorted, words.count),
+          [&] { return JoinedWords(sorted, words.count); });
 }
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -197,9 +273,6 @@ bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 // YOUNG, "SMITH BOB A": SMITH and BOB, "S E LEE": S and LEE; a user ID's
 // number is no name, a middle initial no family name). The family name is
 // empty for a one-word name.
-struct NameEnds {
-  std::string_view given, family;
-};
 NameEnds NameEndsOf(std::string_view name) {
   NameWords words = NameWordsOf(name);
   NameEnds ends;
@@ -222,7 +295,7 @@ NameEnds NameEndsOf(std::string_view name) {
 // or family name where the day or month of birth changed.
 void FamilyYearKeys(const KeySource& s, KeySink& out) {
   const Birthday& b = s.person.birthday;
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.given.empty() || b.blank()) return;
   const bool two = !ends.family.empty();
   for (int end = 0; end < (two ? 2 : 1); ++end) {
@@ -241,10 +314,6 @@ void FamilyYearKeys(const KeySource& s, KeySink& out) {
 }
 
 // The sound keys of a name's words, in sorted order.
-struct NameSounds {
-  std::array<std::array<char, 4>, 8> codes{};
-  int count = 0;
-};
 NameSounds SoundsOf(std::string_view name) {
   NameSounds out;
   for (size_t at = 0; at < name.size() && out.count < 8;) {
@@ -263,7 +332,7 @@ NameSounds SoundsOf(std::string_view name) {
 void NameSoundKeys(const KeySource& s, KeySink& out) {
   std::string_view name = s.person.name.view();
   if (name.empty() || s.person.line4.blank()) return;
-  NameSounds sounds = SoundsOf(name);
+  const NameSounds& sounds = s.sounds();
   const auto& codes = sounds.codes;
   const int count = sounds.count;
   if (count == 0) return;
@@ -377,32 +446,32 @@ void BirthdayYearKeys(const KeySource& s, KeySink& out) {
   }
 }
 
-// The town of the address lines: the words of line 4 that hold no digit,
-// without a state's two letters at the end ("SPRINGFIELD, IL 62701":
-// SPRINGFIELD), else those of line 2 (the town there and the zip code alone
-// on line 4). A hand-typed town keeps its spelling far more often than a
-// zip code keeps its digits, so the keys that want a place take the town.
-std::string TownOf(const RawFields& raw) {
-  for (std::string_view line : {raw.line4, raw.line2}) {
-    std::string text = NormalisedText(line, 64);
-    std::string town;
-    size_t last_word = 0;
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min(text.find(' ', at), text.size());
-      std::string_view word = std::string_view(text).substr(at, end - at);
-      if (std::none_of(word.begin(), word.end(), IsDigit)) {
-        last_word = town.size() + (town.empty() ? 0 : 1);
-        if (!town.empty()) town += ' ';
-        town += word;
-      }
-      at = end + 1;
+// The town of an address line: its words that hold no digit, without a
+// state's two letters at the end ("SPRINGFIELD, IL 62701": SPRINGFIELD).
+// A record's town is line 4's, else line 2's (the town there and the zip
+// code alone on line 4; KeySource::town). A hand-typed town keeps its
+// spelling far more often than a zip code keeps its digits, so the keys
+// that want a place take the town.
+std::string TownOfWords(std::string_view text) {
+  std::string town;
+  size_t last_word = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = std::string_view(text).substr(at, end - at);
+    if (std::none_of(word.begin(), word.end(), IsDigit)) {
+      last_word = town.size() + (town.empty() ? 0 : 1);
+      if (!town.empty()) town += ' ';
+      town += word;
     }
-    if (town.size() - last_word == 2) {
-      town.resize(last_word == 0 ? 0 : last_word - 1);
-    }
-    if (!town.empty()) return town;
+    at = end + 1;
   }
-  return {};
+  if (town.size() - last_word == 2) {
+    town.resize(last_word == 0 ? 0 : last_word - 1);
+  }
+  return town;
+}
+std::string TownOfLine(std::string_view line) {
+  return TownOfWords(NormalisedText(line, 64));
 }
 
 // The town with the initials of the given and family names in order (so
@@ -418,9 +487,9 @@ struct Place {
   }
 };
 std::optional<Place> PlaceOf(const KeySource& s) {
-  NameEnds ends = NameEndsOf(s.person.name.view());
+  const NameEnds& ends = s.ends();
   if (ends.family.empty()) return std::nullopt;
-  Place place{TownOf(s.raw)};
+  Place place{s.town()};
   if (place.town.empty()) return std::nullopt;
   place.low = std::min(ends.given[0], ends.family[0]);
   place.high = std::max(ends.given[0], ends.family[0]);
@@ -448,9 +517,9 @@ void TownStreetKeys(const KeySource& s, KeySink& out) {
 void TownSoundKeys(const KeySource& s, KeySink& out) {
   std::string_view name = s.person.name.view();
   if (name.empty()) return;
-  NameSounds sounds = SoundsOf(name);
+  const NameSounds& sounds = s.sounds();
   if (sounds.count == 0) return;
-  std::string town = TownOf(s.raw);
+  const std::string& town = s.town();
   if (town.empty()) return;
   uint64_t hash = Fnv1a64(town);
   for (int i = 0; i < sounds.count; ++i) {
@@ -468,11 +537,88 @@ void TownSoundKeys(const KeySource& s, KeySink& out) {
   });
 }
 
+// The first phone's last seven digits with the first two or the last two
+// of the last four wild, with the given name's initial: any one digit of
+// the four mistyped, or the first two or last two swapped, keeps one of
+// the two (a slip in the first three keeps phone4), where the family name
+// may have changed (a marriage) or been misspelt.
+void PhoneWildKeys(const KeySource& s, KeySink& out) {
+  if (s.person.phone_count == 0 || s.person.phones[0].size() < 7) return;
+  const NameEnds& ends = s.ends();
+  if (ends.given.empty()) return;
+  const uint64_t seven = s.person.phones[0].Last(7);
+  if (seven % 1111111 == 0) return;  // all one digit: junk
+  std::string digits(7, '0');
+  for (uint64_t rest = seven, i = 7; i-- > 0; rest /= 10) {
+    digits[i] = char('0' + rest % 10);
+  }
+  const char initial = ends.given[0];
+  for (size_t from = 3; from <= 5; from += 2) {
+    std::string kept = digits;
+    kept[from] = kept[from + 1] = '*';
+    out.Add(Fnv1a64(kept, Fnv1a64Step(kFnv1a64Basis, uint8_t(initial))),
+            [&] { return kept + " " + initial; });
+  }
+}
+
+// The sound of the family name and the given name's initial, as
+// family-year has them, with the day and month of birth in order instead
+// of the year: a misspelt name where the year was mistyped, or day and
+// month swapped.
+void FamilyDayKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  const NameEnds& ends = s.ends();
+  if (ends.family.empty() || b.blank()) return;
+  std::array<char, 4> code = Soundex(ends.family);
+  if (code[0] == 0) return;
+  const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
+  const char initial = ends.given[0];
+  uint64_t payload = uint64_t(code[0]) << 48 | uint64_t(code[1]) << 40 |
+                     uint64_t(code[2]) << 32 | uint64_t(code[3]) << 24 |
+                     uint64_t(uint8_t(initial)) << 16 | uint64_t(low) << 8 |
+                     uint64_t(high);
+  out.Add(payload, [=] {
+    return std::string(code.data(), 4) + " " + initial + " " +
+           DateText(low, high, 0).substr(0, 5);
+  });
+}
+
+// The day and month of birth in order, with the sound of the given name,
+// in the town: the year mistyped (or day and month swapped) where the
+// family name changed (a marriage) or was misspelt.
+void GivenDateKeys(const KeySource& s, KeySink& out) {
+  const Birthday& b = s.person.birthday;
+  if (b.blank()) return;
+  const NameEnds& ends = s.ends();
+  if (ends.given.size() < 2) return;
+  std::array<char, 4> code = Soundex(ends.given);
+  if (code[0] == 0) return;
+  const std::string& town = s.town();
+  if (town.empty()) return;
+  const int low = std::min(b.month, b.day), high = std::max(b.month, b.day);
+  out.Add(Fnv1a64(std::string_view(code.data(), code.size()), Fnv1a64(town)) ^
+              DateValue(low, high, 0),
+          [&] {
+            return town + " " + std::string(code.data(), 4) + " " +
+                   DateText(low, high, 0).substr(0, 5);
+          });
+}
+
+// The cap of the keys above: more than enough for the records of one
+// person and those who share a slip of their name and numbers, far fewer
+// than the run's cap lets a birthday hold.
+constexpr long kLooseKeyCap = 100;
+
 // The kinds in KeyKind order, which is the order a record's keys come in.
+// A kind's cap is the most old records one of its values may hold before
+// the index skips it (0: the run's --block-cap alone): the keys that join
+// loose pieces of several fields are for the few records of one person, and
+// a value many hold is a coincidence of common names and numbers.
 struct KindRule {
   KeyKind kind;
   std::string_view name;
   void (*keys)(const KeySource& source, KeySink& out);
+  long cap = 0;
 };
 constexpr KindRule kKindRules[] = {
     {KeyKind::kBirthday, "birthday", BirthdayKeys},
@@ -487,6 +633,9 @@ constexpr KindRule kKindRules[] = {
     {KeyKind::kBirthdayYear, "birthday-year", BirthdayYearKeys},
     {KeyKind::kTownStreet, "town-street", TownStreetKeys},
     {KeyKind::kTownSound, "town-sound", TownSoundKeys},
+    {KeyKind::kPhoneWild, "phone-wild", PhoneWildKeys, kLooseKeyCap},
+    {KeyKind::kFamilyDay, "family-day", FamilyDayKeys, kLooseKeyCap},
+    {KeyKind::kGivenDate, "given-date", GivenDateKeys, kLooseKeyCap},
 };
 static_assert(std::size(kKindRules) == kKeyKinds);
 static_assert([] {
@@ -502,6 +651,11 @@ std::string_view KeyKindName(KeyKind kind) {
   return kKindRules[size_t(kind)].name;
 }
 
+long KeyKindCap(KeyKind kind, long block_cap) {
+  const long cap = kKindRules[size_t(kind)].cap;
+  return cap == 0 ? block_cap : std::min(cap, block_cap);
+}
+
 std::optional<KeyKind> KeyKindNamed(std::string_view name) {
   for (const KindRule& rule : kKindRules) {
     if (rule.name == name) return rule.kind;
@@ -513,7 +667,7 @@ BlockingKeys BlockingKeysOf(const Person& person, const RawFields& raw,
                             Pairing pairing) {
   BlockingKeys keys;
   KeySink out(keys);
-  KeySource source{person, raw, pairing};
+  const KeySource source{person, raw, pairing};
   for (const KindRule& rule : kKindRules) {
     out.set_kind(rule.kind);
     rule.keys(source, out);
@@ -527,7 +681,8 @@ std::string BlockingKeyText(const Person& person, const RawFields& raw,
   if (size_t(key.kind) >= std::size(kKindRules)) return text;
   KeySink out(key, text);
   out.set_kind(key.kind);
-  kKindRules[size_t(key.kind)].keys(KeySource{person, raw, pairing}, out);
+  const KeySource source{person, raw, pairing};
+  kKindRules[size_t(key.kind)].keys(source, out);
   return text;
 }
 

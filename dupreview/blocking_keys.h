@@ -18,7 +18,9 @@
 // changed a little:
 //
 //   name            the normalised name's words in sorted order (the same
-//                   name, or its given and family names swapped)
+//                   name, or its given and family names swapped), and
+//                   those of address line 2 where it holds the full name
+//                   again (the town on line 4)
 //   family-year     a sound key of the family name (the last word of two
 //                   letters or more, or the first word, for names swapped)
 //                   with the given name's initial and the year of birth (a
@@ -51,6 +53,20 @@
 //                   house number)
 //   town-sound      the sound keys of the name's words in sorted order (a
 //                   misspelt name where the zip code changed)
+//
+// and keys of loose pieces of two or three fields, for slips in all of
+// them, each with a cap of its own far below the run's (KeyKindCap):
+//
+//   phone-wild      the first phone's last seven digits with the first two
+//                   or the last two of the last four wild, with the given
+//                   name's initial (a digit of the number mistyped or two
+//                   swapped, the family name changed)
+//   family-day      family-year's sound and initial with the day and
+//                   month of birth in order (the year mistyped, or day
+//                   and month swapped)
+//   given-date      the sound key of the given name and the town with the
+//                   day and month of birth in order (a marriage or a
+//                   misspelt family name where the year was mistyped)
 //
 // A blank or junk value yields no key (no birthday for a date that is not
 // one, no phone key for a junk number, no street key for a street without
@@ -86,16 +102,27 @@ enum class KeyKind : uint8_t {
   kBirthdayYear,
   kTownStreet,
   kTownSound,
+  kPhoneWild,
+  kFamilyDay,
+  kGivenDate,
 };
-inline constexpr int kKeyKinds = int(KeyKind::kTownSound) + 1;
+inline constexpr int kKeyKinds = int(KeyKind::kGivenDate) + 1;
 // A key's value holds its kind in its top four bits.
 static_assert(kKeyKinds <= 16);
 
 // "birthday", "phone4", "street-prefix", "name", "family-year",
 // "name-sound", "phone7", "house-street", "birthday-swap", "birthday-year",
-// "town-street", "town-sound".
+// "town-street", "town-sound", "phone-wild", "family-day", "given-date".
 std::string_view KeyKindName(KeyKind kind);
 std::optional<KeyKind> KeyKindNamed(std::string_view name);
+
+// The most old records a value of `kind` may hold before the index skips
+// it, when the run's cap is `block_cap`: the kind's own cap where it has
+// one and it is lower.
+long KeyKindCap(KeyKind kind, long block_cap);
+
+// The kind a key value belongs to (its top four bits).
+inline KeyKind KindOfValue(uint64_t value) { return KeyKind(value >> 60); }
 
 struct BlockingKey {
   KeyKind kind;
@@ -104,7 +131,7 @@ struct BlockingKey {
 };
 
 // At most this many keys a record.
-inline constexpr int kMostBlockingKeys = 24;
+inline constexpr int kMostBlockingKeys = 32;
 
 struct BlockingKeys {
   std::array<BlockingKey, kMostBlockingKeys> keys;

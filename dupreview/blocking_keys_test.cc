@@ -126,11 +126,61 @@ TEST(BlockingKeysTest, EveryKeyFieldChangedALittleStillMeets) {
       {{"SMITH BOV A", "", "213 Main Street", "217-555-0919", "", "",
         "SPRINGFIELD, IL"},
        "town-street"},
+      // Married and moved, the first two of the phone's last four digits
+      // swapped, the birthday blank: the phone with those digits wild and
+      // the given name's initial.
+      {{"BOB JONES", "", "45 OAK ST", "217-555-1099", "", "", ""},
+       "phone-wild"},
+      // The same with one digit a key off, here and in the middle.
+      {{"BOB A JONES", "", "", "555-0109", "", "", ""}, "phone-wild"},
+      {{"BOB A JONES", "", "", "555-0299", "", "", ""}, "phone-wild"},
+      // The year's digits swapped and the family name misspelt: its sound,
+      // the given name's initial, and the day and month.
+      {{"BOB A SMIHT", "03/14/26", "", "", "", "", ""}, "family-day"},
+      // A digit of the year a key off, the family name spelt another way
+      // and the given name mistyped, after a move.
+      {{"BOV SMYTH", "03/14/52", "9 ELM RD", "", "", "", ""}, "family-day"},
+      // Married in the same town, the year one off: the given name's
+      // sound, the town and the day and month.
+      {{"BOB A JONES", "03/14/61", "", "", "", "", "Springfield, IL"},
+       "given-date"},
+      // Married, the given name misspelt, the year's digits swapped, a new
+      // street in the town.
+      {{"BOBB JONES", "03/14/26", "9 ELM RD", "", "", "62704",
+        "SPRINGFIELD IL"},
+       "given-date"},
   };
   for (const Case& c : cases) {
     std::set<std::string_view> shared = Shared(c.fresh, user);
     EXPECT_TRUE(shared.count(c.kind)) << c.fresh.name << " " << c.kind;
   }
+}
+
+// A user whose line 2 holds the full name again (the town on line 4) meets
+// the record that wrote it alike, whatever else changed; a town written on
+// both lines is no name.
+TEST(BlockingKeysTest, TheFullNameOnLineTwoMeets) {
+  const Fields user{"DARK KNIGHT",  "03/14/62", "123 MAIN ST",
+                    "217-555-0199", "0199",     "SPRINGFIELD IL 62701",
+                    "BOB A SMITH"};
+  EXPECT_TRUE(Shared({"DARK NIGHT", "", "9 ELM RD", "312-444-1234", "",
+                      "ROCKFORD IL 61101", "Bob A. Smith"},
+                     user)
+                  .count("name"));
+  EXPECT_TRUE(
+      Shared({"BOB SMITH", "", "", "", "", "Rockford, IL", "SMITH, BOB A"},
+             user)
+          .count("name"));
+  // The real name behind a handle meets a record that took it as its ID.
+  EXPECT_TRUE(
+      Shared({"BOB A SMITH", "", "", "", "", "", ""}, user).count("name"));
+  const Fields town{
+      "ANN LEE",       "07/01/80", "9 ELM RD", "", "", "SPRINGFIELD IL 62701",
+      "SPRINGFIELD IL"};
+  EXPECT_FALSE(Shared({"JOE KING", "", "4 OAK ST", "", "",
+                       "SPRINGFIELD IL 62704", "Springfield, IL"},
+                      town)
+                   .count("name"));
 }
 
 // The loose keys each join several fields: people who share one of them

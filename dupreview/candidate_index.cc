@@ -44,7 +44,9 @@ void CandidateIndex::Build(std::vector<Entry> entries, bool drop_single,
                            int threads) {
   values_.clear();
   starts_.clear();
-  records_.clear();
+  low_.clear();
+  high_.clear();
+  top_.clear();
   Add(std::move(entries), drop_single, threads);
   Seal();
 }
@@ -57,15 +59,22 @@ void CandidateIndex::Add(std::vector<Entry> entries, bool drop_single,
     while (j < entries.size() && entries[j].value == entries[i].value) ++j;
     if (!drop_single || j - i > 1) {
       values_.push_back(entries[i].value);
-      starts_.push_back(uint32_t(records_.size()));
+      starts_.push_back(uint32_t(low_.size()));
       for (size_t k = i; k < j; ++k) {
         // A record yields each value once, but stay safe with repeats.
         if (k > i && entries[k].record == entries[k - 1].record) continue;
-        records_.push_back(entries[k].record);
+        PushRecord(entries[k].record);
       }
     }
     i = j;
   }
+}
+
+void CandidateIndex::PushRecord(uint32_t record) {
+  if (record >> 24 != 0 && top_.empty()) top_.resize(low_.size(), 0);
+  low_.push_back(uint16_t(record));
+  high_.push_back(uint8_t(record >> 16));
+  if (!top_.empty()) top_.push_back(uint8_t(record >> 24));
 }
 
 void CandidateIndex::Reserve(size_t entries, bool drop_single) {
@@ -75,11 +84,12 @@ void CandidateIndex::Reserve(size_t entries, bool drop_single) {
   const size_t most_values = drop_single ? entries / 2 : entries;
   values_.reserve(most_values);
   starts_.reserve(most_values + 1);
-  records_.reserve(entries);
+  low_.reserve(entries);
+  high_.reserve(entries);
 }
 
 void CandidateIndex::Seal() {
-  starts_.push_back(uint32_t(records_.size()));
+  starts_.push_back(uint32_t(low_.size()));
   // A table a third larger than the values keeps the probes short.
   size_t capacity = std::max<size_t>(16, values_.size() + values_.size() / 3);
   slots_.assign(capacity, kNone);
@@ -92,29 +102,29 @@ void CandidateIndex::Seal() {
   }
   old_counts_ = std::make_unique<std::atomic<uint32_t>[]>(values_.size());
   for (size_t id = 0; id < values_.size(); ++id) old_counts_[id] = 0;
-  capped_.assign(values_.size(), 0);
+  capped_.assign(values_.size(), false);
 }
 
 void CandidateIndex::CountOldAsNew() { old_counts_.reset(); }
 
-void CandidateIndex::Cap(long cap) {
+void CandidateIndex::Cap(const std::array<long, 16>& caps) {
   for (uint32_t id = 0; id < values_.size(); ++id) {
-    capped_[id] = long(old_count(id)) > cap ? 1 : 0;
+    capped_[id] = long(old_count(id)) > caps[values_[id] >> 60];
   }
 }
 
 size_t CandidateIndex::bytes() const {
   return values_.size() * sizeof(uint64_t) +
-         (starts_.size() + records_.size() + slots_.size() +
-          (old_counts_ ? values_.size() : 0)) *
+         (starts_.size() + slots_.size() + (old_counts_ ? values_.size() : 0)) *
              sizeof(uint32_t) +
-         capped_.size();
+         low_.size() * sizeof(uint16_t) + high_.size() + top_.size() +
+         capped_.size() / 8;
 }
 
 size_t CandidateIndex::SealBytes(size_t values) {
   // The slots (a third more than the values), the old counts, the marks.
   return (values + values / 3 + 16) * sizeof(uint32_t) +
-         values * (sizeof(uint32_t) + 1);
+         values * sizeof(uint32_t) + values / 8;
 }
 
 }  // namespace bbs

@@ -242,7 +242,12 @@ void CandidateSpace::FitThreads(const ReviewMemory& memory) {
 }
 
 void CandidateSpace::CapValues(long block_cap) {
-  index_.Cap(block_cap);
+  std::array<long, 16> caps;
+  caps.fill(block_cap);
+  for (int kind = 0; kind < kKeyKinds; ++kind) {
+    caps[size_t(kind)] = KeyKindCap(KeyKind(kind), block_cap);
+  }
+  index_.Cap(caps);
   // Summed exactly, so that the values' order in the index does not matter.
   unsigned __int128 pairs = 0;
   for (uint32_t id = 0; id < index_.values(); ++id) {
@@ -265,7 +270,7 @@ void CandidateSpace::FindCandidates(long m, const Person& old,
   for (const BlockingKey& key : keys.view()) {
     uint32_t id = index_.Find(key.value);
     if (!Opens(id)) continue;
-    std::span<const uint32_t> met = MetThrough(id, m);
+    RecordList met = MetThrough(id, m);
     found.insert(found.end(), met.begin(), met.end());
   }
   std::sort(found.begin(), found.end());

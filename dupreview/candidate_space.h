@@ -122,11 +122,11 @@ class CandidateSpace {
   // The new records old record m meets through the value `id` (Opens):
   // those that yield it; within, only those after m, as the pairing keeps
   // no other.
-  std::span<const uint32_t> MetThrough(uint32_t id, long m) const {
-    std::span<const uint32_t> records = index_.Records(id);
+  RecordList MetThrough(uint32_t id, long m) const {
+    RecordList records = index_.Records(id);
     if (!within_) return records;
     auto from = std::upper_bound(records.begin(), records.end(), uint32_t(m));
-    return records.subspan(size_t(from - records.begin()));
+    return records.From(size_t(from - records.begin()));
   }
   // The rule applied to the one pair (n, m), for explain.
   CandidateReason WhyCandidate(long n, long m) const;

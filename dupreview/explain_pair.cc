@@ -87,13 +87,27 @@ std::string CandidateLine(const CandidateReason& reason, Pairing pairing,
            ")" + never;
   }
   if (reason.candidate()) {
+    long cap = block_cap;
+    for (const SharedKey& shared : reason.shared) {
+      if (!shared.opens) continue;
+      cap = KeyKindCap(shared.key.kind, block_cap);
+      break;
+    }
     return "A candidate: it shares a key held by at most " +
-           Counted(uint64_t(block_cap), "old record", "old records") +
+           Counted(uint64_t(cap), "old record", "old records") +
            ", so it is scored.";
   }
   if (!reason.shared.empty()) {
-    return "Not a candidate: every key it shares is held by more than " +
-           Counted(uint64_t(block_cap), "old record", "old records") +
+    // One number where the keys share a cap, else each key's own.
+    const long cap = KeyKindCap(reason.shared.front().key.kind, block_cap);
+    const bool one_cap = std::all_of(
+        reason.shared.begin(), reason.shared.end(), [&](const SharedKey& k) {
+          return KeyKindCap(k.key.kind, block_cap) == cap;
+        });
+    return "Not a candidate: every key it shares is held by more " +
+           (one_cap
+                ? "than " + Counted(uint64_t(cap), "old record", "old records")
+                : std::string("old records than its kind's cap")) +
            ", too common to pair every record that holds it" + never;
   }
   return "Not a candidate: the two records share no key (no name, birthday, "
@@ -121,8 +135,9 @@ bool CandidateLines(Lines& lines, const CandidateSpace& space,
         "\": held by " +
         Counted(uint64_t(shared.holders), "old record", "old records");
     if (shared.capped) {
-      words +=
-          ", over the cap of " + Grouped(uint64_t(block_cap)) + ": skipped";
+      words += ", over the cap of " +
+               Grouped(uint64_t(KeyKindCap(shared.key.kind, block_cap))) +
+               ": skipped";
     }
     lines.push_back(words);
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/code_page_437.h"
 #include "dupreview/explain_words.h"
@@ -96,6 +97,25 @@ void HeadCounts(Text& text, const ReviewNight& night) {
                          " changed since (back in the review)"));
 }
 
+// The kinds whose own cap is lower than the run's, as words: "or", "100",
+// "for", "phone-wild,", "family-day", ...; none when every kind has the
+// run's.
+std::vector<std::string> LooseCapsWords(long block_cap) {
+  std::vector<std::string> words;
+  long shown = -1;
+  for (int kind = 0; kind < kKeyKinds; ++kind) {
+    const long cap = KeyKindCap(KeyKind(kind), block_cap);
+    if (cap == block_cap) continue;
+    if (!words.empty()) words.back() += ',';
+    if (cap != shown) {
+      words.insert(words.end(), {"or", Grouped(uint64_t(cap)), "for"});
+    }
+    words.emplace_back(KeyKindName(KeyKind(kind)));
+    shown = cap;
+  }
+  return words;
+}
+
 // The values the cap skipped, the largest by name.
 void CappedLines(Text& text, const ReviewNight& night) {
   text.Line(HeadLine("Values skipped",
@@ -103,6 +123,16 @@ void CappedLines(Text& text, const ReviewNight& night) {
                          " held by more than " +
                          Counted(uint64_t(night.blocking.block_cap),
                                  "old record", "old records")));
+  // The kinds with a cap of their own, under it, as many a line as fit.
+  std::string line;
+  for (const std::string& word : LooseCapsWords(night.blocking.block_cap)) {
+    if (!line.empty() && 26 + line.size() + 1 + word.size() > size_t(kWidth)) {
+      text.Line(HeadLine("", line));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) text.Line(HeadLine("", line));
   for (const CappedValue& capped : night.blocking.capped) {
     std::string value = Cp437ToUtf8(capped.text);
     std::string entry = "    " + std::string(KeyKindName(capped.kind)) + " ";
