@@ -11,6 +11,7 @@ KeyFamily FamilyOf(KeyKind kind) {
     case KeyKind::kFamilyYear:
     case KeyKind::kBirthdaySwap:
     case KeyKind::kBirthdayYear:
+    case KeyKind::kFamilyDay:
       return KeyFamily::kPerson;
     case KeyKind::kPhone4:
     case KeyKind::kStreetPrefix:
@@ -20,6 +21,8 @@ KeyFamily FamilyOf(KeyKind kind) {
     case KeyKind::kNameSound:
     case KeyKind::kTownStreet:
     case KeyKind::kTownSound:
+    case KeyKind::kPhoneWild:
+    case KeyKind::kGivenDate:
       return KeyFamily::kMixed;
   }
   return KeyFamily::kMixed;

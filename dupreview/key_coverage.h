@@ -3,10 +3,10 @@
 //
 // The key kinds fall in three families by the fields they read: the person's
 // (name and birthday alone), the place's (telephone and street alone) and
-// the mixed ones (a name or initials with the town or zip code). For a true
-// pair, whether some key of the person's family survives depends on how its
-// name and birthday were typed; whether one of the place's survives, on its
-// telephone and street. Taking the two as independent among true pairs (the
+// the mixed ones (a name or initials with the town, zip code or telephone).
+// For a true pair, whether some key of the person's family survives depends
+// on how its name and birthday were typed; whether one of the place's
+// survives, on its telephone and street. Taking the two as independent among true pairs (the
 // same independence of fields the model weighs them by), the true pairs
 // that both families miss are, out of all of them, as the pairs found by
 // the person's family alone are to those found by both, times the share

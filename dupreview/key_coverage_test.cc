@@ -15,8 +15,9 @@ constexpr KindSet kMixed = KindSet(1) << int(KeyKind::kTownSound);
 // Each family is read off the fields its keys read: a key of the name or
 // birthday alone, of the phone or street alone, or of both kinds.
 TEST(KeyCoverageTest, FamiliesFollowTheFieldsTheKeysRead) {
-  for (KeyKind kind : {KeyKind::kBirthday, KeyKind::kName, KeyKind::kFamilyYear,
-                       KeyKind::kBirthdaySwap, KeyKind::kBirthdayYear}) {
+  for (KeyKind kind :
+       {KeyKind::kBirthday, KeyKind::kName, KeyKind::kFamilyYear,
+        KeyKind::kBirthdaySwap, KeyKind::kBirthdayYear, KeyKind::kFamilyDay}) {
     EXPECT_EQ(FamilyOf(kind), KeyFamily::kPerson) << KeyKindName(kind);
   }
   for (KeyKind kind : {KeyKind::kPhone4, KeyKind::kStreetPrefix,
@@ -24,7 +25,8 @@ TEST(KeyCoverageTest, FamiliesFollowTheFieldsTheKeysRead) {
     EXPECT_EQ(FamilyOf(kind), KeyFamily::kPlace) << KeyKindName(kind);
   }
   for (KeyKind kind :
-       {KeyKind::kNameSound, KeyKind::kTownStreet, KeyKind::kTownSound}) {
+       {KeyKind::kNameSound, KeyKind::kTownStreet, KeyKind::kTownSound,
+        KeyKind::kPhoneWild, KeyKind::kGivenDate}) {
     EXPECT_EQ(FamilyOf(kind), KeyFamily::kMixed) << KeyKindName(kind);
   }
 }
