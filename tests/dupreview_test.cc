@@ -48,6 +48,17 @@ void WriteSmallBoard(const ScratchDir& dir) {
                 UserIdRecords("user_id,birthday\nJOHN SMITH,04/12/61\n"));
 }
 
+// The small board's users after JOHN SMITH moved to 4 NEW RD.
+void MoveJohnSmith(const ScratchDir& dir) {
+  dir.WriteFile(
+      "userid.dta",
+      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
+                    "JOHN SMITH,04/12/61,4 NEW RD,2175550142,0142\n"
+                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
+                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
+                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+}
+
 // Text as it reads before it was wrapped: a line that starts with four
 // blanks or more goes on from the one before.
 std::string Unwrapped(const std::string& text) {
@@ -373,13 +384,7 @@ TEST(DupreviewTest, AVerdictTakesItsPairOutUntilARecordChanges) {
   EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"2", "2"}));
 
   // JOHN SMITH moves: the verdict no longer holds, the pair comes back.
-  dir.WriteFile(
-      "userid.dta",
-      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
-                    "JOHN SMITH,04/12/61,4 NEW RD,2175550142,0142\n"
-                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
-                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
-                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+  MoveJohnSmith(dir);
   ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
   text = dir.ReadFile("dupreview.txt");
   EXPECT_NE(text.find("0 left out, 1 changed"), std::string::npos) << text;
@@ -473,13 +478,7 @@ TEST(DupreviewTest, AVerdictFileOfTheOlderLayoutStillReads) {
   std::string text = dir.ReadFile("dupreview.txt");
   EXPECT_NE(text.find("1 left out, 0 changed"), std::string::npos) << text;
 
-  dir.WriteFile(
-      "userid.dta",
-      UserIdRecords("user_id,birthday,street_address,phone,phone4\n"
-                    "JOHN SMITH,04/12/61,4 NEW RD,2175550142,0142\n"
-                    "ROBERT JONES,04/12/58,9 ELM ROAD,3125550187,0187\n"
-                    "SUE TAB,01/02/33,77 Pine,4445556666,6666\n"
-                    "MARK TWAIN,11/30/35,1 River Rd,5556667777,7777\n"));
+  MoveJohnSmith(dir);
   ASSERT_EQ(RunProgram("dupreview", dir.path()).status, 0);
   text = dir.ReadFile("dupreview.txt");
   EXPECT_NE(text.find("0 left out, 1 changed"), std::string::npos) << text;
